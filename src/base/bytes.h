@@ -1,0 +1,33 @@
+#pragma once
+
+// Byte strings: every request, reply, field, cell and control text travels as one.
+// std::string already holds any byte (0x00 and 0xFF included) and counts its length;
+// the alias says which strings are bytes in the device's code page rather than UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cid {
+
+using Bytes = std::string;
+using BytesView = std::string_view;
+
+// Builds a byte string from raw bytes.
+inline Bytes bytesOf(const std::uint8_t *data, std::size_t count)
+{
+    return Bytes(reinterpret_cast<const char *>(data), count);
+}
+
+inline std::uint8_t byteAt(BytesView bytes, std::size_t index)
+{
+    return static_cast<std::uint8_t>(bytes[index]);
+}
+
+// Two upper-case hexadecimal digits per byte, no separators ("0A" for a line feed).
+Bytes toHexDigits(BytesView bytes);
+
+// Removes leading and trailing bytes 0x00..0x20 (blanks and control characters).
+Bytes trimControl(BytesView bytes);
+
+} // namespace cid

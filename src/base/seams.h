@@ -1,0 +1,81 @@
+#pragma once
+
+// The seams between the engine and whatever hosts it. The Qt window implements them over
+// real widgets and a QTimer; cidctl and the tests implement them in memory. Texts cross
+// as byte strings in the device's code page, except message-box texts, which are the
+// program's own messages in UTF-8.
+
+#include <functional>
+#include <string>
+
+#include "base/bytes.h"
+
+namespace cid {
+
+// The reply timer. Its whole contract is what the reply scheme rests on:
+//  - assigning the enabled state or the interval it already has does nothing;
+//  - assigning a different value restarts the countdown from zero with the then current
+//    interval (only when the timer is enabled; a disabled timer just stores the value);
+//  - a disabled timer never ticks.
+// Implementations keep their own state and call the tick handler on the main thread.
+class ReplyTimer {
+public:
+    virtual ~ReplyTimer() = default;
+
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool on) = 0;
+    virtual int interval() const = 0;
+    virtual void setInterval(int ms) = 0;
+    virtual void setTickHandler(std::function<void()> handler) = 0;
+};
+
+// Hands a piece of work to the main thread. Thread-safe: any thread may post. Work items run
+// on the main thread in the order they were posted (per posting thread, and in one global
+// order across threads).
+class MainThreadPost {
+public:
+    virtual ~MainThreadPost() = default;
+    virtual void post(std::function<void()> work) = 0;
+};
+
+// A modal message box. The call returns when the user has closed it; while it is open the
+// main thread keeps handling timer ticks and received bytes.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    virtual void show(const std::string &utf8Text) = 0;
+};
+
+// The serial watch window as the link sees it: the "hex_display" check box, the receive log
+// and the reply memo, plus the echo box of the stored send text.
+class WatchView {
+public:
+    virtual ~WatchView() = default;
+    virtual bool hexDisplay() const = 0;       // chk_del2 "hex_display"
+    virtual void appendLog(BytesView text) = 0; // mmo1: appended, never replaced
+    virtual void setReply(BytesView text) = 0;  // mmo2: replaced with each reply
+    virtual void setEcho(BytesView text) = 0;   // edt2: the stored send text
+};
+
+// Which of the two link pictures stands in front.
+enum class LinkPicture { Closed, Open }; // img1, img2
+
+// What the port connection changes in the main window: the open button's caption and the
+// link picture.
+class LinkView {
+public:
+    virtual ~LinkView() = default;
+    virtual void setOpenCaption(const std::string &caption) = 0; // btn_opencom
+    virtual void showLinkPicture(LinkPicture picture) = 0;
+};
+
+// The port combo box cbb_serial, as the port list fills it.
+class PortListView {
+public:
+    virtual ~PortListView() = default;
+    virtual void clearPorts() = 0; // text and items
+    virtual void addPort(const std::string &name) = 0;
+    virtual void selectFirstPort() = 0; // also sets the combo box text
+};
+
+} // namespace cid
