@@ -1,0 +1,62 @@
+#include "link/linkhost.h"
+
+namespace cid {
+
+LinkHost::LinkHost(const Seams &seams, const SysApi &sys)
+    : m_timer(seams.timer),
+      m_watch(seams.watch),
+      m_cm1(seams.post, sys),
+      m_recdata(seams.watch),
+      m_comtest(m_cm1, seams.linkView, seams.messageBox, seams.watch)
+{
+    m_timer.setEnabled(false);
+    m_timer.setInterval(100);
+    m_timer.setTickHandler([this] { tmr1Timer(); });
+
+    m_cm1.setCommName("COM1");
+    m_cm1.setBaudRate(115200);
+    m_cm1.setByteSize(TByteSize::_8);
+    m_cm1.setParity(TParity::None);
+    m_cm1.setStopBits(TStopBits::_1);
+    m_cm1.setXonLimit(500);
+    m_cm1.setXoffLimit(500);
+    m_cm1.setXonChar(0x11);
+    m_cm1.setXoffChar(0x13);
+    m_cm1.setReplacedChar(0x00);
+    m_cm1.setReadIntervalTimeout(100);
+    m_cm1.setReadTotalTimeoutMultiplier(0);
+    m_cm1.setReadTotalTimeoutConstant(0);
+    m_cm1.setWriteTotalTimeoutMultiplier(0);
+    m_cm1.setWriteTotalTimeoutConstant(0);
+    m_cm1.onReceiveData = [this](TComm &sender, const std::uint8_t *buffer,
+                                 std::uint16_t length) { cm1ReceiveData(sender, buffer, length); };
+
+    m_recdata.setCollectms(100);
+}
+
+void LinkHost::cm1ReceiveData(TComm &, const std::uint8_t *buffer, std::uint16_t length)
+{
+    if (length == 0)
+        return;
+    // Only the first byte counts: with one byte per read, every notice holds exactly one.
+    const char byte = static_cast<char>(buffer[0]);
+    if (m_watch.hexDisplay())
+        m_recdata.setLastitem(toHexDigits(BytesView(&byte, 1)));
+    else
+        m_recdata.setLastitem(Bytes(1, byte));
+    m_recdata.logitem();
+    m_recdata.appenditem();
+    m_timer.setEnabled(true);
+    m_timer.setInterval(m_recdata.collectms());
+}
+
+void LinkHost::tmr1Timer()
+{
+    m_timer.setEnabled(false);
+    if (m_handler)
+        m_handler->checkreply();
+    m_recdata.showreceived();
+    m_recdata.clearreceived();
+}
+
+} // namespace cid

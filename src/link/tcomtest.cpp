@@ -1,0 +1,92 @@
+#include "link/tcomtest.h"
+
+#include <algorithm>
+
+#include "link/hexparse.h"
+
+namespace cid {
+
+void Tcomtest::markClosed(const char *caption)
+{
+    m_opened = 0;
+    m_view.setOpenCaption(caption);
+    m_view.showLinkPicture(LinkPicture::Closed);
+}
+
+void Tcomtest::togglecom(BytesView name)
+{
+    if (m_opened != 0) {
+        m_comm.ClosePort();
+        markClosed("open com");
+        return;
+    }
+    const Bytes port = trimControl(name);
+    if (port.empty()) {
+        m_box.show("no find com");
+        return;
+    }
+    m_comm.setCommName(port);
+    try {
+        m_comm.OpenPort();
+    } catch (const ECommsError &) {
+        m_comm.ClosePort();
+        markClosed("Open Com");
+        return;
+    }
+    // An open that left a failure text behind (not a terminal, no event, no worker) holds no
+    // working link, even though nothing was raised: count it as failed, or every command would
+    // run into its time-out against a port that is not there.
+    if (!m_comm.portOpenError().empty() || !m_comm.portOpen()) {
+        m_comm.ClosePort();
+        markClosed("Open Com");
+        return;
+    }
+    m_opened = 1;
+    m_view.setOpenCaption("Close Com");
+    m_view.showLinkPicture(LinkPicture::Open);
+}
+
+void Tcomtest::writeAll(BytesView bytes)
+{
+    constexpr std::size_t kMaxBlock = 0xFFFF;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kMaxBlock) {
+        const std::size_t count = std::min(kMaxBlock, bytes.size() - offset);
+        m_comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(bytes.data() + offset),
+                          static_cast<std::uint16_t>(count));
+    }
+}
+
+void Tcomtest::senddevice(BytesView text)
+{
+    if (m_opened != 1) {
+        m_box.show("No Device\xEF\xBC\x81"); // full-width exclamation mark
+        return;
+    }
+    writeAll(text);
+}
+
+void Tcomtest::sendpending()
+{
+    if (m_opened != 1) {
+        m_box.show("not open");
+        return;
+    }
+    writeAll(m_pendingtext);
+}
+
+void Tcomtest::sendpendinghex()
+{
+    const std::optional<Bytes> bytes = parseHexPairs(m_pendingtext);
+    if (!bytes) {
+        m_box.show("hex text too long: at most " + std::to_string(kHexSendLimit) +
+                   " bytes can be sent at once; nothing was sent");
+        return;
+    }
+    if (m_opened != 1) {
+        m_box.show("no open");
+        return;
+    }
+    writeAll(*bytes);
+}
+
+} // namespace cid

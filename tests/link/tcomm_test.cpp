@@ -1,0 +1,519 @@
+// The serial component on real pseudo-terminals: what only a real tty shows (byte transparency,
+// one notice per byte, hang-up, prompt close, exclusive open), plus its property rules and its
+// failure texts. Real time is used only to wait for the kernel, with generous limits.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "link/tcomm.h"
+#include "support/postqueue.h"
+#include "support/pty.h"
+
+namespace cid {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PostQueue;
+using test::PtyPair;
+
+// Records every notice the component raises.
+struct Notices {
+    explicit Notices(TComm &comm)
+    {
+        comm.onReceiveData = [this](TComm &, const std::uint8_t *buf, std::uint16_t len) {
+            data.append(reinterpret_cast<const char *>(buf), len);
+            sizes.push_back(len);
+            order.push_back('d');
+        };
+        comm.onRequestHangup = [this](TComm &) {
+            ++hangups;
+            order.push_back('h');
+        };
+        comm.onSendDataEmpty = [this](TComm &) {
+            ++sendEmpty;
+            order.push_back('e');
+        };
+    }
+    Bytes data;
+    std::vector<std::uint16_t> sizes;
+    std::string order;
+    int hangups = 0;
+    int sendEmpty = 0;
+};
+
+void configureForDevice(TComm &comm, const std::string &path)
+{
+    comm.setCommName(path);
+    comm.setBaudRate(115200);
+}
+
+Bytes allByteValues(int rounds)
+{
+    Bytes out;
+    for (int r = 0; r < rounds; ++r) {
+        for (int b = 0; b < 256; ++b)
+            out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+class CommOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        configureForDevice(comm, pty.slavePath());
+    }
+    void open()
+    {
+        ASSERT_NO_THROW(comm.OpenPort());
+        ASSERT_EQ(comm.portOpenError(), "");
+        ASSERT_TRUE(comm.portOpen());
+    }
+
+    PtyPair pty;
+    PostQueue post;
+    TComm comm{post};
+    Notices notices{comm};
+};
+
+TEST_F(CommOnPty, EveryByteValueArrivesUnchangedInOrderOneNoticePerByte)
+{
+    open();
+    const Bytes sent = allByteValues(8); // 0x0D, 0x11, 0x13, 0x00 and 0xFF among them
+    ASSERT_TRUE(pty.write(sent));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() >= sent.size(); }, 10s));
+    EXPECT_EQ(notices.data, sent);
+    EXPECT_EQ(notices.sizes.size(), sent.size());
+    EXPECT_TRUE(std::all_of(notices.sizes.begin(), notices.sizes.end(),
+                            [](std::uint16_t n) { return n == 1; }));
+    EXPECT_EQ(notices.hangups, 0);
+}
+
+TEST_F(CommOnPty, WrittenBytesReachTheLineUnchanged)
+{
+    open();
+    const Bytes sent = allByteValues(4);
+    for (std::size_t i = 0; i < sent.size(); i += 100) {
+        const Bytes block = sent.substr(i, 100);
+        ASSERT_TRUE(comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(block.data()),
+                                    static_cast<std::uint16_t>(block.size())));
+    }
+    EXPECT_EQ(pty.read(sent.size(), 10s), sent);
+}
+
+TEST_F(CommOnPty, TheLineIsRawAndSetUpAsAsked)
+{
+    comm.setParity(TParity::Mark);
+    open();
+    termios s{};
+    const int fd = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    // The port is held exclusively; as root the open still succeeds and lets us look.
+    if (fd >= 0) {
+        ASSERT_EQ(tcgetattr(fd, &s), 0);
+        ::close(fd);
+    } else {
+        s = comm.appliedTermios();
+    }
+    for (const termios &x : {s, comm.appliedTermios()}) {
+        EXPECT_EQ(x.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+        EXPECT_EQ(x.c_oflag & OPOST, 0u);
+        EXPECT_EQ(x.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(x.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(cfgetospeed(&x), static_cast<speed_t>(B115200));
+    }
+    // A pty keeps no parity of its own; what we asked for is in what we wrote.
+    EXPECT_EQ(comm.appliedTermios().c_cflag & (PARENB | PARODD | CMSPAR),
+              static_cast<tcflag_t>(PARENB | PARODD | CMSPAR));
+}
+
+TEST_F(CommOnPty, LineSettingsMapOntoTheTerminal)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TComm &)> set;
+        tcflag_t cflagMask, cflagWant, iflagMask, iflagWant;
+    };
+    const std::vector<Case> cases = {
+        {"odd", [](TComm &c) { c.setParity(TParity::Odd); }, PARENB | PARODD | CMSPAR,
+         PARENB | PARODD, 0, 0},
+        {"even", [](TComm &c) { c.setParity(TParity::Even); }, PARENB | PARODD | CMSPAR, PARENB,
+         0, 0},
+        {"space", [](TComm &c) { c.setParity(TParity::Space); }, PARENB | PARODD | CMSPAR,
+         PARENB | CMSPAR, 0, 0},
+        {"7 bits", [](TComm &c) { c.setByteSize(TByteSize::_7); }, CSIZE, CS7, 0, 0},
+        {"5 bits", [](TComm &c) { c.setByteSize(TByteSize::_5); }, CSIZE, CS5, 0, 0},
+        {"two stop bits", [](TComm &c) { c.setStopBits(TStopBits::_2); }, CSTOPB, CSTOPB, 0, 0},
+        {"cts flow", [](TComm &c) { c.setOutxCtsFlow(true); }, CRTSCTS, CRTSCTS, 0, 0},
+        {"xon/xoff", [](TComm &c) {
+             c.setOutxXonXoffFlow(true);
+             c.setInxXonXoffFlow(true);
+         },
+         0, 0, IXON | IXOFF, IXON | IXOFF},
+        {"parity check", [](TComm &c) { c.setParityCheck(true); }, 0, 0, INPCK, INPCK},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComm fresh(post);
+        fresh.setCommName(pty.slavePath());
+        comm.ClosePort();
+        c.set(fresh);
+        ASSERT_NO_THROW(fresh.OpenPort());
+        const termios &t = fresh.appliedTermios();
+        EXPECT_EQ(t.c_cflag & c.cflagMask, c.cflagWant);
+        EXPECT_EQ(t.c_iflag & c.iflagMask, c.iflagWant);
+        fresh.ClosePort();
+    }
+    TComm chars(post);
+    chars.setCommName(pty.slavePath());
+    chars.setXonChar('A');
+    chars.setXoffChar('B');
+    ASSERT_NO_THROW(chars.OpenPort());
+    EXPECT_EQ(chars.appliedTermios().c_cc[VSTART], 'A');
+    EXPECT_EQ(chars.appliedTermios().c_cc[VSTOP], 'B');
+}
+
+TEST_F(CommOnPty, HangUpGivesOneNoticeAndTheProcessStaysIdle)
+{
+    open();
+    ASSERT_TRUE(pty.write("abc"));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() == 3; }, 5s));
+    pty.closeSlave();
+    pty.closeMaster();
+    ASSERT_TRUE(post.drainUntil([&] { return notices.hangups > 0; }, 5s));
+    const double cpuBefore = processCpuMs();
+    post.waitAndDrain(400ms); // would collect a second notice, or show a spinning worker
+    const double cpuUsed = processCpuMs() - cpuBefore;
+    EXPECT_EQ(notices.hangups, 1);
+    EXPECT_EQ(notices.data, "abc");
+    EXPECT_LT(cpuUsed, 100.0) << "a worker is spinning after the hang-up";
+    EXPECT_TRUE(comm.portOpen()) << "the component stays open until closed";
+    comm.ClosePort();
+    EXPECT_FALSE(comm.portOpen());
+}
+
+TEST_F(CommOnPty, CloseReturnsPromptlyWithASilentPeer)
+{
+    open();
+    const auto start = std::chrono::steady_clock::now();
+    comm.ClosePort();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(comm.portOpen());
+}
+
+TEST_F(CommOnPty, CloseReturnsPromptlyWithAWriterBlockedOnAFullQueue)
+{
+    open();
+    const Bytes block(60000, 'x');
+    for (int i = 0; i < 20; ++i) // far more than the tty buffers hold; the peer never reads
+        ASSERT_TRUE(comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(block.data()), 60000));
+    // Give the writer time to fill the line and block in its wait.
+    pty.read(1, 200ms);
+    const auto start = std::chrono::steady_clock::now();
+    comm.ClosePort();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_F(CommOnPty, ASecondOpenOfTheSamePortIsRefused)
+{
+    open();
+    TComm second(post);
+    second.setCommName(pty.slavePath());
+    EXPECT_THROW(second.OpenPort(), ECommsError);
+    EXPECT_EQ(second.portOpenError(), "Error opening serial port");
+    EXPECT_EQ(second.portOpenReason(), "in use");
+    EXPECT_FALSE(second.portOpen());
+    comm.ClosePort();
+    EXPECT_NO_THROW(second.OpenPort()) << "free again once the first closes";
+    EXPECT_TRUE(second.portOpen());
+}
+
+TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
+{
+    const std::string file = testing::TempDir() + "cid_not_a_tty";
+    { std::FILE *f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    struct Case {
+        std::string name;
+        bool raises;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {file, false, "File handle is not a comm handle "},
+        {"/dev/null", false, "File handle is not a comm handle "},
+        {"/nonexistent/ttyX", true, "Error opening serial port"},
+        {"COM1", true, "Error opening serial port"}, // a bare name looks in /dev
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComm other(post);
+        other.setCommName(c.name);
+        bool raised = false;
+        try {
+            other.OpenPort();
+        } catch (const ECommsError &e) {
+            raised = true;
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(other.portOpenError(), c.text);
+        EXPECT_FALSE(other.portOpen());
+        EXPECT_FALSE(other.portOpenReason().empty());
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(CommOnPty, OpeningTwiceKeepsThePortAndSaysSo)
+{
+    open();
+    EXPECT_NO_THROW(comm.OpenPort());
+    EXPECT_EQ(comm.portOpenError(), "This serial port already opened");
+    EXPECT_TRUE(comm.portOpen());
+    comm.ClosePort();
+    EXPECT_EQ(comm.portOpenError(), "");
+    comm.setPortOpenError("left over");
+    comm.ClosePort(); // on a closed component it only clears the text
+    EXPECT_EQ(comm.portOpenError(), "");
+}
+
+TEST_F(CommOnPty, WritesOfNothingOrWithoutAWorkerAreRefused)
+{
+    const std::uint8_t byte = 'x';
+    EXPECT_FALSE(comm.WriteBytes(&byte, 1)) << "closed";
+    open();
+    EXPECT_FALSE(comm.WriteBytes(&byte, 0));
+    EXPECT_TRUE(comm.WriteBytes(&byte, 1));
+    EXPECT_EQ(pty.read(1, 5s), "x");
+}
+
+TEST_F(CommOnPty, SendEmptyComesOnceAfterStartAndOnceAfterEachRunOfWrites)
+{
+    open();
+    ASSERT_TRUE(post.drainUntil([&] { return notices.sendEmpty == 1; }, 5s));
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(comm.WriteBytes(bytes, 3));
+    ASSERT_EQ(pty.read(3, 5s).size(), 3u);
+    ASSERT_TRUE(post.drainUntil([&] { return notices.sendEmpty == 2; }, 5s));
+    post.waitAndDrain(100ms);
+    EXPECT_EQ(notices.sendEmpty, 2);
+}
+
+TEST_F(CommOnPty, ALongerReadLengthCompletesOnCountOrOnTheIntervalTimeout)
+{
+    comm.setInputLen(4);
+    open();
+    ASSERT_TRUE(pty.write("0123456789"));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() == 10; }, 5s));
+    EXPECT_EQ(notices.sizes, (std::vector<std::uint16_t>{4, 4, 2}));
+    EXPECT_EQ(notices.data, "0123456789");
+}
+
+TEST_F(CommOnPty, IgnoreNullCharDropsZeroBytes)
+{
+    comm.setIgnoreNullChar(true);
+    open();
+    ASSERT_TRUE(pty.write(Bytes("a\0b\0\0c", 6)));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() == 3; }, 5s));
+    EXPECT_EQ(notices.data, "abc");
+}
+
+TEST_F(CommOnPty, ThousandOpenCloseCyclesLeakNoDescriptorOrThread)
+{
+    open();
+    comm.ClosePort();
+    post.drain();
+    const int fds = test::openDescriptorCount();
+    const int threads = test::threadCount();
+    for (int i = 0; i < 1000; ++i) {
+        comm.OpenPort();
+        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError() << " at cycle " << i;
+        comm.ClosePort();
+        if (i % 50 == 0)
+            post.drain();
+    }
+    post.drain();
+    EXPECT_EQ(test::openDescriptorCount(), fds);
+    EXPECT_EQ(test::threadCount(), threads);
+}
+
+TEST_F(CommOnPty, DestroyingAnOpenComponentStopsItsWorkers)
+{
+    const int threads = test::threadCount();
+    {
+        TComm scoped(post);
+        scoped.setCommName(pty.slavePath());
+        ASSERT_NO_THROW(comm.ClosePort());
+        scoped.OpenPort();
+        ASSERT_TRUE(scoped.portOpen());
+        EXPECT_EQ(test::threadCount(), threads + 2);
+    }
+    EXPECT_EQ(test::threadCount(), threads);
+    post.drain(); // notices of the destroyed component are dropped, not delivered to it
+}
+
+TEST(CommProperties, WriteRulesHold)
+{
+    PostQueue post;
+    TComm comm(post);
+    EXPECT_EQ(comm.commName(), "COM1");
+    EXPECT_EQ(comm.commPort(), 1);
+    EXPECT_EQ(comm.inputLen(), 1);
+    EXPECT_EQ(comm.inBufferSize(), 2048);
+    EXPECT_EQ(comm.baudRate(), 9600u);
+    EXPECT_EQ(comm.dtrControl(), TDtrControl::DtrDisable);
+    EXPECT_EQ(comm.rtsControl(), TRtsControl::RtsDisable);
+    EXPECT_EQ(comm.readIntervalTimeout(), 100u);
+
+    comm.setCommPort(3);
+    EXPECT_EQ(comm.commName(), "COM3");
+    comm.setCommName("ttyUSB0");
+    comm.setCommPort(3); // same value: nothing changes
+    EXPECT_EQ(comm.commName(), "ttyUSB0");
+    comm.setCommPort(0);
+    EXPECT_EQ(comm.commName(), "ttyUSB0");
+    EXPECT_EQ(comm.commPort(), 3);
+
+    comm.setInputLen(0);
+    EXPECT_EQ(comm.inputLen(), 2048) << "0 takes the buffer size";
+    comm.setInputLen(10);
+    comm.setInputLen(4096);
+    EXPECT_EQ(comm.inputLen(), 10) << "above the buffer size: ignored";
+    comm.setInBufferSize(0);
+    EXPECT_EQ(comm.inBufferSize(), 1);
+}
+
+TEST_F(CommOnPty, LineSettingsAndTimeoutsAreReappliedOnlyWhenTheyChange)
+{
+    open();
+    const int line = comm.lineSettingsApplied();
+    const int timeouts = comm.timeoutsApplied();
+    comm.setBaudRate(115200); // the value it has
+    comm.setReadIntervalTimeout(100);
+    EXPECT_EQ(comm.lineSettingsApplied(), line);
+    EXPECT_EQ(comm.timeoutsApplied(), timeouts);
+    comm.setBaudRate(9600);
+    comm.setReadIntervalTimeout(50);
+    EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
+    EXPECT_EQ(comm.timeoutsApplied(), timeouts + 1);
+    EXPECT_EQ(cfgetospeed(&comm.appliedTermios()), static_cast<speed_t>(B9600));
+    comm.ClosePort();
+    comm.setBaudRate(19200); // closed: stored only
+    EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
+}
+
+// --- failure paths through the system-call table ---
+
+std::atomic<int> g_failEventfdAfter{-1};
+std::atomic<int> g_failTcgetattr{0};
+std::atomic<int> g_readEio{0};
+
+SysApi faultyApi()
+{
+    SysApi api = SysApi::system();
+    api.eventfd = [](unsigned init, int flags) {
+        if (g_failEventfdAfter.load() == 0) {
+            errno = EMFILE;
+            return -1;
+        }
+        if (g_failEventfdAfter.load() > 0)
+            --g_failEventfdAfter;
+        return SysApi::system().eventfd(init, flags);
+    };
+    api.tcgetattr = [](int fd, termios *t) {
+        if (g_failTcgetattr.load()) {
+            errno = EIO;
+            return -1;
+        }
+        return SysApi::system().tcgetattr(fd, t);
+    };
+    api.read = [](int fd, void *buf, size_t count) -> ssize_t {
+        if (g_readEio.load()) {
+            errno = EIO;
+            return -1;
+        }
+        return SysApi::system().read(fd, buf, count);
+    };
+    return api;
+}
+
+TEST(CommFailures, SystemFailuresMapToTheirTexts)
+{
+    static const SysApi api = faultyApi();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    PostQueue post;
+    const int fds = test::openDescriptorCount();
+    struct Case {
+        const char *name;
+        std::function<void()> arm;
+        bool raises;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {"close event", [] { g_failEventfdAfter = 0; }, false, "Unable to create event"},
+        {"write queue event", [] { g_failEventfdAfter = 1; }, false, "Unable to create event"},
+        {"terminal state", [] { g_failTcgetattr = 1; }, true, "Cannot setup comm buffer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComm comm(post, api);
+        comm.setCommName(pty.slavePath());
+        c.arm();
+        bool raised = false;
+        try {
+            comm.OpenPort();
+        } catch (const ECommsError &) {
+            raised = true;
+        }
+        g_failEventfdAfter = -1;
+        g_failTcgetattr = 0;
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(comm.portOpenError(), c.text);
+        EXPECT_FALSE(comm.portOpen());
+        EXPECT_EQ(test::openDescriptorCount(), fds) << "nothing left open";
+    }
+}
+
+TEST(CommFailures, AReadErrorEndsTheReaderWithOneHangUp)
+{
+    static const SysApi api = faultyApi();
+    PtyPair pty;
+    PostQueue post;
+    TComm comm(post, api);
+    Notices notices(comm);
+    comm.setCommName(pty.slavePath());
+    g_readEio = 1;
+    comm.OpenPort();
+    ASSERT_TRUE(comm.portOpen());
+    ASSERT_TRUE(pty.write("x"));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.hangups == 1; }, 5s));
+    g_readEio = 0;
+    ASSERT_TRUE(pty.write("y"));
+    post.waitAndDrain(300ms);
+    EXPECT_EQ(notices.hangups, 1);
+    EXPECT_EQ(notices.data, "") << "the reader has ended; the link is silent until reopened";
+    comm.ClosePort();
+}
+
+} // namespace
+} // namespace cid

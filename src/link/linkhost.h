@@ -1,0 +1,66 @@
+#pragma once
+
+// The link host: owns the serial component cm1 and drives the reply timer tmr1. Each received
+// byte lands in the receive buffer and (re)arms the timer; each tick hands the buffer to the
+// reply handler, shows it in the watch window and empties it.
+//
+// Reply timing. The engine arms the timer with 500 ms when it sends a request. The first byte
+// that arrives switches the interval to 100 ms, which restarts the countdown; later bytes set
+// the same values again and so change nothing. A reply is therefore examined 100 ms after its
+// first byte, not after its last: a device that spreads a reply over more than 100 ms has it
+// split over two ticks. Silence ticks at 500 ms with an empty buffer. Bytes that arrive with
+// nothing pending start the stopped timer at 100 ms and are handed over on their own tick.
+//
+// Everything here runs on the main thread.
+
+#include <memory>
+
+#include "base/seams.h"
+#include "link/tcomm.h"
+#include "link/tcomtest.h"
+#include "link/trecdata.h"
+
+namespace cid {
+
+// Who looks at the receive buffer on each tick (the command engine).
+class ReplyHandler {
+public:
+    virtual ~ReplyHandler() = default;
+    virtual void checkreply() = 0;
+};
+
+class LinkHost {
+public:
+    struct Seams {
+        MainThreadPost &post;
+        ReplyTimer &timer;
+        WatchView &watch;
+        LinkView &linkView;
+        MessageBox &messageBox;
+    };
+
+    // Creates the connection and the receive buffer and gives cm1 the line settings of the
+    // device link: 115200 bit/s, 8 data bits, no parity, one stop bit, no flow control, DTR
+    // and RTS held low, one byte per read, 100 ms between bytes.
+    explicit LinkHost(const Seams &seams, const SysApi &sys = SysApi::system());
+
+    void setReplyHandler(ReplyHandler *handler) { m_handler = handler; }
+
+    TComm &cm1() { return m_cm1; }
+    ReplyTimer &tmr1() { return m_timer; }
+    Tcomtest &comtest() { return m_comtest; }
+    Trecdata &recdata() { return m_recdata; }
+
+    void cm1ReceiveData(TComm &sender, const std::uint8_t *buffer, std::uint16_t length);
+    void tmr1Timer();
+
+private:
+    ReplyTimer &m_timer;
+    WatchView &m_watch;
+    TComm m_cm1;
+    Trecdata m_recdata;
+    Tcomtest m_comtest;
+    ReplyHandler *m_handler = nullptr;
+};
+
+} // namespace cid

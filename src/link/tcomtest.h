@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "base/seams.h"
+#include "link/tcomm.h"
+
+namespace cid {
+
+// The port connection: opens and closes the serial component, answers whether the link counts
+// as open, and writes request texts and the watch window's console texts to the device.
+class Tcomtest {
+public:
+    Tcomtest(TComm &comm, LinkView &view, MessageBox &box, WatchView &watch)
+        : m_comm(comm), m_view(view), m_box(box), m_watch(watch)
+    {
+    }
+
+    // Opens the named port when closed, closes it when open (the name is then not looked at).
+    void togglecom(BytesView name);
+    bool iscomopen() const { return m_opened == 1; }
+    // Hands a request to the device exactly as it is; "No Device！" when the link is closed.
+    void senddevice(BytesView text);
+
+    // The watch window's console.
+    void setpending(BytesView text) { m_pendingtext = Bytes(text); }
+    void showpending() { m_watch.setEcho(m_pendingtext); }
+    void sendpending();
+    void sendpendinghex();
+
+    const Bytes &pendingtext() const { return m_pendingtext; }
+    std::uint8_t opened() const { return m_opened; }
+
+private:
+    void markClosed(const char *caption);
+    // Writes in blocks the component takes (at most 65 535 bytes each).
+    void writeAll(BytesView bytes);
+
+    TComm &m_comm;
+    LinkView &m_view;
+    MessageBox &m_box;
+    WatchView &m_watch;
+    Bytes m_pendingtext;
+    std::uint8_t m_opened = 0;
+};
+
+} // namespace cid
