@@ -1,0 +1,136 @@
+// The port connection over a real pty: open and close by name, what the window is told, and
+// the request and console writes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "link/linkhost.h"
+#include "support/postqueue.h"
+#include "support/pty.h"
+#include "support/recorders.h"
+#include "support/virtualclock.h"
+
+namespace cid {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Connection : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.ok()); }
+    Tcomtest &com() { return host.comtest(); }
+
+    test::PtyPair pty;
+    test::PostQueue post;
+    test::VirtualClock clock;
+    test::VirtualReplyTimer timer{clock};
+    test::RecordingWatchView watch;
+    test::RecordingLinkView view;
+    test::RecordingMessageBox box;
+    LinkHost host{{post, timer, watch, view, box}};
+};
+
+TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
+{
+    com().togglecom(" \t" + pty.slavePath() + "  ");
+    EXPECT_TRUE(com().iscomopen());
+    EXPECT_TRUE(host.cm1().portOpen());
+    EXPECT_EQ(host.cm1().commName(), pty.slavePath());
+    EXPECT_EQ(view.caption, "Close Com");
+    EXPECT_EQ(view.picture, LinkPicture::Open);
+    EXPECT_EQ(host.cm1().baudRate(), 115200u);
+
+    com().togglecom("whatever");
+    EXPECT_FALSE(com().iscomopen());
+    EXPECT_FALSE(host.cm1().portOpen());
+    EXPECT_EQ(view.caption, "open com");
+    EXPECT_EQ(view.picture, LinkPicture::Closed);
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(Connection, FailedOpensStayClosed)
+{
+    const std::string file = testing::TempDir() + "cid_plain_file";
+    { std::FILE *f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    struct Case {
+        std::string name;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"", {"no find com"}},
+        {" \r\n\t ", {"no find com"}},
+        {"/nonexistent/ttyQ", {}}, // raised and swallowed: no message
+        {file, {}},                // not a terminal: nothing raised, still no link
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        view.caption = "?";
+        com().togglecom(c.name);
+        EXPECT_FALSE(com().iscomopen());
+        EXPECT_EQ(com().opened(), 0);
+        EXPECT_FALSE(host.cm1().portOpen());
+        EXPECT_EQ(box.shown, c.messages);
+        if (c.messages.empty()) {
+            EXPECT_EQ(view.caption, "Open Com");
+            EXPECT_EQ(view.picture, LinkPicture::Closed);
+        }
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(Connection, SenddeviceWritesTheBytesAsTheyAre)
+{
+    com().senddevice("#RMAC\r\n");
+    EXPECT_EQ(box.shown, (std::vector<std::string>{"No Device\xEF\xBC\x81"}));
+    com().togglecom(pty.slavePath());
+    ASSERT_TRUE(com().iscomopen());
+    const Bytes request("#WSYS\xFF\x00\r\n", 9);
+    com().senddevice(request);
+    com().senddevice(""); // nothing to send, nothing to say
+    EXPECT_EQ(pty.read(request.size() + 1, 1s), request);
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+TEST_F(Connection, ConsoleSendsTextOrHexAndEchoesTheStoredText)
+{
+    com().setpending("01 0203 0afe");
+    com().showpending();
+    EXPECT_EQ(watch.echo, "01 0203 0afe");
+    com().sendpending();
+    com().sendpendinghex();
+    EXPECT_EQ(box.shown, (std::vector<std::string>{"not open", "no open"}));
+
+    box.shown.clear();
+    com().togglecom(pty.slavePath());
+    com().sendpendinghex();
+    EXPECT_EQ(pty.read(5, 1s), Bytes("\x01\x02\x03\x0A\xFE", 5));
+    com().sendpending();
+    EXPECT_EQ(pty.read(12, 1s), "01 0203 0afe");
+    com().setpending("xyz, ?!");
+    com().sendpendinghex();
+    EXPECT_TRUE(box.shown.empty());
+
+    com().setpending(Bytes(100002, '7'));
+    com().sendpendinghex();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].find("50000"), std::string::npos) << box.shown[0];
+    EXPECT_EQ(pty.read(1, 200ms), "") << "nothing of a refused text is sent";
+}
+
+TEST_F(Connection, ReceivedBytesReachTheReplyTickThroughThePostedNotices)
+{
+    // The real road: pty -> read worker -> post -> cm1ReceiveData -> buffer and timer.
+    com().togglecom(pty.slavePath());
+    ASSERT_TRUE(pty.write("setok"));
+    ASSERT_TRUE(post.drainUntil([&] { return host.recdata().received() == "setok"; }, 5s));
+    EXPECT_EQ(watch.log, "setok");
+    EXPECT_TRUE(timer.enabled());
+    EXPECT_EQ(timer.interval(), 100);
+}
+
+} // namespace
+} // namespace cid
