@@ -25,4 +25,4 @@ Bytes trimControl(BytesView bytes)
     return Bytes(bytes.substr(begin, end - begin));
 }
 
-} // namespace cid
+}  // namespace cid

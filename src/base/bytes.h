@@ -30,4 +30,4 @@ Bytes toHexDigits(BytesView bytes);
 // Removes leading and trailing bytes 0x00..0x20 (blanks and control characters).
 Bytes trimControl(BytesView bytes);
 
-} // namespace cid
+}  // namespace cid

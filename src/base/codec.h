@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace cid
+}  // namespace cid

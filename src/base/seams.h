@@ -51,21 +51,21 @@ public:
 class WatchView {
 public:
     virtual ~WatchView() = default;
-    virtual bool hexDisplay() const = 0;       // chk_del2 "hex_display"
-    virtual void appendLog(BytesView text) = 0; // mmo1: appended, never replaced
-    virtual void setReply(BytesView text) = 0;  // mmo2: replaced with each reply
-    virtual void setEcho(BytesView text) = 0;   // edt2: the stored send text
+    virtual bool hexDisplay() const = 0;         // chk_del2 "hex_display"
+    virtual void appendLog(BytesView text) = 0;  // mmo1: appended, never replaced
+    virtual void setReply(BytesView text) = 0;   // mmo2: replaced with each reply
+    virtual void setEcho(BytesView text) = 0;    // edt2: the stored send text
 };
 
 // Which of the two link pictures stands in front.
-enum class LinkPicture { Closed, Open }; // img1, img2
+enum class LinkPicture { Closed, Open };  // img1, img2
 
 // What the port connection changes in the main window: the open button's caption and the
 // link picture.
 class LinkView {
 public:
     virtual ~LinkView() = default;
-    virtual void setOpenCaption(const std::string &caption) = 0; // btn_opencom
+    virtual void setOpenCaption(const std::string &caption) = 0;  // btn_opencom
     virtual void showLinkPicture(LinkPicture picture) = 0;
 };
 
@@ -73,9 +73,9 @@ public:
 class PortListView {
 public:
     virtual ~PortListView() = default;
-    virtual void clearPorts() = 0; // text and items
+    virtual void clearPorts() = 0;  // text and items
     virtual void addPort(const std::string &name) = 0;
-    virtual void selectFirstPort() = 0; // also sets the combo box text
+    virtual void selectFirstPort() = 0;  // also sets the combo box text
 };
 
-} // namespace cid
+}  // namespace cid

@@ -13,7 +13,7 @@ int digitValue(unsigned char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
+}  // namespace
 
 std::optional<Bytes> parseHexPairs(BytesView text, std::size_t limit)
 {
@@ -35,4 +35,4 @@ std::optional<Bytes> parseHexPairs(BytesView text, std::size_t limit)
     return out;
 }
 
-} // namespace cid
+}  // namespace cid

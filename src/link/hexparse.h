@@ -17,4 +17,4 @@ inline constexpr std::size_t kHexSendLimit = 50000;
 // rather than cut, so a half-sent frame never reaches the device.
 std::optional<Bytes> parseHexPairs(BytesView text, std::size_t limit = kHexSendLimit);
 
-} // namespace cid
+}  // namespace cid

@@ -28,8 +28,9 @@ LinkHost::LinkHost(const Seams &seams, const SysApi &sys)
     m_cm1.setReadTotalTimeoutConstant(0);
     m_cm1.setWriteTotalTimeoutMultiplier(0);
     m_cm1.setWriteTotalTimeoutConstant(0);
-    m_cm1.onReceiveData = [this](TComm &sender, const std::uint8_t *buffer,
-                                 std::uint16_t length) { cm1ReceiveData(sender, buffer, length); };
+    m_cm1.onReceiveData = [this](TComm &sender, const std::uint8_t *buffer, std::uint16_t length) {
+        cm1ReceiveData(sender, buffer, length);
+    };
 
     m_recdata.setCollectms(100);
 }
@@ -59,4 +60,4 @@ void LinkHost::tmr1Timer()
     m_recdata.clearreceived();
 }
 
-} // namespace cid
+}  // namespace cid

@@ -63,4 +63,4 @@ private:
     ReplyHandler *m_handler = nullptr;
 };
 
-} // namespace cid
+}  // namespace cid

@@ -60,7 +60,7 @@ bool isPlaceholder(const fs::path &entry)
     return !(type >> value) || value == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> systemSerialPorts(const std::string &sysClassTty, const char *extra)
 {
@@ -106,4 +106,4 @@ void Trecognitionserial::listports(PortListView &combo) const
         combo.selectFirstPort();
 }
 
-} // namespace cid
+}  // namespace cid

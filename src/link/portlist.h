@@ -33,4 +33,4 @@ private:
     bool m_extraSet = false;
 };
 
-} // namespace cid
+}  // namespace cid

@@ -9,18 +9,27 @@
 namespace cid {
 
 namespace {
-int sysOpen(const char *path, int flags) { return ::open(path, flags); }
-int sysIoctl(int fd, unsigned long request, void *arg) { return ::ioctl(fd, request, arg); }
-int sysEventfd(unsigned initval, int flags) { return ::eventfd(initval, flags); }
-} // namespace
+int sysOpen(const char *path, int flags)
+{
+    return ::open(path, flags);
+}
+int sysIoctl(int fd, unsigned long request, void *arg)
+{
+    return ::ioctl(fd, request, arg);
+}
+int sysEventfd(unsigned initval, int flags)
+{
+    return ::eventfd(initval, flags);
+}
+}  // namespace
 
 const SysApi &SysApi::system()
 {
     static const SysApi api{
-        sysOpen,      ::close,     ::read,      ::write,   ::poll, sysIoctl,
-        ::isatty,     ::tcgetattr, ::tcsetattr, ::tcflush, ::flock, sysEventfd,
+        sysOpen,  ::close,     ::read,      ::write,   ::poll,  sysIoctl,
+        ::isatty, ::tcgetattr, ::tcsetattr, ::tcflush, ::flock, sysEventfd,
     };
     return api;
 }
 
-} // namespace cid
+}  // namespace cid

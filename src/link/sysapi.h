@@ -28,4 +28,4 @@ struct SysApi {
     static const SysApi &system();
 };
 
-} // namespace cid
+}  // namespace cid

@@ -27,10 +27,10 @@ struct CommTarget {
 
 // State the workers of one open port share with the component.
 struct CommShared {
-    std::mutex mutex;              // guards queue and writerAlive
-    std::deque<Bytes> queue;       // write requests, oldest first; a block belongs to the writer
-    bool writerAlive = false;      // false once the write worker has ended: posts then fail
-    int queueEvent = -1;           // eventfd: wakes the write worker for a new request
+    std::mutex mutex;          // guards queue and writerAlive
+    std::deque<Bytes> queue;   // write requests, oldest first; a block belongs to the writer
+    bool writerAlive = false;  // false once the write worker has ended: posts then fail
+    int queueEvent = -1;       // eventfd: wakes the write worker for a new request
     // Read timing, re-applied by the component while the port is open.
     std::atomic<std::uint32_t> readInterval{0};
     std::atomic<std::uint32_t> readTotalMultiplier{0};
@@ -38,7 +38,7 @@ struct CommShared {
     std::atomic<bool> ignoreNull{false};
 };
 
-} // namespace detail
+}  // namespace detail
 
 using detail::CommShared;
 
@@ -49,9 +49,9 @@ struct WorkerContext {
     const SysApi *sys = nullptr;
     int fd = -1;
     int closeEvent = -1;
-    std::function<void(Notice, std::uint32_t, Bytes)> notify; // posts one notice
+    std::function<void(Notice, std::uint32_t, Bytes)> notify;  // posts one notice
     std::uint16_t readLen = 1;
-    bool countersAvailable = false; // the driver reports line-error and modem counters
+    bool countersAvailable = false;  // the driver reports line-error and modem counters
 };
 
 bool closeRequested(const WorkerContext &ctx)
@@ -62,7 +62,8 @@ bool closeRequested(const WorkerContext &ctx)
 
 int remainingMs(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     // A deadline that is under a millisecond away still waits one, so poll never spins.
     return left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
 }
@@ -74,12 +75,12 @@ speed_t speedOf(std::uint32_t baud, bool *known)
         speed_t speed;
     };
     static constexpr Rate rates[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},
-        {150, B150},       {200, B200},       {300, B300},       {600, B600},
-        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},
+        {150, B150},         {200, B200},         {300, B300},         {600, B600},
+        {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+        {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+        {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
         {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
         {3500000, B3500000}, {4000000, B4000000},
     };
@@ -114,8 +115,7 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
     Clock::time_point lastByte{};
     Clock::time_point readStart = Clock::now();
     serial_icounter_struct counters{};
-    bool haveCounters = ctx.countersAvailable &&
-                        sys.ioctl(ctx.fd, TIOCGICOUNT, &counters) == 0;
+    bool haveCounters = ctx.countersAvailable && sys.ioctl(ctx.fd, TIOCGICOUNT, &counters) == 0;
 
     auto completeRead = [&] {
         const auto count = static_cast<std::uint32_t>(pending.size());
@@ -184,8 +184,8 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
             timeout = remainingMs(lastByte + std::chrono::milliseconds(interval));
         }
         if (totalMul != 0 || totalConst != 0) {
-            const auto total = std::chrono::milliseconds(std::uint64_t(totalMul) * ctx.readLen +
-                                                         totalConst);
+            const auto total =
+                std::chrono::milliseconds(std::uint64_t(totalMul) * ctx.readLen + totalConst);
             const int left = remainingMs(readStart + total);
             timeout = timeout < 0 ? left : std::min(timeout, left);
         }
@@ -201,26 +201,25 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
             break;
         }
         if (fds[0].revents & POLLIN)
-            break; // closing
+            break;  // closing
         checkCounters();
         if (ready == 0) {
             const auto now = Clock::now();
-            const bool intervalOver =
-                !pending.empty() && interval != 0 &&
-                now - lastByte >= std::chrono::milliseconds(interval);
+            const bool intervalOver = !pending.empty() && interval != 0 &&
+                                      now - lastByte >= std::chrono::milliseconds(interval);
             const bool totalOver =
                 (totalMul != 0 || totalConst != 0) &&
-                now - readStart >= std::chrono::milliseconds(std::uint64_t(totalMul) * ctx.readLen +
-                                                             totalConst);
+                now - readStart >=
+                    std::chrono::milliseconds(std::uint64_t(totalMul) * ctx.readLen + totalConst);
             if (!pending.empty() && (intervalOver || totalOver))
                 completeRead();
             else if (pending.empty() && totalOver)
-                readStart = now; // never complete with zero bytes: start the next read
+                readStart = now;  // never complete with zero bytes: start the next read
             continue;
         }
         const short revents = fds[1].revents;
         if (revents & POLLNVAL)
-            break; // the descriptor is gone: end silently
+            break;  // the descriptor is gone: end silently
         if (revents & POLLIN) {
             const ssize_t n = sys.read(ctx.fd, chunk.data(), chunk.size());
             if (n > 0) {
@@ -232,7 +231,7 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
                 continue;
             if (n < 0 && errno == EBADF)
                 break;
-            hangUp(); // a zero-byte read or EIO: the other side is gone
+            hangUp();  // a zero-byte read or EIO: the other side is gone
             break;
         }
         if (revents & (POLLHUP | POLLERR)) {
@@ -343,7 +342,7 @@ void writeWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
     sys.tcflush(ctx.fd, TCOFLUSH);
 }
 
-} // namespace
+}  // namespace
 
 TComm::TComm(MainThreadPost &post, const SysApi &sys)
     : m_post(post), m_sys(sys), m_target(std::make_shared<detail::CommTarget>())
@@ -434,7 +433,7 @@ void TComm::OpenPort()
         fail("File handle is not a comm handle ", "not a terminal device");
         return;
     }
-    m_sys.ioctl(fd, TIOCEXCL, nullptr); // refused by some drivers; the flock still holds
+    m_sys.ioctl(fd, TIOCEXCL, nullptr);  // refused by some drivers; the flock still holds
     termios original{};
     if (m_sys.tcgetattr(fd, &original) != 0) {
         const int err = errno;
@@ -452,8 +451,7 @@ void TComm::OpenPort()
     applyLineSettings();
 
     m_closeEvent = m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    shared->queueEvent =
-        m_closeEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->queueEvent = m_closeEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_closeEvent < 0 || shared->queueEvent < 0) {
         const int err = errno;
         releasePort();
@@ -474,28 +472,29 @@ void TComm::OpenPort()
             if (!owner)
                 return;
             switch (code) {
-            case Notice::ReceiveData:
-                if (owner->onReceiveData) {
-                    owner->onReceiveData(*owner, reinterpret_cast<const std::uint8_t *>(data.data()),
-                                         static_cast<std::uint16_t>(param));
-                }
-                break;
-            case Notice::ReceiveError:
-                if (owner->onReceiveError)
-                    owner->onReceiveError(*owner, param);
-                break;
-            case Notice::RequestHangup:
-                if (owner->onRequestHangup)
-                    owner->onRequestHangup(*owner);
-                break;
-            case Notice::ModemStateChange:
-                if (owner->onModemStateChange)
-                    owner->onModemStateChange(*owner, param);
-                break;
-            case Notice::SendDataEmpty:
-                if (owner->onSendDataEmpty)
-                    owner->onSendDataEmpty(*owner);
-                break;
+                case Notice::ReceiveData:
+                    if (owner->onReceiveData) {
+                        owner->onReceiveData(*owner,
+                                             reinterpret_cast<const std::uint8_t *>(data.data()),
+                                             static_cast<std::uint16_t>(param));
+                    }
+                    break;
+                case Notice::ReceiveError:
+                    if (owner->onReceiveError)
+                        owner->onReceiveError(*owner, param);
+                    break;
+                case Notice::RequestHangup:
+                    if (owner->onRequestHangup)
+                        owner->onRequestHangup(*owner);
+                    break;
+                case Notice::ModemStateChange:
+                    if (owner->onModemStateChange)
+                        owner->onModemStateChange(*owner, param);
+                    break;
+                case Notice::SendDataEmpty:
+                    if (owner->onSendDataEmpty)
+                        owner->onSendDataEmpty(*owner);
+                    break;
             }
         });
     };
@@ -613,25 +612,25 @@ void TComm::applyLineSettings()
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= sizes[static_cast<int>(m_line.byteSize)];
     switch (m_line.parity) {
-    case TParity::None:
-        break;
-    case TParity::Odd:
-        t.c_cflag |= PARENB | PARODD;
-        break;
-    case TParity::Even:
-        t.c_cflag |= PARENB;
-        break;
-    case TParity::Mark:
-        t.c_cflag |= PARENB | CMSPAR | PARODD;
-        break;
-    case TParity::Space:
-        t.c_cflag |= PARENB | CMSPAR;
-        break;
+        case TParity::None:
+            break;
+        case TParity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case TParity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case TParity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case TParity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
     }
     if (m_line.parityCheck)
         t.c_iflag |= INPCK;
     if (m_line.stopBits != TStopBits::_1)
-        t.c_cflag |= CSTOPB; // the line knows no one and a half; two is the nearest
+        t.c_cflag |= CSTOPB;  // the line knows no one and a half; two is the nearest
     if (m_line.outxCtsFlow || m_line.rtsControl == TRtsControl::RtsHandshake)
         t.c_cflag |= CRTSCTS;
     if (m_line.outxXonXoffFlow)
@@ -642,7 +641,7 @@ void TComm::applyLineSettings()
     t.c_cc[VSTOP] = static_cast<cc_t>(m_line.xoffChar);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    m_sys.tcsetattr(m_fd, TCSANOW, &t); // the result is not checked, as before
+    m_sys.tcsetattr(m_fd, TCSANOW, &t);  // the result is not checked, as before
     m_applied = t;
     if (m_shared)
         m_shared->ignoreNull = m_line.ignoreNullChar;
@@ -657,4 +656,4 @@ void TComm::applyLineSettings()
     ++m_lineApplied;
 }
 
-} // namespace cid
+}  // namespace cid

@@ -31,9 +31,9 @@
 namespace cid {
 
 namespace detail {
-struct CommShared; // what the workers of one open port share with the component
-struct CommTarget; // the notice target: main-thread end of posted notices
-} // namespace detail
+struct CommShared;  // what the workers of one open port share with the component
+struct CommTarget;  // the notice target: main-thread end of posted notices
+}  // namespace detail
 
 // Raised by OpenPort for the two open failures that are meant to be caught by the caller.
 class ECommsError : public std::runtime_error {
@@ -45,7 +45,12 @@ enum class TByteSize : std::uint8_t { _5, _6, _7, _8 };
 enum class TParity : std::uint8_t { None, Odd, Even, Mark, Space };
 enum class TStopBits : std::uint8_t { _1, _1_5, _2 };
 enum class TDtrControl : std::uint8_t { DtrEnable, DtrDisable, DtrHandshake };
-enum class TRtsControl : std::uint8_t { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
+enum class TRtsControl : std::uint8_t {
+    RtsEnable,
+    RtsDisable,
+    RtsHandshake,
+    RtsTransmissionAvailable
+};
 
 // The notices the workers post, by their historical message numbers.
 enum class Notice : std::uint16_t {
@@ -156,7 +161,10 @@ public:
         setTimeout(m_timeouts.readTotalMultiplier, v);
     }
     std::uint32_t readTotalTimeoutConstant() const { return m_timeouts.readTotalConstant; }
-    void setReadTotalTimeoutConstant(std::uint32_t v) { setTimeout(m_timeouts.readTotalConstant, v); }
+    void setReadTotalTimeoutConstant(std::uint32_t v)
+    {
+        setTimeout(m_timeouts.readTotalConstant, v);
+    }
     std::uint32_t writeTotalTimeoutMultiplier() const { return m_timeouts.writeTotalMultiplier; }
     void setWriteTotalTimeoutMultiplier(std::uint32_t v)
     {
@@ -258,4 +266,4 @@ private:
     int m_timeoutsApplied = 0;
 };
 
-} // namespace cid
+}  // namespace cid

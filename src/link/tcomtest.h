@@ -45,4 +45,4 @@ private:
     std::uint8_t m_opened = 0;
 };
 
-} // namespace cid
+}  // namespace cid

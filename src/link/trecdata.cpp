@@ -12,4 +12,4 @@ void Trecdata::showreceived()
     m_watch.setReply(shown);
 }
 
-} // namespace cid
+}  // namespace cid

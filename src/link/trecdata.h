@@ -33,4 +33,4 @@ private:
     int m_collectms = 100;
 };
 
-} // namespace cid
+}  // namespace cid

@@ -13,12 +13,14 @@ TEST(HexPairs, DigitsPairUpAndEverythingElseIsDropped)
     };
     const std::vector<Case> cases = {
         {"01 0203 0afe", Bytes("\x01\x02\x03\x0A\xFE", 5)},
-        {"1 23", "\x12"},          // the last, unpaired digit is ignored
+        {"1 23", "\x12"},  // the last, unpaired digit is ignored
         {"", ""},
-        {"xyz -- !!", ""},         // no digits at all
-        {"0g0", Bytes("\x00", 1)}, // 'g' is not a digit and does not separate
+        {"xyz -- !!", ""},          // no digits at all
+        {"0g0", Bytes("\x00", 1)},  // 'g' is not a digit and does not separate
         {"FfaA", "\xFF\xAA"},
-        {"\xB7\xC0" "41", "A"},    // bytes of other characters are skipped
+        {"\xB7\xC0"
+         "41",
+         "A"},  // bytes of other characters are skipped
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -36,5 +38,5 @@ TEST(HexPairs, ATextBeyondTheSendBufferIsRefusedWhole)
     EXPECT_FALSE(parseHexPairs(Bytes(2 * kHexSendLimit + 2, 'a')).has_value());
 }
 
-} // namespace
-} // namespace cid
+}  // namespace
+}  // namespace cid

@@ -90,18 +90,15 @@ struct TimingCase {
 TEST_F(LinkHostTiming, TicksFollowTheFirstByteOfEachBurst)
 {
     const std::vector<TimingCase> cases = {
-        {"reply from 40 ms is handed over at 140 ms",
-         0,
-         {{40, "OK\r\n", 5}},
-         {{140, "OK\r\n"}}},
+        {"reply from 40 ms is handed over at 140 ms", 0, {{40, "OK\r\n", 5}}, {{140, "OK\r\n"}}},
         {"silence ticks at 500 ms with an empty buffer", 0, {}, {{500, ""}}},
         {"later bytes do not restart the 100 ms window",
          0,
-         {{40, "abcdefghij", 9}}, // last byte at 121 ms
+         {{40, "abcdefghij", 9}},  // last byte at 121 ms
          {{140, "abcdefghij"}}},
         {"a reply spread over more than 100 ms is split over two ticks",
          0,
-         {{10, "0123456789", 30}}, // 10, 40, ... 280 ms
+         {{10, "0123456789", 30}},  // 10, 40, ... 280 ms
          {{110, "0123"}, {230, "4567"}, {350, "89"}}},
         {"unsolicited bytes open their own 100 ms window",
          std::nullopt,
@@ -114,7 +111,7 @@ TEST_F(LinkHostTiming, TicksFollowTheFirstByteOfEachBurst)
     };
     for (const TimingCase &c : cases) {
         SCOPED_TRACE(c.name);
-        VirtualClock::Ms base = clock.now() + 10000; // each case on a fresh stretch of time
+        VirtualClock::Ms base = clock.now() + 10000;  // each case on a fresh stretch of time
         clock.advanceTo(base);
         engine.ticks.clear();
         if (c.requestAt)
@@ -147,7 +144,7 @@ TEST_F(LinkHostTiming, ARequestDoesNotClearTheBufferOnlyTheTickDoes)
 {
     arrive(10, "early");
     clock.advanceTo(20);
-    engine.sendRequest(); // the engine never clears the buffer itself; 500 ms restarts the wait
+    engine.sendRequest();  // the engine never clears the buffer itself; 500 ms restarts the wait
     EXPECT_EQ(host.recdata().received(), "early");
     clock.advanceTo(519);
     EXPECT_EQ(host.recdata().received(), "early");
@@ -160,7 +157,10 @@ TEST_F(LinkHostTiming, ARequestDoesNotClearTheBufferOnlyTheTickDoes)
 
 TEST_F(LinkHostTiming, TheWatchWindowLogsEveryByteAndShowsEachReply)
 {
-    const Bytes reply("A\0B\xFF" "C", 5);
+    const Bytes reply(
+        "A\0B\xFF"
+        "C",
+        5);
     arrive(0, reply);
     clock.advanceBy(1000);
     ASSERT_EQ(engine.ticks.size(), 1u);
@@ -172,7 +172,9 @@ TEST_F(LinkHostTiming, TheWatchWindowLogsEveryByteAndShowsEachReply)
 TEST_F(LinkHostTiming, HexDisplayTurnsEachByteIntoTwoUpperCaseDigits)
 {
     watch.hex = true;
-    arrive(0, Bytes("\x0A\xFE\x00" "a", 4));
+    arrive(0, Bytes("\x0A\xFE\x00"
+                    "a",
+                    4));
     clock.advanceBy(1000);
     ASSERT_EQ(engine.ticks.size(), 1u);
     EXPECT_EQ(engine.ticks[0].received, "0AFE0061");
@@ -195,7 +197,7 @@ TEST_F(LinkHostTiming, ANestedTickWhileTheEngineShowsABoxSeesTheSameBufferAgain)
         nested.push_back({clock.now(), host.recdata().received()});
         if (depth++ == 0) {
             arrive(clock.now() + 20, "z");
-            clock.advanceBy(300); // the box stays open for 300 ms
+            clock.advanceBy(300);  // the box stays open for 300 ms
         }
     };
     host.setReplyHandler(&boxEngine);
@@ -208,5 +210,5 @@ TEST_F(LinkHostTiming, ANestedTickWhileTheEngineShowsABoxSeesTheSameBufferAgain)
     EXPECT_EQ(watch.reply, "") << "the outer tick shows what is left after the nested clear";
 }
 
-} // namespace
-} // namespace cid
+}  // namespace
+}  // namespace cid

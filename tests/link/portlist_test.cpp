@@ -22,11 +22,11 @@ protected:
         fs::create_directories(root / "devices/pnp0/00:05");
         fs::create_directories(root / "devices/usb1/1-1");
         fs::create_directories(root / "devices/usb1/1-2");
-        addTty("tty0", "");                                 // virtual console: no device
+        addTty("tty0", "");  // virtual console: no device
         addTty("console", "");
-        addTty("ttyS0", "devices/pnp0/00:05", "4");         // a real UART
-        addTty("ttyS1", "devices/platform/serial8250", "0"); // placeholder
-        addTty("ttyS10", "devices/platform/serial8250", "4"); // a UART on the legacy stub
+        addTty("ttyS0", "devices/pnp0/00:05", "4");            // a real UART
+        addTty("ttyS1", "devices/platform/serial8250", "0");   // placeholder
+        addTty("ttyS10", "devices/platform/serial8250", "4");  // a UART on the legacy stub
         addTty("ttyS2", "devices/platform/serial8250", "4");
         addTty("ttyUSB0", "devices/usb1/1-1");
         addTty("ttyACM0", "devices/usb1/1-2");
@@ -77,5 +77,5 @@ TEST(PortList, NoPortsLeavesTheComboBoxEmptyAndUnselected)
     EXPECT_EQ(combo.selected, -1);
 }
 
-} // namespace
-} // namespace cid
+}  // namespace
+}  // namespace cid

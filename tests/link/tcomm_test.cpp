@@ -100,7 +100,7 @@ protected:
 TEST_F(CommOnPty, EveryByteValueArrivesUnchangedInOrderOneNoticePerByte)
 {
     open();
-    const Bytes sent = allByteValues(8); // 0x0D, 0x11, 0x13, 0x00 and 0xFF among them
+    const Bytes sent = allByteValues(8);  // 0x0D, 0x11, 0x13, 0x00 and 0xFF among them
     ASSERT_TRUE(pty.write(sent));
     ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() >= sent.size(); }, 10s));
     EXPECT_EQ(notices.data, sent);
@@ -157,15 +157,16 @@ TEST_F(CommOnPty, LineSettingsMapOntoTheTerminal)
     const std::vector<Case> cases = {
         {"odd", [](TComm &c) { c.setParity(TParity::Odd); }, PARENB | PARODD | CMSPAR,
          PARENB | PARODD, 0, 0},
-        {"even", [](TComm &c) { c.setParity(TParity::Even); }, PARENB | PARODD | CMSPAR, PARENB,
-         0, 0},
+        {"even", [](TComm &c) { c.setParity(TParity::Even); }, PARENB | PARODD | CMSPAR, PARENB, 0,
+         0},
         {"space", [](TComm &c) { c.setParity(TParity::Space); }, PARENB | PARODD | CMSPAR,
          PARENB | CMSPAR, 0, 0},
         {"7 bits", [](TComm &c) { c.setByteSize(TByteSize::_7); }, CSIZE, CS7, 0, 0},
         {"5 bits", [](TComm &c) { c.setByteSize(TByteSize::_5); }, CSIZE, CS5, 0, 0},
         {"two stop bits", [](TComm &c) { c.setStopBits(TStopBits::_2); }, CSTOPB, CSTOPB, 0, 0},
         {"cts flow", [](TComm &c) { c.setOutxCtsFlow(true); }, CRTSCTS, CRTSCTS, 0, 0},
-        {"xon/xoff", [](TComm &c) {
+        {"xon/xoff",
+         [](TComm &c) {
              c.setOutxXonXoffFlow(true);
              c.setInxXonXoffFlow(true);
          },
@@ -203,7 +204,7 @@ TEST_F(CommOnPty, HangUpGivesOneNoticeAndTheProcessStaysIdle)
     pty.closeMaster();
     ASSERT_TRUE(post.drainUntil([&] { return notices.hangups > 0; }, 5s));
     const double cpuBefore = processCpuMs();
-    post.waitAndDrain(400ms); // would collect a second notice, or show a spinning worker
+    post.waitAndDrain(400ms);  // would collect a second notice, or show a spinning worker
     const double cpuUsed = processCpuMs() - cpuBefore;
     EXPECT_EQ(notices.hangups, 1);
     EXPECT_EQ(notices.data, "abc");
@@ -226,7 +227,7 @@ TEST_F(CommOnPty, CloseReturnsPromptlyWithAWriterBlockedOnAFullQueue)
 {
     open();
     const Bytes block(60000, 'x');
-    for (int i = 0; i < 20; ++i) // far more than the tty buffers hold; the peer never reads
+    for (int i = 0; i < 20; ++i)  // far more than the tty buffers hold; the peer never reads
         ASSERT_TRUE(comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(block.data()), 60000));
     // Give the writer time to fill the line and block in its wait.
     pty.read(1, 200ms);
@@ -252,7 +253,11 @@ TEST_F(CommOnPty, ASecondOpenOfTheSamePortIsRefused)
 TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
 {
     const std::string file = testing::TempDir() + "cid_not_a_tty";
-    { std::FILE *f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE *f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     struct Case {
         std::string name;
         bool raises;
@@ -262,7 +267,7 @@ TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
         {file, false, "File handle is not a comm handle "},
         {"/dev/null", false, "File handle is not a comm handle "},
         {"/nonexistent/ttyX", true, "Error opening serial port"},
-        {"COM1", true, "Error opening serial port"}, // a bare name looks in /dev
+        {"COM1", true, "Error opening serial port"},  // a bare name looks in /dev
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +297,7 @@ TEST_F(CommOnPty, OpeningTwiceKeepsThePortAndSaysSo)
     comm.ClosePort();
     EXPECT_EQ(comm.portOpenError(), "");
     comm.setPortOpenError("left over");
-    comm.ClosePort(); // on a closed component it only clears the text
+    comm.ClosePort();  // on a closed component it only clears the text
     EXPECT_EQ(comm.portOpenError(), "");
 }
 
@@ -368,7 +373,7 @@ TEST_F(CommOnPty, DestroyingAnOpenComponentStopsItsWorkers)
         EXPECT_EQ(test::threadCount(), threads + 2);
     }
     EXPECT_EQ(test::threadCount(), threads);
-    post.drain(); // notices of the destroyed component are dropped, not delivered to it
+    post.drain();  // notices of the destroyed component are dropped, not delivered to it
 }
 
 TEST(CommProperties, WriteRulesHold)
@@ -387,7 +392,7 @@ TEST(CommProperties, WriteRulesHold)
     comm.setCommPort(3);
     EXPECT_EQ(comm.commName(), "COM3");
     comm.setCommName("ttyUSB0");
-    comm.setCommPort(3); // same value: nothing changes
+    comm.setCommPort(3);  // same value: nothing changes
     EXPECT_EQ(comm.commName(), "ttyUSB0");
     comm.setCommPort(0);
     EXPECT_EQ(comm.commName(), "ttyUSB0");
@@ -407,7 +412,7 @@ TEST_F(CommOnPty, LineSettingsAndTimeoutsAreReappliedOnlyWhenTheyChange)
     open();
     const int line = comm.lineSettingsApplied();
     const int timeouts = comm.timeoutsApplied();
-    comm.setBaudRate(115200); // the value it has
+    comm.setBaudRate(115200);  // the value it has
     comm.setReadIntervalTimeout(100);
     EXPECT_EQ(comm.lineSettingsApplied(), line);
     EXPECT_EQ(comm.timeoutsApplied(), timeouts);
@@ -417,7 +422,7 @@ TEST_F(CommOnPty, LineSettingsAndTimeoutsAreReappliedOnlyWhenTheyChange)
     EXPECT_EQ(comm.timeoutsApplied(), timeouts + 1);
     EXPECT_EQ(cfgetospeed(&comm.appliedTermios()), static_cast<speed_t>(B9600));
     comm.ClosePort();
-    comm.setBaudRate(19200); // closed: stored only
+    comm.setBaudRate(19200);  // closed: stored only
     EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
 }
 
@@ -515,5 +520,5 @@ TEST(CommFailures, AReadErrorEndsTheReaderWithOneHangUp)
     comm.ClosePort();
 }
 
-} // namespace
-} // namespace cid
+}  // namespace
+}  // namespace cid

@@ -54,7 +54,11 @@ TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
 TEST_F(Connection, FailedOpensStayClosed)
 {
     const std::string file = testing::TempDir() + "cid_plain_file";
-    { std::FILE *f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE *f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     struct Case {
         std::string name;
         std::vector<std::string> messages;
@@ -62,8 +66,8 @@ TEST_F(Connection, FailedOpensStayClosed)
     const std::vector<Case> cases = {
         {"", {"no find com"}},
         {" \r\n\t ", {"no find com"}},
-        {"/nonexistent/ttyQ", {}}, // raised and swallowed: no message
-        {file, {}},                // not a terminal: nothing raised, still no link
+        {"/nonexistent/ttyQ", {}},  // raised and swallowed: no message
+        {file, {}},                 // not a terminal: nothing raised, still no link
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +94,7 @@ TEST_F(Connection, SenddeviceWritesTheBytesAsTheyAre)
     ASSERT_TRUE(com().iscomopen());
     const Bytes request("#WSYS\xFF\x00\r\n", 9);
     com().senddevice(request);
-    com().senddevice(""); // nothing to send, nothing to say
+    com().senddevice("");  // nothing to send, nothing to say
     EXPECT_EQ(pty.read(request.size() + 1, 1s), request);
     EXPECT_EQ(box.shown.size(), 1u);
 }
@@ -132,5 +136,5 @@ TEST_F(Connection, ReceivedBytesReachTheReplyTickThroughThePostedNotices)
     EXPECT_EQ(timer.interval(), 100);
 }
 
-} // namespace
-} // namespace cid
+}  // namespace
+}  // namespace cid

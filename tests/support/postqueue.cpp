@@ -58,4 +58,4 @@ std::size_t PostQueue::size() const
     return m_items.size();
 }
 
-} // namespace cid::test
+}  // namespace cid::test

@@ -30,9 +30,9 @@ public:
     std::size_t size() const;
 
 private:
-    mutable std::mutex m_mutex; // guards m_items
+    mutable std::mutex m_mutex;  // guards m_items
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_items;
 };
 
-} // namespace cid::test
+}  // namespace cid::test

@@ -102,11 +102,11 @@ int countEntries(const char *dir)
     }
     return count;
 }
-} // namespace
+}  // namespace
 
 int openDescriptorCount()
 {
-    return countEntries("/proc/self/fd") - 1; // the directory stream's own descriptor
+    return countEntries("/proc/self/fd") - 1;  // the directory stream's own descriptor
 }
 
 int threadCount()
@@ -114,4 +114,4 @@ int threadCount()
     return countEntries("/proc/self/task");
 }
 
-} // namespace cid::test
+}  // namespace cid::test

@@ -40,4 +40,4 @@ private:
 int openDescriptorCount();
 int threadCount();
 
-} // namespace cid::test
+}  // namespace cid::test

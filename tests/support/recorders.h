@@ -16,7 +16,7 @@ public:
     {
         shown.push_back(utf8Text);
         if (whileOpen)
-            whileOpen(utf8Text); // e.g. run the virtual clock while the box is "open"
+            whileOpen(utf8Text);  // e.g. run the virtual clock while the box is "open"
     }
     std::vector<std::string> shown;
     std::function<void(const std::string &)> whileOpen;
@@ -64,4 +64,4 @@ public:
     int selected = 0;
 };
 
-} // namespace cid::test
+}  // namespace cid::test

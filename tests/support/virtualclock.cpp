@@ -97,4 +97,4 @@ void VirtualReplyTimer::fire()
         m_handler();
 }
 
-} // namespace cid::test
+}  // namespace cid::test

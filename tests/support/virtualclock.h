@@ -70,4 +70,4 @@ private:
     int m_ticks = 0;
 };
 
-} // namespace cid::test
+}  // namespace cid::test
