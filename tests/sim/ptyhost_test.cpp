@@ -1,0 +1,434 @@
+#include "sim/ptyhost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/statefile.h"
+
+// The host on real pseudo-terminals, in real time: what only a real tty shows. Timeouts are
+// generous and only bound a failure; nothing here waits a fixed time to synchronise.
+
+namespace cid::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 5000ms;
+
+// The configurator's end of the line: opens the port by path like any serial program.
+class PortClient {
+public:
+    explicit PortClient(const std::string &path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0)
+            return;
+        termios raw{};
+        ::tcgetattr(m_fd, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_fd, TCSANOW, &raw);
+    }
+    ~PortClient() { close(); }
+    PortClient(const PortClient &) = delete;
+    PortClient &operator=(const PortClient &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    bool write(BytesView bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{m_fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads until `done` holds for what has arrived, the timeout passes or the line drops.
+    Bytes readUntil(const std::function<bool(const Bytes &)> &done,
+                    std::chrono::milliseconds timeout = kPatience)
+    {
+        Bytes received;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done(received)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                received.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+        }
+        return received;
+    }
+
+    Bytes readCount(std::size_t count, std::chrono::milliseconds timeout = kPatience)
+    {
+        return readUntil([count](const Bytes &got) { return got.size() >= count; }, timeout);
+    }
+
+    // True once the far end has closed the line; bytes still arriving are skipped.
+    bool waitForHangUp(std::chrono::milliseconds timeout = kPatience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            if (p.revents & (POLLHUP | POLLERR))
+                return true;
+            char buffer[256];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno == EIO))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The host serving on a thread of its own for the length of a test.
+class RunningHost {
+public:
+    explicit RunningHost(HostOptions options) : m_host(std::move(options)) {}
+    ~RunningHost()
+    {
+        if (m_run.valid()) {
+            m_host.stop();
+            m_run.wait();
+        }
+    }
+
+    bool start()
+    {
+        if (!m_host.open())
+            return false;
+        m_run = std::async(std::launch::async, [this] { return m_host.run(); });
+        return true;
+    }
+
+    // Whether run() has ended within the timeout, and how.
+    bool endsWithin(std::chrono::milliseconds timeout, bool &result)
+    {
+        if (m_run.wait_for(timeout) != std::future_status::ready)
+            return false;
+        result = m_run.get();
+        return true;
+    }
+
+    bool stopPromptly()
+    {
+        m_host.stop();
+        bool result = false;
+        return endsWithin(kPatience, result) && result;
+    }
+
+    PtyHost &host() { return m_host; }
+
+private:
+    PtyHost m_host;
+    std::future<bool> m_run;
+};
+
+const Bytes kVersion = "Model:NEXO-CID-200 Version: V1.2-20190315 IMEI: 869170031234561\r\n";
+
+bool contains(const Bytes &haystack, BytesView needle)
+{
+    return haystack.find(needle) != Bytes::npos;
+}
+
+TEST(PtyHost, AnswersVersionRequestOverARealPty)
+{
+    RunningHost running(HostOptions{});
+    ASSERT_TRUE(running.start()) << running.host().error();
+    EXPECT_TRUE(running.host().slavePath().starts_with("/dev/pts/"));
+
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.ok());
+    ASSERT_TRUE(port.write("#RMAC\r\n"));
+    EXPECT_EQ(port.readCount(kVersion.size()), kVersion);
+    EXPECT_TRUE(running.stopPromptly());
+}
+
+TEST(PtyHost, CarriesEveryByteValueBothWays)
+{
+    HostOptions options;
+    options.timing.bytesPerSecond = 0;
+    RunningHost running(options);
+    ASSERT_TRUE(running.start());
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.ok());
+
+    // A record holding all 256 byte values, 0x0D 0x0A 0x11 0x13 0x03 0x04 included.
+    Bytes record;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < kRecordSize; ++i) {
+        record += static_cast<char>(i & 0xFF);
+        sum ^= static_cast<std::uint8_t>(i & 0xFF);
+    }
+    ASSERT_TRUE(port.write("#WSYS" + record + static_cast<char>(sum) + "\r\n"));
+    EXPECT_EQ(port.readCount(4), "OK\r\n");
+    ASSERT_TRUE(port.write("#RSYS\r\n"));
+    EXPECT_EQ(port.readCount(kRecordSize + 2), record + "\r\n");
+}
+
+TEST(PtyHost, ServesAClientThatReopensThePort)
+{
+    RunningHost running(HostOptions{});
+    ASSERT_TRUE(running.start());
+    for (int round = 0; round < 3; ++round) {
+        PortClient port(running.host().slavePath());
+        ASSERT_TRUE(port.ok()) << round;
+        ASSERT_TRUE(port.write("#RMAC\r\n"));
+        EXPECT_EQ(port.readCount(kVersion.size()), kVersion) << round;
+    }
+    EXPECT_TRUE(running.stopPromptly());
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+TEST(PtyHost, WaitsWithoutSpinningWithAndWithoutAClient)
+{
+    RunningHost running(HostOptions{});
+    ASSERT_TRUE(running.start());
+    auto port = std::make_unique<PortClient>(running.host().slavePath());
+    ASSERT_TRUE(port->write("#RMAC\r\n"));
+    ASSERT_EQ(port->readCount(kVersion.size()), kVersion);
+
+    // A busy loop would burn the whole window; an idle host burns next to nothing.
+    for (const char *phase : {"client attached", "client gone"}) {
+        const double before = processCpuMs();
+        ::poll(nullptr, 0, 300);
+        EXPECT_LT(processCpuMs() - before, 100.0) << phase;
+        port.reset();
+    }
+    EXPECT_TRUE(running.stopPromptly());
+}
+
+TEST(PtyHost, DropsAHalfFrameOnceTheLineIsQuiet)
+{
+    HostOptions options;
+    options.idleGapMs = 50;
+    RunningHost running(options);
+    ASSERT_TRUE(running.start());
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.ok());
+
+    ASSERT_TRUE(port.write("#WSYS" + Bytes(100, '\x0D')));
+    // No answer to a frame that never ends; this window is also the quiet gap.
+    EXPECT_EQ(port.readCount(1, 300ms), "");
+    ASSERT_TRUE(port.write("#RMAC\r\n"));
+    EXPECT_EQ(port.readCount(kVersion.size()), kVersion);
+    EXPECT_TRUE(running.stopPromptly());
+}
+
+TEST(PtyHost, HangsUpAfterTheNthRequestAndStops)
+{
+    HostOptions options;
+    options.timing.hangupAfter = 2;
+    RunningHost running(options);
+    ASSERT_TRUE(running.start());
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.ok());
+
+    for (int request = 1; request <= 2; ++request) {
+        ASSERT_TRUE(port.write("#RMAC\r\n"));
+        EXPECT_EQ(port.readCount(kVersion.size()), kVersion) << request;
+    }
+    EXPECT_TRUE(port.waitForHangUp());
+    bool result = false;
+    ASSERT_TRUE(running.endsWithin(kPatience, result));
+    EXPECT_TRUE(result);
+}
+
+// Splits what a client read into whole debug lines and the expected replies, in that order;
+// anything else (a reply cut by a debug line, a line cut by a reply) fails. The stream may end
+// inside a debug line, since the reading stopped somewhere.
+::testing::AssertionResult onlyWholeLinesAndReplies(const Bytes &stream,
+                                                    const std::vector<Bytes> &replies, int &lines)
+{
+    std::size_t at = 0;
+    std::size_t nextReply = 0;
+    lines = 0;
+    while (at < stream.size()) {
+        const BytesView rest = BytesView(stream).substr(at);
+        if (nextReply < replies.size() && rest.starts_with(replies[nextReply])) {
+            at += replies[nextReply++].size();
+            continue;
+        }
+        const std::size_t tag = rest.starts_with("RecGprs=")    ? 8
+                                : rest.starts_with("SendGprs=") ? 9
+                                                                : 0;
+        if (tag == 0)
+            return ::testing::AssertionFailure() << "stray bytes at offset " << at;
+        const std::size_t colon = rest.find(':', tag);
+        if (colon == BytesView::npos)
+            break;
+        const std::size_t length = std::stoul(std::string(rest.substr(tag, colon - tag)));
+        const std::size_t end = colon + 1 + length;
+        if (rest.size() < end + 2)
+            break;
+        if (rest.substr(end, 2) != "\r\n")
+            return ::testing::AssertionFailure() << "debug line at offset " << at << " is cut";
+        at += end + 2;
+        ++lines;
+    }
+    if (nextReply != replies.size())
+        return ::testing::AssertionFailure() << "reply " << nextReply << " is not whole";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PtyHost, DebugChatterNeverLandsInsideAReply)
+{
+    HostOptions options;
+    options.chatterMs = 10;
+    RunningHost running(options);
+    ASSERT_TRUE(running.start());
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.ok());
+
+    const Bytes record = DeviceModel::factoryRecord() + "\r\n";
+    ASSERT_TRUE(port.write("#RSYS\r\n"));
+    Bytes stream = port.readUntil([&](const Bytes &got) { return contains(got, record); });
+    ASSERT_TRUE(port.write("#RMAC\r\n"));
+    stream += port.readUntil([&](const Bytes &got) {
+        const std::size_t reply = got.find(kVersion);
+        return reply != Bytes::npos && contains(got.substr(reply), "Gprs=");
+    });
+
+    int lines = 0;
+    EXPECT_TRUE(onlyWholeLinesAndReplies(stream, {record, kVersion}, lines));
+    EXPECT_GE(lines, 2);
+    EXPECT_TRUE(contains(stream, "SendGprs=19:\"NULL\"0001L0#FFFF[]\r\n"));
+    EXPECT_TRUE(contains(stream, "RecGprs=18:\"ACK\"0001L0#FFFF[]\r\n"));
+    EXPECT_TRUE(running.stopPromptly());
+}
+
+// A fresh folder per test, removed afterwards.
+class PtyHostState : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "cidsim-host-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_options.stateFile = (m_dir / "unit.state").string();
+        m_options.notice = [this](const std::string &text) { m_notices.push_back(text); };
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::vector<std::string> folderNames() const
+    {
+        std::vector<std::string> out;
+        for (const auto &entry : fs::directory_iterator(m_dir))
+            out.push_back(entry.path().filename().string());
+        return out;
+    }
+
+    fs::path m_dir;
+    HostOptions m_options;
+    std::vector<std::string> m_notices;
+};
+
+TEST_F(PtyHostState, ChangesSurviveARestart)
+{
+    {
+        RunningHost running(m_options);
+        ASSERT_TRUE(running.start());
+        PortClient port(running.host().slavePath());
+        ASSERT_TRUE(port.write("#WD0501005Hello\r\n"));
+        ASSERT_EQ(port.readCount(4), "OK\r\n");
+        ASSERT_TRUE(port.write("#WD0601006Bye\r\n"));
+        ASSERT_EQ(port.readCount(4), "OK\r\n");
+        EXPECT_TRUE(running.stopPromptly());
+    }
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"unit.state"});
+
+    RunningHost again(m_options);
+    ASSERT_TRUE(again.start());
+    PortClient port(again.host().slavePath());
+    ASSERT_TRUE(port.write("#RD05\r\n#RD06\r\n#RD07\r\n"));
+    const Bytes expected = "05:01005Hello\r\n06:01006Bye\r\n07:\xFF\xFF\xFF\xFF\xFF\r\n";
+    EXPECT_EQ(port.readCount(expected.size()), expected);
+    EXPECT_TRUE(again.stopPromptly());
+    EXPECT_TRUE(m_notices.empty());
+}
+
+TEST_F(PtyHostState, FactoryResetIsSavedToo)
+{
+    DeviceModel stored;
+    stored.feed("#WD0001001Old\r\n");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(m_options.stateFile, stored.serialize(), error));
+
+    RunningHost running(m_options);
+    ASSERT_TRUE(running.start());
+    EXPECT_EQ(running.host().model().entry(0), (SmsEntry{"01", "001", "Old"}));
+    PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.write("#REFA\r\n"));
+    ASSERT_EQ(port.readCount(5), "setok");
+    EXPECT_TRUE(running.stopPromptly());
+
+    Bytes saved;
+    ASSERT_EQ(readWholeFile(m_options.stateFile, saved, error), FileRead::Loaded);
+    EXPECT_EQ(saved, DeviceModel().serialize());
+}
+
+TEST_F(PtyHostState, DamagedStateFileLeavesFactoryDefaultsAndTheFileAlone)
+{
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(m_options.stateFile, "not a state file", error));
+
+    PtyHost host(m_options);
+    ASSERT_TRUE(host.open());
+    EXPECT_EQ(host.model().record(), DeviceModel::factoryRecord());
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_NE(m_notices[0].find(m_options.stateFile), std::string::npos) << m_notices[0];
+    Bytes kept;
+    ASSERT_EQ(readWholeFile(m_options.stateFile, kept, error), FileRead::Loaded);
+    EXPECT_EQ(kept, "not a state file");
+}
+
+}  // namespace
+}  // namespace cid::sim

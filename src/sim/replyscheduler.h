@@ -1,0 +1,75 @@
+#pragma once
+
+// When each byte the simulated converter sends goes out. Pure: the caller says what time it
+// is, the scheduler answers with timed chunks, so latency, pacing, split replies, silence and
+// hang-ups are all checked in virtual time. The pty host only carries the chunks out.
+//
+// Not thread-safe: one owner calls it from one thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/bytes.h"
+
+namespace cid::sim {
+
+// How the line behaves. The defaults are a well-behaved unit on a 115200 bit/s line.
+struct LineTiming {
+    // From the last byte of a request to the first byte of its reply.
+    int latencyMs = 20;
+    // Bytes per second on the line; 115200 bit/s with 10 bits a character. 0: no pacing.
+    int bytesPerSecond = 11520;
+    // Negative: each reply in one go. Otherwise two bursts, half and half, this far apart.
+    int splitGapMs = -1;
+    // Never answer anything.
+    bool silent = false;
+    // 0: answer every request. N: leave requests N, 2N, 3N, ... unanswered.
+    int ignoreEvery = 0;
+    // 0: never. N: after the reply to request N has gone out, hang up the line.
+    int hangupAfter = 0;
+};
+
+// Bytes to hand to the line at a moment, or (hangUp) the moment to drop the line.
+struct TimedChunk {
+    std::int64_t atMs = 0;
+    Bytes bytes;
+    bool hangUp = false;
+    bool operator==(const TimedChunk &) const = default;
+};
+
+// Keeps one timeline for the whole output, so a reply and the debug chatter never interleave:
+// whatever is scheduled starts only once the line is free of what was scheduled before.
+class ReplyScheduler {
+public:
+    explicit ReplyScheduler(LineTiming timing = {});
+
+    // A request ended at requestEndMs and the device's reply to it is `reply`. Returns the
+    // chunks that carry the reply out (none when it is withheld), followed by a hang-up chunk
+    // when this request is the last one the line serves.
+    std::vector<TimedChunk> reply(std::int64_t requestEndMs, BytesView reply);
+
+    // Debug output the device prints on its own at nowMs; queued behind anything in flight.
+    std::vector<TimedChunk> chatter(std::int64_t nowMs, BytesView lines);
+
+    // When the last byte scheduled so far has left the line.
+    std::int64_t lineFreeAtMs() const { return m_lineFreeAt; }
+    std::uint64_t requestCount() const { return m_requests; }
+    bool hungUp() const { return m_hungUp; }
+
+private:
+    // Chops bytes into slices of about 5 ms of line time starting at startMs; returns when the
+    // last byte is through.
+    std::int64_t pace(std::int64_t startMs, BytesView bytes, std::vector<TimedChunk> &out) const;
+
+    LineTiming m_timing;
+    std::int64_t m_lineFreeAt = 0;
+    std::uint64_t m_requests = 0;
+    bool m_hungUp = false;
+};
+
+// The n-th burst (n from 1) of the debug lines a unit prints while it keeps its monitoring
+// link alive: odd bursts report a heartbeat sent, even ones the server's acknowledgement of
+// it. Sequence numbers move on so every line differs from the last.
+Bytes chatterBurst(std::uint64_t n, BytesView account);
+
+}  // namespace cid::sim
