@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -518,6 +519,41 @@ TEST(CommFailures, AReadErrorEndsTheReaderWithOneHangUp)
     EXPECT_EQ(notices.hangups, 1);
     EXPECT_EQ(notices.data, "") << "the reader has ended; the link is silent until reopened";
     comm.ClosePort();
+}
+
+std::atomic<int> g_counterReads{0};
+
+TEST(CommFailures, LineErrorsAndModemChangesReachTheirEvents)
+{
+    // A pty keeps no line counters, so the driver's answer is made up here: a later look
+    // finds one framing error more and a carrier change.
+    SysApi api = SysApi::system();
+    api.ioctl = [](int fd, unsigned long request, void *arg) {
+        if (request != TIOCGICOUNT)
+            return SysApi::system().ioctl(fd, request, arg);
+        auto *counters = static_cast<serial_icounter_struct *>(arg);
+        *counters = {};
+        if (g_counterReads++ >= 2) {
+            counters->frame = 1;
+            counters->dcd = 1;
+        }
+        return 0;
+    };
+    static const SysApi hooked = api;
+    PtyPair pty;
+    PostQueue post;
+    TComm comm(post, hooked);
+    std::vector<std::pair<char, std::uint32_t>> events;
+    comm.onReceiveError = [&](TComm &, std::uint32_t mask) { events.push_back({'e', mask}); };
+    comm.onModemStateChange = [&](TComm &, std::uint32_t bits) { events.push_back({'m', bits}); };
+    comm.setCommName(pty.slavePath());
+    comm.OpenPort();
+    ASSERT_TRUE(comm.portOpen());
+    ASSERT_TRUE(post.drainUntil([&] { return events.size() >= 2; }, 5s));
+    post.waitAndDrain(300ms);
+    comm.ClosePort();
+    EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{{'e', kLineErrorFrame},
+                                                                   {'m', kModemCarrier}}));
 }
 
 }  // namespace
