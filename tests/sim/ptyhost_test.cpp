@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/statefile.h"
+#include "support/pty.h"
 
 // The host on real pseudo-terminals, in real time: what only a real tty shows. Timeouts are
 // generous and only bound a failure; nothing here waits a fixed time to synchronise.
@@ -56,44 +57,12 @@ public:
         m_fd = -1;
     }
 
-    bool write(BytesView bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{m_fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-            } else {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool write(BytesView bytes) { return test::writeAll(m_fd, bytes); }
 
-    // Reads until `done` holds for what has arrived, the timeout passes or the line drops.
     Bytes readUntil(const std::function<bool(const Bytes &)> &done,
                     std::chrono::milliseconds timeout = kPatience)
     {
-        Bytes received;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done(received)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n > 0)
-                received.append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                break;
-        }
-        return received;
+        return test::readUntil(m_fd, done, timeout);
     }
 
     Bytes readCount(std::size_t count, std::chrono::milliseconds timeout = kPatience)

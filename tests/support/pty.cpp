@@ -34,15 +34,14 @@ PtyPair::~PtyPair()
     closeSlave();
 }
 
-bool PtyPair::write(BytesView bytes)
+bool writeAll(int fd, BytesView bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            pollfd p{m_master, POLLOUT, 0};
+            pollfd p{fd, POLLOUT, 0};
             ::poll(&p, 1, 100);
         } else {
             return false;
@@ -51,28 +50,38 @@ bool PtyPair::write(BytesView bytes)
     return true;
 }
 
-Bytes PtyPair::read(std::size_t count, std::chrono::milliseconds timeout)
+Bytes readUntil(int fd, const std::function<bool(const Bytes &)> &done,
+                std::chrono::milliseconds timeout, std::size_t maxBytes)
 {
-    Bytes out;
+    Bytes received;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buf[4096];
-    while (out.size() < count) {
+    char buffer[4096];
+    while (!done(received) && received.size() < maxBytes) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd p{m_master, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
             continue;
-        if (!(p.revents & POLLIN))
-            break;
-        const ssize_t n = ::read(m_master, buf, std::min(sizeof buf, count - out.size()));
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - received.size()));
         if (n > 0)
-            out.append(buf, static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            received.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
             break;
     }
-    return out;
+    return received;
+}
+
+bool PtyPair::write(BytesView bytes)
+{
+    return writeAll(m_master, bytes);
+}
+
+Bytes PtyPair::read(std::size_t count, std::chrono::milliseconds timeout)
+{
+    return readUntil(
+        m_master, [count](const Bytes &got) { return got.size() >= count; }, timeout, count);
 }
 
 void PtyPair::closeMaster()

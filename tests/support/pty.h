@@ -4,11 +4,23 @@
 // path, the test plays the device on the master.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "base/bytes.h"
 
 namespace cid::test {
+
+// Writes every byte to a descriptor (blocking or not), waiting out a full queue.
+bool writeAll(int fd, BytesView bytes);
+
+// Reads from a descriptor until `done` holds for what arrived, the timeout passes or the line
+// drops; never takes more than `maxBytes` in all.
+Bytes readUntil(int fd, const std::function<bool(const Bytes &)> &done,
+                std::chrono::milliseconds timeout,
+                std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 class PtyPair {
 public:
