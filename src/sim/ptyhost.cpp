@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +26,13 @@ namespace {
 constexpr std::size_t kChatterBacklog = 4096;
 // After an error or hang-up on the master, leave it alone this long instead of spinning.
 constexpr std::int64_t kMasterPauseMs = 100;
+// A hang-up throws away whatever the client has not read yet, so the unit waits this long at
+// most for the client to take the last reply, looking again every few milliseconds.
+constexpr std::int64_t kHangupGraceMs = 2000;
+constexpr std::int64_t kHangupRecheckMs = 5;
+// Bytes just written may still be on their way into the client's queue, where the unread count
+// cannot see them yet; the hang-up also waits this long after the last write.
+constexpr std::int64_t kHangupSettleMs = 20;
 
 std::string systemError(const char *what)
 {
@@ -160,6 +168,8 @@ bool PtyHost::run()
     std::int64_t nextChatter = chatterMs > 0 ? chatterMs : -1;
     std::uint64_t chatterCount = 0;
     std::int64_t masterPausedUntil = -1;
+    std::int64_t hangupGraceUntil = -1;
+    std::int64_t lastWriteMs = -1;
 
     while (!m_stopRequested.load()) {
         std::int64_t now = nowMs();
@@ -168,15 +178,26 @@ bool PtyHost::run()
 
         // Carry out what is due. A full tty leaves the rest for when the master is writable.
         bool stalled = false;
+        bool awaitingReader = false;
         while (!queue.empty() && queue.front().atMs <= now && masterPausedUntil < 0) {
             TimedChunk &chunk = queue.front();
             if (chunk.hangUp) {
+                if (hangupGraceUntil < 0)
+                    hangupGraceUntil = now + kHangupGraceMs;
+                int unread = 0;
+                const bool settling = lastWriteMs >= 0 && now < lastWriteMs + kHangupSettleMs;
+                if (now < hangupGraceUntil &&
+                    (settling || (::ioctl(m_slave, TIOCINQ, &unread) == 0 && unread > 0))) {
+                    awaitingReader = true;
+                    break;
+                }
                 closeLine();
                 return true;
             }
             const ssize_t n =
                 ::write(m_master, chunk.bytes.data() + frontSent, chunk.bytes.size() - frontSent);
             if (n >= 0) {
+                lastWriteMs = now;
                 frontSent += static_cast<std::size_t>(n);
                 queuedBytes -= static_cast<std::size_t>(n);
                 if (frontSent == chunk.bytes.size()) {
@@ -220,6 +241,8 @@ bool PtyHost::run()
             consider(lastInput + m_options.idleGapMs);
         consider(nextChatter);
         consider(masterPausedUntil);
+        if (awaitingReader)
+            consider(now + kHangupRecheckMs);
         const int timeout =
             deadline < 0 ? -1
                          : static_cast<int>(std::clamp<std::int64_t>(deadline - now, 0, 60000));
