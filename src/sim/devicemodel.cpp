@@ -39,9 +39,7 @@ int entryNumber(BytesView digits)
 
 Bytes twoDigits(int number)
 {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02d", number);
-    return Bytes(text, 2);
+    return Bytes{static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10)};
 }
 
 std::uint8_t xorOf(BytesView bytes)

@@ -373,8 +373,9 @@ TEST_F(PtyHostState, FactoryResetIsSavedToo)
 
     RunningHost running(m_options);
     ASSERT_TRUE(running.start());
-    EXPECT_EQ(running.host().model().entry(0), (SmsEntry{"01", "001", "Old"}));
     PortClient port(running.host().slavePath());
+    ASSERT_TRUE(port.write("#RD00\r\n"));
+    ASSERT_EQ(port.readCount(13), "00:01001Old\r\n") << "loaded from the state file";
     ASSERT_TRUE(port.write("#REFA\r\n"));
     ASSERT_EQ(port.readCount(5), "setok");
     EXPECT_TRUE(running.stopPromptly());
