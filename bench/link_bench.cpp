@@ -29,13 +29,6 @@ using cid::TComm;
 
 namespace {
 
-double cpuMs(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // The byte at position i of the test stream: a pattern that skips no value and repeats on a
 // period that no tty buffer size divides, so a lost or doubled byte always shows.
 char patternAt(std::uint64_t i)
@@ -89,7 +82,7 @@ RunResult runStream(std::uint64_t total, double rate)
     std::atomic<double> writerCpu{0};
     std::atomic<bool> writerDone{false};
     const auto start = steady_clock::now();
-    const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double cpuStart = cid::test::processCpuMs();
     std::thread writer([&] {
         std::vector<char> block(4096);
         std::uint64_t sent = 0;
@@ -110,7 +103,7 @@ RunResult runStream(std::uint64_t total, double rate)
                 break;
             sent += n;
         }
-        writerCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        writerCpu = cid::test::threadCpuMs();
         writerDone = true;
     });
 
@@ -129,7 +122,7 @@ RunResult runStream(std::uint64_t total, double rate)
     writer.join();
     RunResult r;
     r.wallS = duration<double>(steady_clock::now() - start).count();
-    r.cpuMsOurs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart - writerCpu;
+    r.cpuMsOurs = cid::test::processCpuMs() - cpuStart - writerCpu;
     comm.ClosePort();
     r.sent = total;
     r.received = rx.received;

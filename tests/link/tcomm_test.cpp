@@ -71,13 +71,6 @@ Bytes allByteValues(int rounds)
     return out;
 }
 
-double processCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 class CommOnPty : public ::testing::Test {
 protected:
     void SetUp() override
@@ -204,9 +197,9 @@ TEST_F(CommOnPty, HangUpGivesOneNoticeAndTheProcessStaysIdle)
     pty.closeSlave();
     pty.closeMaster();
     ASSERT_TRUE(post.drainUntil([&] { return notices.hangups > 0; }, 5s));
-    const double cpuBefore = processCpuMs();
+    const double cpuBefore = test::processCpuMs();
     post.waitAndDrain(400ms);  // would collect a second notice, or show a spinning worker
-    const double cpuUsed = processCpuMs() - cpuBefore;
+    const double cpuUsed = test::processCpuMs() - cpuBefore;
     EXPECT_EQ(notices.hangups, 1);
     EXPECT_EQ(notices.data, "abc");
     EXPECT_LT(cpuUsed, 100.0) << "a worker is spinning after the hang-up";

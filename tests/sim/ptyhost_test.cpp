@@ -190,13 +190,6 @@ TEST(PtyHost, ServesAClientThatReopensThePort)
     EXPECT_TRUE(running.stopPromptly());
 }
 
-double processCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
 TEST(PtyHost, WaitsWithoutSpinningWithAndWithoutAClient)
 {
     RunningHost running(HostOptions{});
@@ -207,9 +200,9 @@ TEST(PtyHost, WaitsWithoutSpinningWithAndWithoutAClient)
 
     // A busy loop would burn the whole window; an idle host burns next to nothing.
     for (const char *phase : {"client attached", "client gone"}) {
-        const double before = processCpuMs();
+        const double before = test::processCpuMs();
         ::poll(nullptr, 0, 300);
-        EXPECT_LT(processCpuMs() - before, 100.0) << phase;
+        EXPECT_LT(test::processCpuMs() - before, 100.0) << phase;
         port.reset();
     }
     EXPECT_TRUE(running.stopPromptly());

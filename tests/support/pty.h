@@ -48,6 +48,10 @@ private:
     std::string m_path;
 };
 
+// CPU time used so far, in ms, by this process or by the calling thread.
+double processCpuMs();
+double threadCpuMs();
+
 // Open descriptors and threads of this process, from /proc/self.
 int openDescriptorCount();
 int threadCount();
