@@ -4,13 +4,14 @@
 
 #include "base/bytes.h"
 #include "base/seams.h"
+#include "link/deviceconnection.h"
 #include "link/tcomm.h"
 
 namespace cid {
 
 // The port connection: opens and closes the serial component, answers whether the link counts
 // as open, and writes request texts and the watch window's console texts to the device.
-class Tcomtest {
+class Tcomtest : public DeviceConnection {
 public:
     Tcomtest(TComm &comm, LinkView &view, MessageBox &box, WatchView &watch)
         : m_comm(comm), m_view(view), m_box(box), m_watch(watch)
@@ -19,9 +20,9 @@ public:
 
     // Opens the named port when closed, closes it when open (the name is then not looked at).
     void togglecom(BytesView name);
-    bool iscomopen() const { return m_opened == 1; }
+    bool iscomopen() const override { return m_opened == 1; }
     // Hands a request to the device exactly as it is; "No Device！" when the link is closed.
-    void senddevice(BytesView text);
+    void senddevice(BytesView text) override;
 
     // The watch window's console.
     void setpending(BytesView text) { m_pendingtext = Bytes(text); }

@@ -1,0 +1,46 @@
+#pragma once
+
+// The XML profile: what the settings page and the SMS grid hold, kept in a file.
+//
+// The file layout is fixed to the byte (92 lines, CR LF, four-space indentation, texts as the
+// code page's bytes although the declaration says utf-8), because profiles move between our
+// program and the installed base of older files.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "base/bytes.h"
+#include "base/forms.h"
+
+namespace cid::profile {
+
+// The whole file for the forms as they stand.
+Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells);
+
+struct LoadResult {
+    bool ok = false;
+    std::string error; // UTF-8, names the reason when !ok
+};
+
+// Reads a file's content into the forms. Everything is parsed and checked before a control
+// changes: a document that is not well-formed, or whose root has fewer than 65 child nodes,
+// is refused and the forms stay as they were.
+LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells);
+
+// The event flag byte of telephone number 1..5 from its eight ticks, and back (ticks only
+// added: a 0 bit leaves its box as it was).
+std::uint8_t xmlalarmbyte(const SettingsForm &settings, int number);
+void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags);
+
+// Replaces `path` with `content` atomically: a temporary file beside it, flushed, then renamed
+// over it. On any failure the old file is left whole and `error` says why. A new file is made
+// readable by its owner only (it holds the device password and the SIM PIN); an existing
+// file keeps its mode.
+bool writeFileAtomically(const std::string &path, BytesView content, std::string &error);
+bool readFile(const std::string &path, Bytes &content, std::string &error);
+
+// "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
+std::string proposedFileName(std::time_t when);
+
+} // namespace cid::profile

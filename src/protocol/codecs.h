@@ -1,0 +1,113 @@
+#pragma once
+
+// Pure codecs of the device protocol: bytes in, values or bytes out. No I/O, no forms.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/bytes.h"
+#include "base/forms.h"
+#include "protocol/constants.h"
+
+namespace cid::proto {
+
+// ---- numbers ----
+
+// The integer conversion the settings write uses: optional leading blanks, an optional sign,
+// decimal digits, or hexadecimal after "$" or "0x"; nothing may follow. Decimal values must fit
+// 32 bits; hexadecimal ones may use all 32 bits and wrap to negative.
+std::optional<std::int32_t> toInteger(BytesView text);
+
+// The conversion failure as the user sees it.
+std::string notAnIntegerMessage(const std::string &utf8Text);
+
+// ---- settings record ----
+
+// The settings page as the record sees it.
+struct SettingsValues {
+    std::array<Bytes, kSettingsBoxCount> boxes; // by SettingsBox
+    std::array<std::uint8_t, 5> flags{};        // event flag byte of telephone numbers 1..5
+    int protocolIndex = 0;                      // -1: no item selected
+    const Bytes &box(SettingsBox b) const { return boxes[static_cast<std::size_t>(b)]; }
+    Bytes &box(SettingsBox b) { return boxes[static_cast<std::size_t>(b)]; }
+};
+
+// The text a conversion failed on: a port box's text, or "$" and two account characters.
+struct ConversionFailure {
+    Bytes text;
+};
+
+// Cut to `width` bytes, or pad to it with 0xFF.
+Bytes padfield(BytesView text, std::size_t width);
+
+// The 10-byte event flag block: 0x00 and the flag byte, for each telephone number.
+Bytes alarmBlock(const std::array<std::uint8_t, 5> &flags);
+// The five flag bytes of a 10-byte block (the 0x00 bytes between them are not looked at).
+std::array<std::uint8_t, 5> flagsOfBlock(BytesView block);
+
+std::uint8_t xorChecksum(BytesView bytes);
+
+// The 376-byte record built from the page, or the text whose conversion failed first.
+std::variant<Bytes, ConversionFailure> buildSettingsRecord(const SettingsValues &page);
+// "#WSYS", the record, its checksum, CR LF.
+Bytes settingsWriteFrame(BytesView record);
+inline const Bytes kSettingsReadRequest = "#RSYS\r\n";
+
+// What a read reply puts into the page.
+struct SettingsReply {
+    SettingsValues values;   // every box but Edit1, flags to tick, protocolIndex
+    std::optional<Bytes> account; // Edit1's new text; empty when the record says "FFFF"
+};
+// Takes the reply's first 376 bytes as the record. A reply shorter than that reads as if zero
+// bytes followed, except the account field, which then reads as unset (the box is left alone).
+SettingsReply parseSettingsReply(BytesView reply);
+
+// ---- version ----
+
+inline const Bytes kVersionRequest = "#RMAC\r\n";
+inline const Bytes kFactoryRequest = "#REFA\r\n";
+
+struct VersionFields {
+    Bytes model;   // 12 bytes at 6
+    Bytes version; // 13 bytes at 28
+    Bytes imei;    // 15 bytes at 48
+};
+// Each byte of the three ranges is one character; 0x00, 0xFF and bytes past the reply's end
+// show as spaces. Nothing is trimmed.
+VersionFields parseVersionReply(BytesView reply);
+
+// ---- SMS table ----
+
+Bytes areaReadRequest(int entry);
+// The write request for an entry with its three cells as they stand. Any empty cell gives the
+// request without payload.
+Bytes areaWriteRequest(int entry, BytesView partition, BytesView zone, BytesView message);
+// The request without payload, which empties the entry on the device.
+Bytes areaClearRequest(int entry);
+
+// What a read reply sets; a field that is absent leaves its cell alone.
+struct AreaReadFields {
+    std::optional<Bytes> partition;
+    std::optional<Bytes> zone;
+    std::optional<Bytes> message;
+};
+// The reply is taken apart in an 80-byte working copy. A reply longer than that keeps the text
+// that fits in the copy: bytes 8 to 79, since its terminator lies beyond.
+AreaReadFields parseAreaReadReply(BytesView reply);
+
+// ---- monitor ----
+
+inline const Bytes kReceivedTag = "RecGprs=";
+inline const Bytes kSentTag = "SendGprs=";
+// The first line of the tag in the buffer: the colon and up to N bytes after it. Nothing when
+// the tag is absent, has no colon at one of the three places after "=", or its length is not
+// decimal.
+std::optional<Bytes> findDebugLine(BytesView buffer, BytesView tag);
+
+// Exactly "setok", nothing before or after.
+bool isSetok(BytesView reply);
+
+} // namespace cid::proto

@@ -1,0 +1,46 @@
+#include "protocol/statusbar.h"
+
+#include "protocol/constants.h"
+#include "protocol/engine.h"
+
+namespace cid {
+
+void ttstatusbar::showprogress()
+{
+    if (!m_engine)
+        return;
+    switch (m_engine->pendingcode()) {
+    case proto::kAreaRead:
+    case proto::kAreaReadStart:
+        m_progresstext = "Reading Area    Current Area：" + std::to_string(m_engine->areaindexLow()) +
+                         "    Missing：" + std::to_string(m_engine->missingcount());
+        break;
+    case proto::kVersionRead:
+        m_progresstext = "Reading Version";
+        break;
+    case proto::kNone:
+        m_progresstext.clear();
+        break;
+    default:
+        break; // the panel keeps what it showed
+    }
+    m_view.setProgressPanel(m_progresstext);
+
+    const Bytes &received = m_recdata.received();
+    const Bytes head = received.substr(0, m_codec.charEnd(received, proto::kReplyPanelChars));
+    m_replytext.clear();
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\r' && i + 1 < head.size() && head[i + 1] == '\n') {
+            m_replytext.push_back(' ');
+            ++i;
+        } else {
+            m_replytext.push_back(head[i]);
+        }
+    }
+    m_view.setReplyPanel(m_replytext);
+
+    m_view.setTimeLabel(std::to_string(m_engine->retrycount()));
+    m_view.setTrueLabel(m_timer.enabled() ? "1" : "0");
+}
+
+} // namespace cid
