@@ -11,4 +11,4 @@ std::string defaultDevicePassword()
     return "5820";
 }
 
-} // namespace cid
+}  // namespace cid

@@ -8,4 +8,4 @@ namespace cid {
 // page: CIDCONF_DEVICE_PASSWORD overrides it; unset, it is the device's factory password.
 std::string defaultDevicePassword();
 
-} // namespace cid
+}  // namespace cid

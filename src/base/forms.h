@@ -84,30 +84,30 @@ constexpr AreaPosition areaPosition(int entry)
 class VersionView {
 public:
     virtual ~VersionView() = default;
-    virtual void setModel(BytesView text) = 0;   // lbl_v_1
-    virtual void setVersion(BytesView text) = 0; // lbl_V_2
-    virtual void setImei(BytesView text) = 0;    // lbl_v_3
+    virtual void setModel(BytesView text) = 0;    // lbl_v_1
+    virtual void setVersion(BytesView text) = 0;  // lbl_V_2
+    virtual void setImei(BytesView text) = 0;     // lbl_v_3
 };
 
 // The "GPRS Debug" page: the two traffic memos and the monitor button.
 class MonitorView {
 public:
     virtual ~MonitorView() = default;
-    virtual void appendReceived(BytesView line) = 0; // mmo1, as a new line
-    virtual void appendSent(BytesView line) = 0;     // mmo2, as a new line
+    virtual void appendReceived(BytesView line) = 0;  // mmo1, as a new line
+    virtual void appendSent(BytesView line) = 0;      // mmo2, as a new line
     virtual void clearReceived() = 0;
     virtual void clearSent() = 0;
-    virtual void setMonitorCaption(const std::string &utf8) = 0; // btn_monitor
+    virtual void setMonitorCaption(const std::string &utf8) = 0;  // btn_monitor
 };
 
 // The status bar's two panels and the two hidden labels beside it.
 class StatusView {
 public:
     virtual ~StatusView() = default;
-    virtual void setProgressPanel(const std::string &utf8) = 0; // panel 0
-    virtual void setReplyPanel(BytesView text) = 0;             // panel 1
-    virtual void setTimeLabel(const std::string &text) = 0;     // lbl_time
-    virtual void setTrueLabel(const std::string &text) = 0;     // lbl_true
+    virtual void setProgressPanel(const std::string &utf8) = 0;  // panel 0
+    virtual void setReplyPanel(BytesView text) = 0;              // panel 1
+    virtual void setTimeLabel(const std::string &text) = 0;      // lbl_time
+    virtual void setTrueLabel(const std::string &text) = 0;      // lbl_true
 };
 
-} // namespace cid
+}  // namespace cid

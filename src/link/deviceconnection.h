@@ -13,4 +13,4 @@ public:
     virtual void senddevice(BytesView text) = 0;
 };
 
-} // namespace cid
+}  // namespace cid

@@ -59,7 +59,7 @@ void Tcomtest::writeAll(BytesView bytes)
 void Tcomtest::senddevice(BytesView text)
 {
     if (m_opened != 1) {
-        m_box.show("No Device！"); // a full-width exclamation mark
+        m_box.show("No Device！");  // a full-width exclamation mark
         return;
     }
     writeAll(text);

@@ -81,7 +81,7 @@ bool isTelephone(SettingsBox box)
     return box >= SettingsBox::edt_alrno1 && box <= SettingsBox::edt_alrno5;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::int32_t> toInteger(BytesView text)
 {
@@ -97,7 +97,8 @@ std::optional<std::int32_t> toInteger(BytesView text)
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -168,8 +169,8 @@ std::variant<Bytes, ConversionFailure> buildSettingsRecord(const SettingsValues 
     for (const Field &f : kTextFields)
         record.replace(f.offset, f.width, padfield(page.box(f.box), f.width));
 
-    for (auto [box, offset] : {std::pair{SettingsBox::edt_port1, kPort1},
-                               std::pair{SettingsBox::edt_port2, kPort2}}) {
+    for (auto [box, offset] :
+         {std::pair{SettingsBox::edt_port1, kPort1}, std::pair{SettingsBox::edt_port2, kPort2}}) {
         const auto number = toInteger(page.box(box));
         if (!number)
             return ConversionFailure{page.box(box)};
@@ -177,7 +178,8 @@ std::variant<Bytes, ConversionFailure> buildSettingsRecord(const SettingsValues 
         record[offset + 1] = static_cast<char>((*number / 256) & 0xFF);
     }
     record.replace(kFlags, 10, alarmBlock(page.flags));
-    record[kProtocol] = static_cast<char>(page.protocolIndex < 0 ? 0xFF : page.protocolIndex & 0xFF);
+    record[kProtocol] =
+        static_cast<char>(page.protocolIndex < 0 ? 0xFF : page.protocolIndex & 0xFF);
     record[kFixed] = '0';
 
     Bytes account = page.box(SettingsBox::Edit1);
@@ -218,8 +220,8 @@ SettingsReply parseSettingsReply(BytesView reply)
         const BytesView field = BytesView(record).substr(f.offset, f.width);
         out.values.box(f.box) = isTelephone(f.box) ? rawText(trimControl(field)) : rawText(field);
     }
-    for (auto [box, offset] : {std::pair{SettingsBox::edt_port1, kPort1},
-                               std::pair{SettingsBox::edt_port2, kPort2}}) {
+    for (auto [box, offset] :
+         {std::pair{SettingsBox::edt_port1, kPort1}, std::pair{SettingsBox::edt_port2, kPort2}}) {
         const unsigned port = at(record, offset) | (at(record, offset + 1) << 8);
         out.values.box(box) = std::to_string(port);
     }
@@ -313,4 +315,4 @@ bool isSetok(BytesView reply)
     return reply == "setok";
 }
 
-} // namespace cid::proto
+}  // namespace cid::proto

@@ -28,9 +28,9 @@ std::string notAnIntegerMessage(const std::string &utf8Text);
 
 // The settings page as the record sees it.
 struct SettingsValues {
-    std::array<Bytes, kSettingsBoxCount> boxes; // by SettingsBox
-    std::array<std::uint8_t, 5> flags{};        // event flag byte of telephone numbers 1..5
-    int protocolIndex = 0;                      // -1: no item selected
+    std::array<Bytes, kSettingsBoxCount> boxes;  // by SettingsBox
+    std::array<std::uint8_t, 5> flags{};         // event flag byte of telephone numbers 1..5
+    int protocolIndex = 0;                       // -1: no item selected
     const Bytes &box(SettingsBox b) const { return boxes[static_cast<std::size_t>(b)]; }
     Bytes &box(SettingsBox b) { return boxes[static_cast<std::size_t>(b)]; }
 };
@@ -58,8 +58,8 @@ inline const Bytes kSettingsReadRequest = "#RSYS\r\n";
 
 // What a read reply puts into the page.
 struct SettingsReply {
-    SettingsValues values;   // every box but Edit1, flags to tick, protocolIndex
-    std::optional<Bytes> account; // Edit1's new text; empty when the record says "FFFF"
+    SettingsValues values;         // every box but Edit1, flags to tick, protocolIndex
+    std::optional<Bytes> account;  // Edit1's new text; empty when the record says "FFFF"
 };
 // Takes the reply's first 376 bytes as the record. A reply shorter than that reads as if zero
 // bytes followed, except the account field, which then reads as unset (the box is left alone).
@@ -71,9 +71,9 @@ inline const Bytes kVersionRequest = "#RMAC\r\n";
 inline const Bytes kFactoryRequest = "#REFA\r\n";
 
 struct VersionFields {
-    Bytes model;   // 12 bytes at 6
-    Bytes version; // 13 bytes at 28
-    Bytes imei;    // 15 bytes at 48
+    Bytes model;    // 12 bytes at 6
+    Bytes version;  // 13 bytes at 28
+    Bytes imei;     // 15 bytes at 48
 };
 // Each byte of the three ranges is one character; 0x00, 0xFF and bytes past the reply's end
 // show as spaces. Nothing is trimmed.
@@ -110,4 +110,4 @@ std::optional<Bytes> findDebugLine(BytesView buffer, BytesView tag);
 // Exactly "setok", nothing before or after.
 bool isSetok(BytesView reply);
 
-} // namespace cid::proto
+}  // namespace cid::proto

@@ -48,4 +48,4 @@ enum Code : std::uint8_t {
     kFactoryReset = 11,
 };
 
-} // namespace cid::proto
+}  // namespace cid::proto

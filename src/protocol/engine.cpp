@@ -22,7 +22,7 @@ Bytes twoDigits(int n)
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
-} // namespace
+}  // namespace
 
 // ---- tgradualwork ----
 
@@ -40,34 +40,34 @@ void tgradualwork::sendcommand(std::uint8_t code)
     m_seams.statusbar.showprogress();
 
     switch (m_pendingcode) {
-    case kSettingsRead:
-        m_seams.connection.senddevice(sysinfreadrequest());
-        break;
-    case kSettingsWrite:
-        if (auto frame = sysinfwriterequest())
-            m_seams.connection.senddevice(*frame);
-        break;
-    case kVersionRead:
-        m_seams.connection.senddevice(versionrequest());
-        break;
-    case kAreaRead:
-        m_seams.connection.senddevice(areareadrequest());
-        break;
-    case kAreaWrite:
-        m_seams.connection.senddevice(areawriterequest());
-        break;
-    case kAreaReadStart:
-        arearead();
-        break;
-    case kAreaWriteStart:
-    case kAreaClearStart:
-        areawrite();
-        break;
-    case kFactoryReset:
-        m_seams.connection.senddevice(kFactoryRequest);
-        break;
-    default:
-        break; // stored and timed, nothing sent
+        case kSettingsRead:
+            m_seams.connection.senddevice(sysinfreadrequest());
+            break;
+        case kSettingsWrite:
+            if (auto frame = sysinfwriterequest())
+                m_seams.connection.senddevice(*frame);
+            break;
+        case kVersionRead:
+            m_seams.connection.senddevice(versionrequest());
+            break;
+        case kAreaRead:
+            m_seams.connection.senddevice(areareadrequest());
+            break;
+        case kAreaWrite:
+            m_seams.connection.senddevice(areawriterequest());
+            break;
+        case kAreaReadStart:
+            arearead();
+            break;
+        case kAreaWriteStart:
+        case kAreaClearStart:
+            areawrite();
+            break;
+        case kFactoryReset:
+            m_seams.connection.senddevice(kFactoryRequest);
+            break;
+        default:
+            break;  // stored and timed, nothing sent
     }
 }
 
@@ -79,26 +79,26 @@ void tgradualwork::checkreply()
         // may clear the buffer underneath them.
         const Bytes reply = m_seams.recdata.received();
         switch (m_pendingcode) {
-        case kSettingsRead:
-            sysinfreadreply(reply);
-            break;
-        case kSettingsWrite:
-            sysinfwritereply(reply);
-            break;
-        case kVersionRead:
-            versionreply(reply);
-            break;
-        case kAreaRead:
-            areareadreply(reply);
-            break;
-        case kAreaWrite:
-            areawritereply(reply);
-            break;
-        case kFactoryReset:
-            factoryreply(reply);
-            break;
-        default:
-            break;
+            case kSettingsRead:
+                sysinfreadreply(reply);
+                break;
+            case kSettingsWrite:
+                sysinfwritereply(reply);
+                break;
+            case kVersionRead:
+                versionreply(reply);
+                break;
+            case kAreaRead:
+                areareadreply(reply);
+                break;
+            case kAreaWrite:
+                areawritereply(reply);
+                break;
+            case kFactoryReset:
+                factoryreply(reply);
+                break;
+            default:
+                break;
         }
         // The monitor sees the buffer as it is after the handler.
         const Bytes after = m_seams.recdata.received();
@@ -336,4 +336,4 @@ void tmonitor::debugtoggle()
     seams().monitor.setMonitorCaption(m_debugpaused ? "Start Debug" : "Stop Debug");
 }
 
-} // namespace cid
+}  // namespace cid

@@ -166,4 +166,4 @@ private:
     bool m_debugpaused = false;
 };
 
-} // namespace cid
+}  // namespace cid

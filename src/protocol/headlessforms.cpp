@@ -55,4 +55,4 @@ void HeadlessForms::appendSent(BytesView line)
         onDebugLine(false, line);
 }
 
-} // namespace cid
+}  // namespace cid

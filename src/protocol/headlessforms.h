@@ -28,7 +28,10 @@ public:
     bool tick(int number, int column) const override;
     void setTick(int number, int column, bool on) override;
     int protocolIndex() const override { return m_protocol; }
-    void setProtocolIndex(int index) override { m_protocol = index == 0 || index == 1 ? index : -1; }
+    void setProtocolIndex(int index) override
+    {
+        m_protocol = index == 0 || index == 1 ? index : -1;
+    }
 
     // AreaCells
     Bytes cell(int column, int row) const override;
@@ -53,7 +56,7 @@ public:
     void setTrueLabel(const std::string &text) override { trueLabel = text; }
 
     Bytes model, version, imei;
-    std::vector<Bytes> received, sent; // the two traffic memos, a line each
+    std::vector<Bytes> received, sent;  // the two traffic memos, a line each
     std::string monitorCaption = "Stop Debug";
     std::string progressPanel;
     Bytes replyPanel;
@@ -70,4 +73,4 @@ private:
     std::array<Bytes, kGridColumns * kGridRows> m_cells;
 };
 
-} // namespace cid
+}  // namespace cid

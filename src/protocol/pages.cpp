@@ -7,7 +7,7 @@ Bytes twoDigits(int n)
 {
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
-} // namespace
+}  // namespace
 
 void sheet3plan(AreaCells &cells)
 {
@@ -38,12 +38,11 @@ void cleardisplay(AreaCells &cells)
 void emptyinterface(SettingsForm &settings, AreaCells &cells)
 {
     for (SettingsBox b : {SettingsBox::edt_g_apn, SettingsBox::edt_g_usr, SettingsBox::edt_g_pwd,
-                          SettingsBox::edt_oldpin, SettingsBox::edt_newpin,
-                          SettingsBox::edt_alrno1, SettingsBox::edt_alrno2,
-                          SettingsBox::edt_alrno3, SettingsBox::edt_alrno4,
-                          SettingsBox::edt_alrno5, SettingsBox::edt_rname1,
-                          SettingsBox::edt_rname2, SettingsBox::edt_gip1, SettingsBox::edt_gip2,
-                          SettingsBox::edt_port1, SettingsBox::edt_port2})
+                          SettingsBox::edt_oldpin, SettingsBox::edt_newpin, SettingsBox::edt_alrno1,
+                          SettingsBox::edt_alrno2, SettingsBox::edt_alrno3, SettingsBox::edt_alrno4,
+                          SettingsBox::edt_alrno5, SettingsBox::edt_rname1, SettingsBox::edt_rname2,
+                          SettingsBox::edt_gip1, SettingsBox::edt_gip2, SettingsBox::edt_port1,
+                          SettingsBox::edt_port2})
         settings.setText(b, "");
     for (int n = 1; n <= 5; ++n) {
         for (int k = 1; k <= 8; ++k)
@@ -95,4 +94,4 @@ void FormActions::N3Click()
         emptyinterface(m_settings, m_cells);
 }
 
-} // namespace cid
+}  // namespace cid

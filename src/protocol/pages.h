@@ -51,4 +51,4 @@ private:
     MonitorView &m_monitor;
 };
 
-} // namespace cid
+}  // namespace cid

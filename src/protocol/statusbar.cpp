@@ -10,19 +10,20 @@ void ttstatusbar::showprogress()
     if (!m_engine)
         return;
     switch (m_engine->pendingcode()) {
-    case proto::kAreaRead:
-    case proto::kAreaReadStart:
-        m_progresstext = "Reading Area    Current Area：" + std::to_string(m_engine->areaindexLow()) +
-                         "    Missing：" + std::to_string(m_engine->missingcount());
-        break;
-    case proto::kVersionRead:
-        m_progresstext = "Reading Version";
-        break;
-    case proto::kNone:
-        m_progresstext.clear();
-        break;
-    default:
-        break; // the panel keeps what it showed
+        case proto::kAreaRead:
+        case proto::kAreaReadStart:
+            m_progresstext = "Reading Area    Current Area：" +
+                             std::to_string(m_engine->areaindexLow()) + "    Missing：" +
+                             std::to_string(m_engine->missingcount());
+            break;
+        case proto::kVersionRead:
+            m_progresstext = "Reading Version";
+            break;
+        case proto::kNone:
+            m_progresstext.clear();
+            break;
+        default:
+            break;  // the panel keeps what it showed
     }
     m_view.setProgressPanel(m_progresstext);
 
@@ -43,4 +44,4 @@ void ttstatusbar::showprogress()
     m_view.setTrueLabel(m_timer.enabled() ? "1" : "0");
 }
 
-} // namespace cid
+}  // namespace cid

@@ -35,8 +35,8 @@ private:
     const ReplyTimer &m_timer;
     const Codec &m_codec;
     const tareac *m_engine = nullptr;
-    std::string m_progresstext; // UTF-8: made of our own texts and numbers only
+    std::string m_progresstext;  // UTF-8: made of our own texts and numbers only
     Bytes m_replytext;
 };
 
-} // namespace cid
+}  // namespace cid

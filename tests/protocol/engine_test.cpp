@@ -1,0 +1,190 @@
+// The engine's rules one at a time, on the virtual-time rig.
+
+#include <gtest/gtest.h>
+
+#include "support/enginerig.h"
+
+namespace cid {
+namespace {
+
+using test::EngineRig;
+
+std::vector<std::string> messages(const EngineRig &rig)
+{
+    std::vector<std::string> texts;
+    for (const auto &s : rig.shown)
+        texts.push_back(s.text);
+    return texts;
+}
+
+TEST(Engine, ACommandOnAClosedLinkSaysNotOpenAndLeavesThePendingOneAlone)
+{
+    EngineRig rig;
+    rig.actions.btn1Click();
+    ASSERT_EQ(rig.engine.pendingcode(), proto::kSettingsRead);
+    rig.linkOpen = false;
+    rig.actions.btn_rmacClick();
+    EXPECT_EQ(rig.engine.pendingcode(), proto::kSettingsRead);
+    EXPECT_EQ(messages(rig), std::vector<std::string>{"not open"});
+    EXPECT_EQ(rig.sent.size(), 1u);
+}
+
+TEST(Engine, CodesWithoutARequestAreTimedButSendNothing)
+{
+    for (std::uint8_t code : {0, 4, 10, 12, 255}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        EngineRig rig;
+        rig.engine.sendcommand(code);
+        EXPECT_EQ(rig.engine.pendingcode(), code);
+        EXPECT_TRUE(rig.timer.enabled());
+        EXPECT_EQ(rig.timer.interval(), 500);
+        rig.settle();
+        EXPECT_TRUE(rig.sent.empty());
+        EXPECT_EQ(messages(rig), std::vector<std::string>{"No Response"});
+    }
+}
+
+TEST(Engine, OnlyTheVersionButtonAndTheSmsReadRenewTheResendBudget)
+{
+    EngineRig rig;
+    int dropped = 0;
+    rig.filter = [&](int, const Bytes &, const Bytes &reply) -> std::optional<Bytes> {
+        if (dropped++ == 0)
+            return std::nullopt;
+        return reply;
+    };
+    rig.actions.btn1Click();  // needs one resend
+    rig.settle();
+    EXPECT_EQ(rig.engine.retrycount(), 1);
+    rig.actions.btn2Click();
+    rig.settle();
+    EXPECT_EQ(rig.engine.retrycount(), 1) << "Save Settings does not reset it";
+    rig.actions.btn_rmacClick();
+    EXPECT_EQ(rig.engine.retrycount(), 0);
+    rig.settle();
+    rig.engine.setRetrycount(2);
+    rig.actions.btn_area_rClick();
+    EXPECT_EQ(rig.engine.retrycount(), 0);
+}
+
+TEST(Engine, AResendRebuildsTheRequestFromThePageAsItIsThen)
+{
+    EngineRig rig;
+    bool first = true;
+    rig.filter = [&](int, const Bytes &, const Bytes &reply) -> std::optional<Bytes> {
+        if (first) {
+            first = false;
+            return std::nullopt;
+        }
+        return reply;
+    };
+    rig.actions.btn2Click();
+    rig.clock.advanceTo(100);
+    rig.forms.setText(SettingsBox::edt_passcode, "9999");
+    rig.settle();
+    ASSERT_EQ(rig.sent.size(), 2u);
+    EXPECT_EQ(rig.sent[1].bytes.substr(5, 4), "9999");
+}
+
+TEST(Engine, TheMonitorShowsOneLineOfEachTagPerTickAndNothingWhilePaused)
+{
+    EngineRig rig;
+    rig.deviceSends(0, "RecGprs=5:helloSendGprs=3:abcRecGprs=5:again");
+    rig.settle();
+    EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hello"});
+    EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":abc"});
+
+    rig.actions.btn_monitorClick();
+    EXPECT_EQ(rig.forms.monitorCaption, "Start Debug");
+    rig.deviceSends(rig.clock.now() + 10, "RecGprs=2:no");
+    rig.settle();
+    rig.actions.btn_monitorClick();
+    EXPECT_EQ(rig.forms.monitorCaption, "Stop Debug");
+    rig.settle();
+    EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hello"}) << "dropped, not kept for later";
+
+    rig.actions.btn_c_rClick();
+    EXPECT_TRUE(rig.forms.received.empty());
+    EXPECT_EQ(rig.forms.sent.size(), 1u);
+}
+
+TEST(Engine, ABadLengthFieldShowsNothingForItsTagAndTheOtherIsStillHandled)
+{
+    EngineRig rig;
+    rig.deviceSends(0, "RecGprs=x5:bad SendGprs=2:ok");
+    rig.settle();
+    EXPECT_TRUE(rig.forms.received.empty());
+    EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":ok"});
+    EXPECT_TRUE(rig.host.recdata().received().empty()) << "the tick went on to clear the buffer";
+}
+
+TEST(Engine, AreacheckNamesTheFirstIncompleteEntry)
+{
+    struct Case {
+        int entry;
+        Bytes partition, zone, message;
+        std::string expected;  // empty: passes
+    };
+    const std::vector<Case> cases = {
+        {7, "1", "", "text", "防区07未填写完，请填写完:Z"},
+        {12, "1", "2", "   ", "防区12未填写完，请填写完:M"},
+        {63, "", "2", "", "防区63未填写完，请填写完:P"},
+        {0, "", "", "x", "防区00未填写完，请填写完:P"},
+        {30, " \t", "\r\n", " ", ""},  // only blanks: an empty entry
+        {40, "1", "2", "ok", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        EngineRig rig;
+        const AreaPosition p = areaPosition(c.entry);
+        rig.forms.setCell(p.column, p.row, c.partition);
+        rig.forms.setCell(p.column + 1, p.row, c.zone);
+        rig.forms.setCell(p.column + 2, p.row, c.message);
+        rig.forms.setCell(9, 20, "junk");  // row 20 of the last group belongs to no entry
+        rig.actions.btn_area_wClick();
+        if (c.expected.empty()) {
+            EXPECT_TRUE(rig.shown.empty());
+            EXPECT_EQ(rig.sent.size(), 1u) << "the write started";
+        } else {
+            EXPECT_EQ(messages(rig), std::vector<std::string>{c.expected});
+            EXPECT_TRUE(rig.sent.empty());
+        }
+    }
+}
+
+TEST(Engine, GridHeadingsNumbersAndClearing)
+{
+    EngineRig rig;
+    HeadlessForms &f = rig.forms;
+    EXPECT_EQ(f.cell(0, 0), "SN");
+    EXPECT_EQ(f.cell(7, 0), "SMS Text Message(max.59)");
+    EXPECT_EQ(f.cell(0, 1), "00");
+    EXPECT_EQ(f.cell(4, 25), "49");
+    EXPECT_EQ(f.cell(8, 14), "63");
+    EXPECT_EQ(f.cell(8, 15), "");
+    f.setCell(4, 3, "xx");  // an overtyped SN label stays
+    f.setCell(5, 3, "1");
+    f.setCell(11, 25, "z");
+    rig.actions.btn_clearmmoClick();
+    EXPECT_EQ(f.cell(4, 3), "xx");
+    EXPECT_EQ(f.cell(5, 3), "");
+    EXPECT_EQ(f.cell(11, 25), "");
+    EXPECT_EQ(f.cell(1, 0), "Partition");
+}
+
+TEST(Engine, AReadTakesFieldsAsTheyComeAndOnlyAddsTicks)
+{
+    EngineRig rig;
+    rig.forms.setTick(3, 4, true);  // ticked by hand, 0 in the record
+    rig.forms.setText(SettingsBox::Edit1, "77");
+    rig.actions.btn1Click();  // the factory record: account FF FF
+    rig.settle();
+    EXPECT_TRUE(rig.forms.tick(3, 4));
+    EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "77") << "FFFF leaves the account box";
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode), "5820");
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_port1), "1234");
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "") << "0x00 padding ends the text";
+}
+
+}  // namespace
+}  // namespace cid

@@ -1,0 +1,60 @@
+#include "support/enginerig.h"
+
+#include <algorithm>
+
+namespace cid::test {
+
+EngineRig::EngineRig(Options options)
+    : host({post, timer, watch, linkView, box}),
+      statusbar(forms, host.recdata(), timer, codec),
+      engine(EngineSeams{*this, host.recdata(), timer, forms, forms, forms, forms, box, statusbar,
+                         codec}),
+      actions(engine, *this, forms, forms, forms),
+      m_options(options)
+{
+    host.setReplyHandler(&engine);
+    box.whileOpen = [this](const std::string &text) {
+        shown.push_back({clock.now(), text});
+        if (whileBoxOpen)
+            whileBoxOpen(text);
+    };
+}
+
+void EngineRig::senddevice(BytesView text)
+{
+    sent.push_back({clock.now(), Bytes(text)});
+    // The request takes its own time on the wire before the device has it whole.
+    const auto wireMs = static_cast<VirtualClock::Ms>(
+        text.size() * 1000 / static_cast<std::size_t>(m_options.bytesPerSecond));
+    const Bytes request(text);
+    clock.schedule(clock.now() + wireMs, [this, request] {
+        for (const Bytes &reply : device.feed(request)) {
+            const int index = m_requests++;
+            std::optional<Bytes> answer = reply;
+            if (filter)
+                answer = filter(index, request, reply);
+            if (answer && !answer->empty())
+                deliver(clock.now() + m_options.latencyMs, *answer);
+        }
+    });
+}
+
+void EngineRig::deviceSends(VirtualClock::Ms at, BytesView bytes)
+{
+    const Bytes copy(bytes);
+    clock.schedule(at, [this, copy] { deliver(clock.now(), copy); });
+}
+
+void EngineRig::deliver(VirtualClock::Ms start, const Bytes &bytes)
+{
+    const VirtualClock::Ms first = std::max(start, m_lineFreeAt);
+    const auto rate = static_cast<VirtualClock::Ms>(m_options.bytesPerSecond);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto at = first + static_cast<VirtualClock::Ms>(i) * 1000 / rate;
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        clock.schedule(at, [this, byte] { host.cm1ReceiveData(host.cm1(), &byte, 1); });
+    }
+    m_lineFreeAt = first + static_cast<VirtualClock::Ms>(bytes.size()) * 1000 / rate + 1;
+}
+
+}  // namespace cid::test

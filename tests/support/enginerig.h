@@ -1,0 +1,87 @@
+#pragma once
+
+// The whole engine in one thread and in virtual time: the link host, the engine over headless
+// forms, and the simulated device behind a line that moves bytes at the line rate. The test
+// drives the forms' buttons and advances the clock.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/codec.h"
+#include "link/deviceconnection.h"
+#include "link/linkhost.h"
+#include "protocol/engine.h"
+#include "protocol/headlessforms.h"
+#include "protocol/pages.h"
+#include "protocol/statusbar.h"
+#include "sim/devicemodel.h"
+#include "support/postqueue.h"
+#include "support/recorders.h"
+#include "support/virtualclock.h"
+
+namespace cid::test {
+
+class EngineRig : public DeviceConnection {
+public:
+    struct Options {
+        int latencyMs = 20;          // from the end of a request to the first reply byte
+        int bytesPerSecond = 11520;  // 115200 bit/s, 10 bits a byte
+    };
+    // Decides what the device answers to the nth request (from 0): return the reply to send,
+    // or nothing for silence. Default: the model's own reply.
+    using ReplyFilter =
+        std::function<std::optional<Bytes>(int index, const Bytes &request, const Bytes &reply)>;
+
+    EngineRig() : EngineRig(Options{}) {}
+    explicit EngineRig(Options options);
+
+    // DeviceConnection: the link counts as open unless the test closes it.
+    bool iscomopen() const override { return linkOpen; }
+    void senddevice(BytesView text) override;
+
+    // Bytes from the device side at a given time, at the line rate (e.g. debug chatter).
+    void deviceSends(VirtualClock::Ms at, BytesView bytes);
+    // Runs the clock until nothing is left to happen (or `limitMs` from now).
+    void settle(VirtualClock::Ms limitMs = 600000) { clock.runUntilIdle(clock.now() + limitMs); }
+
+    struct Sent {
+        VirtualClock::Ms at;
+        Bytes bytes;
+    };
+    struct Shown {
+        VirtualClock::Ms at;
+        std::string text;
+    };
+
+    VirtualClock clock;
+    VirtualReplyTimer timer{clock};
+    PostQueue post;
+    RecordingWatchView watch;
+    RecordingLinkView linkView;
+    RecordingMessageBox box;
+    LinkHost host;
+    HeadlessForms forms;
+    Codec codec{"GBK"};
+    ttstatusbar statusbar;
+    tmonitor engine;
+    FormActions actions;
+    sim::DeviceModel device;
+
+    bool linkOpen = true;
+    ReplyFilter filter;
+    std::vector<Sent> sent;    // every request, with the time it was handed to the link
+    std::vector<Shown> shown;  // every message box, with the time it opened
+    // Called while a message box is "open": the clock may be run from here (nested ticks).
+    std::function<void(const std::string &)> whileBoxOpen;
+
+private:
+    void deliver(VirtualClock::Ms start, const Bytes &bytes);
+
+    Options m_options;
+    VirtualClock::Ms m_lineFreeAt = 0;  // device-to-host direction
+    int m_requests = 0;
+};
+
+}  // namespace cid::test
