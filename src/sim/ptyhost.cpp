@@ -164,6 +164,9 @@ bool PtyHost::run()
         }
     };
     std::int64_t lastInput = 0;
+    // When the last byte received so far would have finished arriving on a real line. A pty
+    // hands over a whole request at once; the unit answers as if it had come at the line rate.
+    std::int64_t inboundDoneAt = 0;
     const int chatterMs = m_options.chatterMs;
     std::int64_t nextChatter = chatterMs > 0 ? chatterMs : -1;
     std::uint64_t chatterCount = 0;
@@ -272,11 +275,14 @@ bool PtyHost::run()
             if (n > 0) {
                 gotInput = true;
                 lastInput = nowMs();
+                const int rate = m_options.timing.bytesPerSecond;
+                inboundDoneAt = std::max(inboundDoneAt, lastInput) +
+                                (rate > 0 ? static_cast<std::int64_t>(n) * 1000 / rate : 0);
                 // A unit about to hang up takes no more orders.
                 if (m_scheduler.hungUp())
                     continue;
                 for (const Bytes &reply : m_model.feed(BytesView(buffer, static_cast<size_t>(n))))
-                    enqueue(m_scheduler.reply(lastInput, reply));
+                    enqueue(m_scheduler.reply(inboundDoneAt, reply));
                 continue;
             }
             if (n < 0 && errno == EINTR)
