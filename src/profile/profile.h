@@ -20,12 +20,14 @@ Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells);
 
 struct LoadResult {
     bool ok = false;
-    std::string error; // UTF-8, names the reason when !ok
+    std::string error;  // UTF-8, names the reason when !ok
 };
 
 // Reads a file's content into the forms. Everything is parsed and checked before a control
-// changes: a document that is not well-formed, or whose root has fewer than 65 child nodes,
-// is refused and the forms stay as they were.
+// changes: a document that is not well-formed (a 0x00 byte or a second root element included),
+// that has no root element, or whose root has fewer than 65 child elements, is refused and the
+// forms stay as they were. Comments, processing instructions and text take no position among
+// the root's children.
 LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells);
 
 // The event flag byte of telephone number 1..5 from its eight ticks, and back (ticks only
@@ -43,4 +45,4 @@ bool readFile(const std::string &path, Bytes &content, std::string &error);
 // "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
 std::string proposedFileName(std::time_t when);
 
-} // namespace cid::profile
+}  // namespace cid::profile
