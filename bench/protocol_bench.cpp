@@ -1,0 +1,228 @@
+// Transfer times against cidsim over a real pty, on Qt's event loop as the programs run:
+//  - the 64-entry SMS read and write, a settings read and a settings write, each against its
+//    floor: per exchange, the request's time on the wire + the device's 20 ms + the 100 ms
+//    collect window (the reply itself arrives inside the window);
+//  - the collect window's spread: from a reply's first byte to the tick that hands it over.
+//
+// usage: bench_protocol [--rounds N]   (settings read/write repeated N times, default 10)
+
+#include <QCoreApplication>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/codec.h"
+#include "link/linkhost.h"
+#include "protocol/engine.h"
+#include "protocol/headlessforms.h"
+#include "protocol/pages.h"
+#include "protocol/statusbar.h"
+#include "qtbridge/qteventpump.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kLineBytesPerMs = 11.52;  // 115200 bit/s, 10 bits a byte
+constexpr double kDeviceMs = 20;
+constexpr double kCollectMs = 100;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double floorOf(std::size_t requestBytes)
+{
+    return requestBytes / kLineBytesPerMs + kDeviceMs + kCollectMs;
+}
+
+struct Sim {
+    pid_t pid = -1;
+    std::string port;
+};
+
+Sim startSim()
+{
+    int out[2];
+    if (pipe(out) != 0)
+        std::exit(1);
+    Sim sim;
+    sim.pid = fork();
+    if (sim.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(CIDSIM_PATH, CIDSIM_PATH, "--latency", "20", "--exit-with-parent",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        sim.port.push_back(c);
+    close(out[0]);
+    return sim;
+}
+
+class Messages : public cid::MessageBox {
+public:
+    void show(const std::string &text) override { last = text; }
+    std::string last;
+};
+
+class Views : public cid::WatchView, public cid::LinkView {
+public:
+    bool hexDisplay() const override { return false; }
+    void appendLog(cid::BytesView) override {}
+    void setReply(cid::BytesView) override {}
+    void setEcho(cid::BytesView) override {}
+    void setOpenCaption(const std::string &) override {}
+    void showLinkPicture(cid::LinkPicture) override {}
+};
+
+// Stands between the link host and the engine to time each tick against the reply's first
+// byte.
+class TickClock : public cid::ReplyHandler {
+public:
+    TickClock(cid::ReplyHandler &engine, cid::LinkHost &host) : m_engine(engine), m_host(host)
+    {
+        auto handler = host.cm1().onReceiveData;
+        host.cm1().onReceiveData = [this, handler](cid::TComm &c, const std::uint8_t *b,
+                                                   std::uint16_t n) {
+            if (m_host.recdata().received().empty())
+                m_firstByte = Clock::now();
+            handler(c, b, n);
+        };
+    }
+    void checkreply() override
+    {
+        if (!m_host.recdata().received().empty())
+            windows.push_back(msSince(m_firstByte));
+        m_engine.checkreply();
+    }
+    std::vector<double> windows;
+
+private:
+    cid::ReplyHandler &m_engine;
+    cid::LinkHost &m_host;
+    Clock::time_point m_firstByte;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--rounds")
+            rounds = std::atoi(argv[i + 1]);
+    }
+
+    const Sim sim = startSim();
+    if (sim.port.empty()) {
+        std::fprintf(stderr, "cidsim did not start\n");
+        return 1;
+    }
+
+    cid::QtPost post;
+    cid::QtReplyTimer timer;
+    cid::QtEventPump pump;
+    Views views;
+    Messages box;
+    cid::LinkHost host({post, timer, views, views, box});
+    cid::HeadlessForms forms;
+    cid::Codec codec("GBK");
+    cid::ttstatusbar statusbar(forms, host.recdata(), timer, codec);
+    struct Connection : cid::DeviceConnection {
+        explicit Connection(cid::Tcomtest &com) : m_com(com) {}
+        bool iscomopen() const override { return m_com.iscomopen(); }
+        void senddevice(cid::BytesView text) override
+        {
+            sentBytes.push_back(text.size());
+            m_com.senddevice(text);
+        }
+        std::vector<std::size_t> sentBytes;
+        cid::Tcomtest &m_com;
+    } connection(host.comtest());
+    cid::tmonitor engine(cid::EngineSeams{connection, host.recdata(), timer, forms, forms, forms,
+                                          forms, box, statusbar, codec});
+    cid::FormActions actions(engine, connection, forms, forms, forms);
+    TickClock ticks(engine, host);
+    host.setReplyHandler(&ticks);
+
+    host.comtest().togglecom(sim.port);
+    if (!host.comtest().iscomopen()) {
+        std::fprintf(stderr, "cannot open %s\n", sim.port.c_str());
+        return 1;
+    }
+
+    // Runs one button's work; returns {elapsed ms, floor ms}.
+    auto run = [&](const char *done, auto &&click) {
+        box.last.clear();
+        connection.sentBytes.clear();
+        const auto t0 = Clock::now();
+        click();
+        pump.runUntil([&] { return !box.last.empty(); }, 60000);
+        const double elapsed = msSince(t0);
+        if (box.last != done) {
+            std::fprintf(stderr, "expected \"%s\", got \"%s\"\n", done, box.last.c_str());
+            std::exit(1);
+        }
+        double floorMs = 0;
+        for (std::size_t n : connection.sentBytes)
+            floorMs += floorOf(n);
+        return std::pair{elapsed, floorMs};
+    };
+    auto report = [](const char *name, const std::vector<std::pair<double, double>> &runs) {
+        std::vector<double> ratios;
+        for (auto [elapsed, floorMs] : runs)
+            ratios.push_back(elapsed / floorMs);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf(
+            "%-16s runs %3zu  last %9.1f ms  floor %9.1f ms  ratio median %.4f  worst %.4f\n", name,
+            runs.size(), runs.back().first, runs.back().second, ratios[ratios.size() / 2],
+            ratios.back());
+    };
+
+    // A full table to write: every entry filled in.
+    for (int n = 0; n < 64; ++n) {
+        const cid::AreaPosition p = cid::areaPosition(n);
+        forms.setCell(p.column, p.row, "01");
+        forms.setCell(p.column + 1, p.row, "0" + std::to_string(10 + n));
+        forms.setCell(p.column + 2, p.row, "Zone " + std::to_string(n) + " alarm, front door");
+    }
+    std::vector<std::pair<double, double>> smsWrite, smsRead, setRead, setWrite;
+    smsWrite.push_back(run("areainf write receive completes", [&] { actions.btn_area_wClick(); }));
+    smsRead.push_back(run("areainf read receive completes", [&] { actions.btn_area_rClick(); }));
+    for (int i = 0; i < rounds; ++i) {
+        setRead.push_back(run("sysinf read receive completes", [&] { actions.btn1Click(); }));
+        setWrite.push_back(run("sysinf write completes", [&] { actions.btn2Click(); }));
+    }
+    report("sms read", smsRead);
+    report("sms write", smsWrite);
+    report("settings read", setRead);
+    report("settings write", setWrite);
+
+    std::vector<double> w = ticks.windows;
+    std::sort(w.begin(), w.end());
+    std::printf(
+        "collect window   ticks %zu  min %.2f ms  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
+        w.size(), w.front(), w[w.size() / 2], w[w.size() * 99 / 100], w.back());
+
+    host.comtest().togglecom(sim.port);
+    kill(sim.pid, SIGTERM);
+    waitpid(sim.pid, nullptr, 0);
+    return 0;
+}
