@@ -278,9 +278,9 @@ AreaReadFields parseAreaReadReply(BytesView reply)
     if (length > 5)
         out.zone = blanked(copy.substr(5, 3));
     if (length > 8) {
-        // The text runs to the terminator, or to the end of the working copy when the reply is
-        // longer than the copy.
-        const std::size_t end = length <= kAreaReplyCopy ? length - 2 : kAreaReplyCopy;
+        // The text runs to the terminator, or to the end of the working copy when the terminator
+        // lies beyond it.
+        const std::size_t end = std::min(length - 2, kAreaReplyCopy);
         out.message = end > 8 ? Bytes(copy.substr(8, end - 8)) : Bytes();
     }
     return out;

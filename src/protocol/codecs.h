@@ -94,8 +94,8 @@ struct AreaReadFields {
     std::optional<Bytes> zone;
     std::optional<Bytes> message;
 };
-// The reply is taken apart in an 80-byte working copy. A reply longer than that keeps the text
-// that fits in the copy: bytes 8 to 79, since its terminator lies beyond.
+// The reply is taken apart in an 80-byte working copy. The text runs up to the reply's CR LF,
+// or to the end of the copy when the CR LF lies beyond it (bytes 8 to 79 at most).
 AreaReadFields parseAreaReadReply(BytesView reply);
 
 // ---- monitor ----

@@ -1,0 +1,288 @@
+// The status-bar progress as the engine refreshes it: the link host, the engine over headless
+// forms and a scripted device, in virtual time. Every refresh is recorded, so a test sees what
+// the panels showed at each send and each tick, not only at the end.
+
+#include "protocol/statusbar.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/codec.h"
+#include "link/deviceconnection.h"
+#include "link/linkhost.h"
+#include "protocol/engine.h"
+#include "protocol/headlessforms.h"
+#include "protocol/pages.h"
+#include "support/postqueue.h"
+#include "support/recorders.h"
+#include "support/virtualclock.h"
+
+namespace cid {
+namespace {
+
+using test::VirtualClock;
+
+// The full-width colon U+FF1A of the progress texts, in UTF-8.
+const std::string kColon = "\xEF\xBC\x9A";
+
+std::string readingArea(int step)
+{
+    return "Reading Area    Current Area" + kColon + std::to_string(step) + "    Missing" + kColon +
+           "0";
+}
+
+// An open link whose far end is scripted by the test.
+class ScriptedConnection : public DeviceConnection {
+public:
+    bool iscomopen() const override { return true; }
+    void senddevice(BytesView text) override
+    {
+        sent.emplace_back(text);
+        if (answer)
+            answer(Bytes(text));
+    }
+
+    std::vector<Bytes> sent;
+    std::function<void(const Bytes &request)> answer;
+};
+
+// Keeps every value the status bar was given, one entry per refresh in each list.
+class RecordingStatusForms : public HeadlessForms {
+public:
+    void setProgressPanel(const std::string &utf8) override
+    {
+        HeadlessForms::setProgressPanel(utf8);
+        progressHistory.push_back(utf8);
+    }
+    void setReplyPanel(BytesView text) override
+    {
+        HeadlessForms::setReplyPanel(text);
+        replyHistory.emplace_back(text);
+    }
+    void setTimeLabel(const std::string &text) override
+    {
+        HeadlessForms::setTimeLabel(text);
+        timeHistory.push_back(text);
+    }
+    void setTrueLabel(const std::string &text) override
+    {
+        HeadlessForms::setTrueLabel(text);
+        trueHistory.push_back(text);
+    }
+    void forgetHistory()
+    {
+        progressHistory.clear();
+        replyHistory.clear();
+        timeHistory.clear();
+        trueHistory.clear();
+    }
+
+    std::vector<std::string> progressHistory;
+    std::vector<Bytes> replyHistory;
+    std::vector<std::string> timeHistory;
+    std::vector<std::string> trueHistory;
+};
+
+struct StatusRig {
+    StatusRig() { host.setReplyHandler(&engine); }
+
+    // The device's bytes reach the receive handler, all at `at`.
+    void arrive(VirtualClock::Ms at, BytesView bytes)
+    {
+        const Bytes copy(bytes);
+        clock.schedule(at, [this, copy] {
+            for (char c : copy) {
+                const auto byte = static_cast<std::uint8_t>(c);
+                host.cm1ReceiveData(host.cm1(), &byte, 1);
+            }
+        });
+    }
+    // The device answers requests that start with `prefix` 20 ms after they are sent.
+    void answer(const Bytes &prefix, std::function<Bytes(const Bytes &request)> reply)
+    {
+        connection.answer = [this, prefix, reply](const Bytes &request) {
+            if (request.starts_with(prefix))
+                arrive(clock.now() + 20, reply(request));
+        };
+    }
+    void settle() { ASSERT_TRUE(clock.runUntilIdle(clock.now() + 60000)); }
+
+    VirtualClock clock;
+    test::VirtualReplyTimer timer{clock};
+    test::PostQueue post;
+    test::RecordingWatchView watch;
+    test::RecordingLinkView linkView;
+    test::RecordingMessageBox box;
+    LinkHost host{LinkHost::Seams{post, timer, watch, linkView, box}};
+    RecordingStatusForms forms;
+    Codec codec{"GBK"};
+    ScriptedConnection connection;
+    ttstatusbar statusbar{forms, host.recdata(), timer, codec};
+    tmonitor engine{EngineSeams{connection, host.recdata(), timer, forms, forms, forms, forms, box,
+                                statusbar, codec}};
+    FormActions actions{engine, connection, forms, forms, forms};
+};
+
+// A version reply, so that "Reading Version" stands in panel 0 with nothing pending.
+void readVersion(StatusRig &rig)
+{
+    rig.answer("#RMAC", [](const Bytes &) { return Bytes(63, 'v'); });
+    rig.actions.btn_rmacClick();
+    rig.settle();
+    ASSERT_EQ(rig.box.shown, std::vector<std::string>{"versioninf receive completes"});
+    ASSERT_EQ(rig.forms.progressPanel, "Reading Version");
+    ASSERT_EQ(rig.engine.pendingcode(), 0);
+    rig.connection.answer = nullptr;
+    rig.box.shown.clear();
+    rig.forms.forgetHistory();
+}
+
+TEST(StatusBar, UnaskedBytesEmptyPanel0AndShowInPanel1)
+{
+    StatusRig rig;
+    readVersion(rig);
+
+    rig.arrive(rig.clock.now() + 1000, "RecGprs=2:ok\r\n");
+    rig.settle();
+    EXPECT_EQ(rig.forms.progressHistory, std::vector<std::string>{""});
+    EXPECT_EQ(rig.forms.replyHistory, std::vector<Bytes>{"RecGprs=2:ok "});
+    EXPECT_EQ(rig.forms.timeLabel, "0");
+    EXPECT_EQ(rig.forms.trueLabel, "0");  // the tick switched the timer off before the refresh
+}
+
+TEST(StatusBar, RetryCountAndTimerStateOfASilentVersionRead)
+{
+    StatusRig rig;
+    rig.actions.btn_rmacClick();
+    rig.settle();
+
+    ASSERT_EQ(rig.box.shown, std::vector<std::string>{"No Response"});
+    ASSERT_EQ(rig.connection.sent.size(), 3u);
+    // send, tick, resend, tick, resend, tick
+    EXPECT_EQ(rig.forms.timeHistory, (std::vector<std::string>{"0", "0", "1", "1", "2", "2"}));
+    EXPECT_EQ(rig.forms.trueHistory, (std::vector<std::string>{"1", "0", "1", "0", "1", "0"}));
+    EXPECT_EQ(rig.forms.progressHistory, std::vector<std::string>(6, "Reading Version"));
+    EXPECT_EQ(rig.forms.replyHistory, std::vector<Bytes>(6, ""));
+}
+
+// Entry nn answers with partition 12, zone 345 and the text "entry nn".
+Bytes areaReply(const Bytes &request)
+{
+    return "#RD12345entry " + request.substr(3, 2) + "\r\n";
+}
+
+TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
+{
+    StatusRig rig;
+    rig.answer("#RD", areaReply);
+    rig.actions.btn_area_rClick();
+    rig.settle();
+    ASSERT_EQ(rig.box.shown, std::vector<std::string>{"areainf read receive completes"});
+    ASSERT_EQ(rig.connection.sent.size(), 64u);
+
+    // Code 7's own refresh, then the send of step 1; then per step k the tick that handles
+    // its reply (the request builder has left k - 1) and the send of step k + 1 from inside
+    // that tick; the last tick shows 63 and nothing replaces it.
+    std::vector<std::string> progress{readingArea(0), readingArea(1)};
+    std::vector<Bytes> reply{"", ""};
+    for (int k = 1; k <= 64; ++k) {
+        const Bytes entry = k - 1 < 10 ? "0" + std::to_string(k - 1) : std::to_string(k - 1);
+        const Bytes shown = "#RD12345entry " + entry + " ";
+        progress.push_back(readingArea(k - 1));
+        reply.push_back(shown);
+        if (k < 64) {
+            progress.push_back(readingArea(k + 1));
+            reply.push_back(shown);
+        }
+    }
+    EXPECT_EQ(rig.forms.progressHistory, progress);
+    EXPECT_EQ(rig.forms.replyHistory, reply);
+    EXPECT_EQ(rig.forms.progressHistory.at(1),
+              "Reading Area    Current Area\xEF\xBC\x9A"
+              "1    Missing\xEF\xBC\x9A"
+              "0");
+    EXPECT_EQ(rig.forms.progressPanel, readingArea(63));
+
+    rig.forms.forgetHistory();
+    rig.arrive(rig.clock.now() + 10, "x");
+    rig.settle();
+    EXPECT_EQ(rig.forms.progressHistory, std::vector<std::string>{""});
+}
+
+TEST(StatusBar, OtherCommandsLeavePanel0AsItWas)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FormActions &)> click;
+        std::uint8_t pending;
+    };
+    const Case cases[] = {
+        {"settings read", [](FormActions &a) { a.btn1Click(); }, 1},
+        {"settings write", [](FormActions &a) { a.btn2Click(); }, 2},
+        {"SMS write", [](FormActions &a) { a.btn_area_wClick(); }, 6},
+        {"SMS clear", [](FormActions &a) { a.btn_area_allclrClick(); }, 6},
+        {"factory reset", [](FormActions &a) { a.N3Click(); }, 11},
+    };
+    for (const Case &c : cases) {
+        StatusRig rig;
+        readVersion(rig);
+        // The SMS table is acknowledged entry by entry; everything else meets silence.
+        rig.answer("#WD", [](const Bytes &) { return Bytes("OK\r\n"); });
+        c.click(rig.actions);
+        EXPECT_EQ(rig.engine.pendingcode(), c.pending) << c.name;
+        rig.settle();
+        EXPECT_EQ(rig.engine.pendingcode(), 0) << c.name;
+        EXPECT_GE(rig.forms.progressHistory.size(), 6u) << c.name;
+        EXPECT_EQ(rig.forms.progressHistory,
+                  std::vector<std::string>(rig.forms.progressHistory.size(), "Reading Version"))
+            << c.name;
+    }
+}
+
+TEST(StatusBar, Panel1Holds150CharactersThenCrLfBecomesOneSpace)
+{
+    const Bytes zhong = "\xD6\xD0";  // GBK "中", one character in two bytes
+    Bytes zhong150;
+    for (int i = 0; i < 150; ++i)
+        zhong150 += zhong;
+    struct Case {
+        const char *name;
+        Bytes received;
+        Bytes shown;
+    };
+    const Case cases[] = {
+        {"pair", "abc\r\ndef", "abc def"},
+        {"lone CR and LF", "a\rb\nc", "a\rb\nc"},
+        {"LF CR LF CR", "\n\r\n\r", "\n \r"},
+        {"CR CR LF LF", "\r\r\n\n", "\r \n"},
+        {"long ASCII", Bytes(200, 'x'), Bytes(150, 'x')},
+        {"pair cut in two", Bytes(149, 'x') + "\r\nyy", Bytes(149, 'x') + "\r"},
+        {"pair inside the cut", Bytes(148, 'x') + "\r\nyy", Bytes(148, 'x') + " "},
+        {"pairs only",
+         [] {
+             Bytes b;
+             for (int i = 0; i < 100; ++i)
+                 b += "\r\n";
+             return b;
+         }(),
+         Bytes(75, ' ')},
+        {"double-byte characters", zhong150 + "abc", zhong150},
+        {"double-byte last", Bytes(149, 'a') + zhong + "b", Bytes(149, 'a') + zhong},
+        {"byte not in the code page", Bytes(149, 'a') + "\xFF" + "b", Bytes(149, 'a') + "\xFF"},
+        {"zero byte", std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
+    };
+    for (const Case &c : cases) {
+        StatusRig rig;
+        rig.arrive(0, c.received);
+        rig.settle();
+        ASSERT_EQ(rig.forms.replyHistory.size(), 1u) << c.name;
+        EXPECT_EQ(toHexDigits(rig.forms.replyPanel), toHexDigits(c.shown)) << c.name;
+        EXPECT_EQ(rig.statusbar.replytext(), c.shown) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace cid
