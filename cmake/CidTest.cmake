@@ -1,13 +1,19 @@
-# cid_add_test(name SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest executable per area; every test case becomes one CTest test.
+# cid_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [OWN_MAIN])
+# One GoogleTest executable per area; every test case becomes one CTest test. OWN_MAIN: the
+# sources bring their own main() (e.g. to create a QApplication first).
 function(cid_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} cid_test_support GTest::gtest GTest::gtest_main
-                                          cid_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} cid_test_support GTest::gtest cid_warnings)
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     set(props TIMEOUT 300)
     if(ARG_LABELS)
         list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_ENVIRONMENT)
+        list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+
+// The "GPRS Debug" page (ts3): what the device received from and sent to the monitoring
+// server, in two memos that keep a bounded tail.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "base/codec.h"
+#include "base/forms.h"
+
+class QPlainTextEdit;
+
+namespace cid::ui {
+
+class DebugPage : public QWidget, public MonitorView {
+    Q_OBJECT
+public:
+    DebugPage(const Codec &codec, QWidget *parent = nullptr);
+    ~DebugPage() override;
+
+    // MonitorView
+    void appendReceived(BytesView line) override;
+    void appendSent(BytesView line) override;
+    void clearReceived() override;
+    void clearSent() override;
+    void setMonitorCaption(const std::string &utf8) override;
+
+    QPlainTextEdit *receivedMemo() const; // mmo1
+    QPlainTextEdit *sentMemo() const;     // mmo2
+
+signals:
+    void clearReceivedClicked(); // btn_c_r
+    void clearSentClicked();     // btn_c_s
+    void monitorClicked();       // btn_monitor
+    void guardClicked();         // btn_guard (hidden)
+
+private:
+    struct Widgets;
+    std::unique_ptr<Widgets> m;
+};
+
+} // namespace cid::ui

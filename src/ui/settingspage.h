@@ -1,0 +1,46 @@
+#pragma once
+
+// The "Basic Information" page (ts1): the settings boxes, the 5 x 8 event ticks and the
+// protocol type, as the engine and the profile code read and fill them.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "base/codec.h"
+#include "base/forms.h"
+
+class QLineEdit;
+class QCheckBox;
+class QComboBox;
+
+namespace cid::ui {
+
+class SettingsPage : public QWidget, public SettingsForm {
+    Q_OBJECT
+public:
+    SettingsPage(const Codec &codec, QWidget *parent = nullptr);
+    ~SettingsPage() override;
+
+    // SettingsForm
+    Bytes text(SettingsBox box) const override;
+    void setText(SettingsBox box, BytesView text) override;
+    bool tick(int number, int column) const override;
+    void setTick(int number, int column, bool on) override;
+    int protocolIndex() const override;
+    void setProtocolIndex(int index) override;
+
+    QLineEdit *box(SettingsBox box) const;
+    QCheckBox *tickBox(int number, int column) const;
+    QComboBox *protocolBox() const;
+
+signals:
+    void readClicked(); // btn1 "Read Settings"
+    void saveClicked(); // btn2 "Save Settings"
+
+private:
+    struct Widgets;
+    std::unique_ptr<Widgets> m;
+};
+
+} // namespace cid::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+// The "SMS Message" page (ts2): the 12 x 26 grid strngrd1 that holds the SMS table, its four
+// buttons and the help text.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "base/codec.h"
+#include "base/forms.h"
+#include "base/seams.h"
+
+class QTableWidget;
+
+namespace cid::ui {
+
+class SmsPage : public QWidget, public AreaCells {
+    Q_OBJECT
+public:
+    SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent = nullptr);
+    ~SmsPage() override;
+
+    // AreaCells
+    Bytes cell(int column, int row) const override;
+    void setCell(int column, int row, BytesView text) override;
+
+    QTableWidget *grid() const;
+
+    // The grid's edit rule, run on every change of the text being edited and once more when
+    // the editor closes, after the text has been stored in the cell.
+    void strngrd1SetEditText(int column, int row, const QString &text);
+
+signals:
+    void readClicked();   // btn_area_r "Read Settings"
+    void saveClicked();   // btn_area_w "Save Settings"
+    void deleteClicked(); // btn_area_allclr "Delete Settings"
+    void clearClicked();  // btn_clearmmo "Clear Display"
+
+private:
+    struct Widgets;
+    std::unique_ptr<Widgets> m;
+};
+
+} // namespace cid::ui
