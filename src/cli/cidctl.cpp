@@ -1,0 +1,382 @@
+#include "cli/cidctl.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "base/codec.h"
+#include "cli/format.h"
+#include "link/portlist.h"
+#include "profile/profile.h"
+
+#ifndef CIDCONF_VERSION
+#define CIDCONF_VERSION "unknown"
+#endif
+
+namespace cid::cli {
+
+namespace {
+
+// The engine's completion messages, as it shows them.
+constexpr std::string_view kVersionDone = "versioninf receive completes";
+constexpr std::string_view kSettingsReadDone = "sysinf read receive completes";
+constexpr std::string_view kSettingsWriteDone = "sysinf write completes";
+constexpr std::string_view kAreaReadDone = "areainf read receive completes";
+constexpr std::string_view kAreaWriteDone = "areainf write receive completes";
+constexpr std::string_view kFactoryDone = "恢復出廠設置成功";
+
+// One command line's run: the options, the host and, once the port is open, the engine.
+class Run {
+public:
+    Run(Host &host, const Options &options, const Codec &codec)
+        : m_host(host), m_options(options), m_codec(codec)
+    {
+    }
+
+    int info();
+    int read();
+    int write();
+    int smsClear();
+    int factoryReset();
+    int monitor();
+
+    void setPort(std::string port) { m_port = std::move(port); }
+    void say(std::string_view text) { m_host.err << "cidctl: " << text << '\n' << std::flush; }
+
+private:
+    // Opens the chosen port (with the window's version read, unless bare) and waits for the
+    // version. Returns the exit status when that failed.
+    std::optional<int> start(bool bare = false);
+    // The exit status for a wait that did not complete; says why.
+    int failure(const WaitResult &result, std::string_view step, int timeoutMs);
+    std::string utf8(BytesView bytes) const { return Codec::toUtf8(m_codec.decode(bytes)); }
+
+    Host &m_host;
+    const Options &m_options;
+    const Codec &m_codec;
+    std::string m_port;
+    std::optional<Session> m_session;
+};
+
+std::optional<int> Run::start(bool bare)
+{
+    m_session.emplace(m_host, m_codec, m_options.quiet);
+    Session &s = *m_session;
+    std::string why;
+    bool opened = false;
+    const auto open = [&] { opened = s.open(m_port, !bare, why); };
+    if (bare) {
+        open();
+    } else {
+        const WaitResult version =
+            s.run(open, kVersionDone, m_host.limits.commandMs, [&] { return !opened; });
+        if (opened && version.outcome != Outcome::Completed)
+            return failure(version, "version read", m_host.limits.commandMs);
+    }
+    if (opened)
+        return std::nullopt;
+
+    say("cannot open " + m_port + ": " + why);
+    if (why.find(std::strerror(EACCES)) != std::string::npos ||
+        why.find(std::strerror(EPERM)) != std::string::npos)
+        say("you need read and write access to " + m_port +
+            "; serial ports usually belong to the 'dialout' group: sudo usermod -aG dialout "
+            "$USER, then log in again");
+    return kExitPortNotOpened;
+}
+
+int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
+{
+    const std::string what(step);
+    switch (result.outcome) {
+        case Outcome::Completed:
+            return kExitDone;
+        case Outcome::NoResponse:
+            say("no response from the device on " + m_port + " (" + what + ")");
+            return kExitNoResponse;
+        case Outcome::Refused:
+            say(what + " refused: " + result.message + "; nothing was sent");
+            return kExitRefused;
+        case Outcome::EndedSilently:
+            say(what + " ended without an answer");
+            return kExitFailed;
+        case Outcome::Unexpected:
+            say("unexpected message during " + what + ": " + result.message);
+            return kExitFailed;
+        case Outcome::TimedOut:
+            say("gave up waiting for the device (" + what + ") after " +
+                std::to_string((timeoutMs + 999) / 1000) + " s");
+            return kExitFailed;
+        case Outcome::Interrupted:
+            say("interrupted");
+            return kExitFailed;
+    }
+    return kExitFailed;
+}
+
+int Run::info()
+{
+    if (auto failed = start())
+        return *failed;
+    const CliForms &f = m_session->forms();
+    const std::string model = utf8(trimTrailingBlanks(f.model));
+    const std::string version = utf8(trimTrailingBlanks(f.version));
+    const std::string imei = utf8(trimTrailingBlanks(f.imei));
+    if (m_options.json) {
+        m_host.out << "{\"model\": " << jsonQuoted(model)
+                   << ", \"version\": " << jsonQuoted(version) << ", \"imei\": " << jsonQuoted(imei)
+                   << "}\n";
+    } else {
+        m_host.out << "model: " << model << "\nversion: " << version << "\nimei: " << imei << '\n';
+    }
+    m_host.out.flush();
+    return kExitDone;
+}
+
+int Run::read()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const Limits &limits = m_host.limits;
+    if (m_options.parts != Parts::SmsOnly) {
+        const WaitResult r =
+            s.run([&] { s.actions().btn1Click(); }, kSettingsReadDone, limits.commandMs);
+        if (r.outcome != Outcome::Completed)
+            return failure(r, "settings read", limits.commandMs);
+    }
+    if (m_options.parts != Parts::SettingsOnly) {
+        const WaitResult r =
+            s.run([&] { s.actions().btn_area_rClick(); }, kAreaReadDone, limits.transferMs);
+        if (r.outcome != Outcome::Completed)
+            return failure(r, "SMS table read", limits.transferMs);
+    }
+    s.close();
+
+    const Bytes content = profile::saveProfile(s.forms(), s.forms());
+    if (m_options.output) {
+        std::string error;
+        if (!profile::writeFileAtomically(*m_options.output, content, error)) {
+            say("cannot write " + *m_options.output + ": " + error);
+            return kExitFailed;
+        }
+        return kExitDone;
+    }
+    m_host.out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    m_host.out.flush();
+    return m_host.out ? kExitDone : kExitFailed;
+}
+
+int Run::write()
+{
+    const std::string &file = m_options.profileFile;
+    Bytes content;
+    std::string error;
+    if (!profile::readFile(file, content, error)) {
+        say("cannot read " + file + ": " + error);
+        return kExitFailed;
+    }
+    // Refuse a bad profile before the device is touched at all.
+    {
+        HeadlessForms scratch;
+        const profile::LoadResult loaded = profile::loadProfile(content, scratch, scratch);
+        if (!loaded.ok) {
+            say(file + " refused: " + loaded.error);
+            return kExitRefused;
+        }
+    }
+    std::optional<std::string> account;
+    if (m_options.account) {
+        account = accountText(*m_options.account);
+        if (!account) {
+            say("--account '" + *m_options.account +
+                "' refused: an account number is 1 to 4 of 0-9 and B-F");
+            return kExitRefused;
+        }
+    }
+
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    CliForms &forms = s.forms();
+    const Limits &limits = m_host.limits;
+    const bool settings = m_options.parts != Parts::SmsOnly;
+    const bool sms = m_options.parts != Parts::SettingsOnly;
+
+    // A profile holds neither the account number nor the new SIM PIN: read the device's first,
+    // so the write sends back what the device has.
+    if (settings) {
+        const WaitResult r =
+            s.run([&] { s.actions().btn1Click(); }, kSettingsReadDone, limits.commandMs);
+        if (r.outcome != Outcome::Completed)
+            return failure(r, "settings read", limits.commandMs);
+    }
+    // Loading only ever adds ticks; the profile's ticks are all the ticks there should be.
+    for (int n = 1; n <= 5; ++n) {
+        for (int k = 1; k <= 8; ++k)
+            forms.setTick(n, k, false);
+    }
+    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms);
+    if (!loaded.ok) {
+        say(file + " refused: " + loaded.error);
+        return kExitRefused;
+    }
+    if (account)
+        forms.setText(SettingsBox::Edit1, *account);
+
+    // An SMS table that would fail its check must not leave the settings half written.
+    if (sms && !s.engine().areacheck()) {
+        say(file + " refused: SMS entry incomplete: " + s.messages().back() +
+            "; nothing was written");
+        return kExitRefused;
+    }
+    if (settings) {
+        const WaitResult r =
+            s.run([&] { s.actions().btn2Click(); }, kSettingsWriteDone, limits.commandMs);
+        if (r.outcome != Outcome::Completed)
+            return failure(r, "settings write", limits.commandMs);
+    }
+    if (sms) {
+        const WaitResult r =
+            s.run([&] { s.actions().btn_area_wClick(); }, kAreaWriteDone, limits.transferMs);
+        if (r.outcome != Outcome::Completed)
+            return failure(r, "SMS table write", limits.transferMs);
+    }
+    return kExitDone;
+}
+
+int Run::smsClear()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const WaitResult r = s.run([&] { s.actions().btn_area_allclrClick(); }, kAreaWriteDone,
+                               m_host.limits.transferMs);
+    return failure(r, "SMS table clear", m_host.limits.transferMs);
+}
+
+int Run::factoryReset()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    // Any answer but exactly "setok" ends the command without a message: the code goes back
+    // to none and the timer stays off.
+    const auto endedWithoutConfirmation = [&] {
+        return s.engine().pendingcode() == proto::kNone && !s.link().tmr1().enabled();
+    };
+    const WaitResult r = s.run([&] { s.actions().N3Click(); }, kFactoryDone,
+                               m_host.limits.commandMs, endedWithoutConfirmation);
+    if (r.outcome == Outcome::EndedSilently) {
+        say("the device answered the factory reset with " + jsonQuoted(utf8(s.lastReply())) +
+            " instead of \"setok\": the reset is not confirmed");
+        return kExitFailed;
+    }
+    return failure(r, "factory reset", m_host.limits.commandMs);
+}
+
+int Run::monitor()
+{
+    if (auto failed = start(true))
+        return *failed;
+    Session &s = *m_session;
+    // Lines go out as they come, so a pipe reader sees each at once.
+    s.forms().onDebugLine = [this](bool received, BytesView line) {
+        m_host.out << (received ? "recv " : "sent ") << utf8(line) << '\n' << std::flush;
+    };
+    const int limit = m_options.seconds ? *m_options.seconds * 1000 : EventPump::kForever;
+    s.idle([&] { return s.hungUp(); }, limit);
+    s.close();
+    // A device that hangs up will say nothing more; a script should hear about it.
+    return s.hungUp() ? kExitFailed : kExitDone;
+}
+
+// The ports the window's combo box would list: CIDCONF_PORTS first, then the machine's.
+std::vector<std::string> listedPorts(const Host &host)
+{
+    if (host.listPorts)
+        return host.listPorts();
+    return systemSerialPorts("/sys/class/tty", std::getenv("CIDCONF_PORTS"));
+}
+
+}  // namespace
+
+std::optional<std::string> choosePort(const Options &options, const Host &host, std::string &error)
+{
+    if (options.port)
+        return options.port;
+    if (host.portFromEnvironment && !host.portFromEnvironment->empty())
+        return host.portFromEnvironment;
+    const std::vector<std::string> ports = listedPorts(host);
+    if (ports.size() == 1)
+        return ports.front();
+    if (ports.empty()) {
+        error = "no serial port found; name one with -p PORT or CIDCTL_PORT";
+    } else {
+        std::string list;
+        for (const std::string &p : ports)
+            list += (list.empty() ? "" : ", ") + p;
+        error = "several serial ports (" + list + "); choose one with -p PORT or CIDCTL_PORT";
+    }
+    return std::nullopt;
+}
+
+int runCidctl(const std::vector<std::string> &args, Host &host)
+{
+    const ParsedArguments parsed = parseArguments(args);
+    const Options &o = parsed.options;
+    if (o.help) {
+        host.out << kUsage << std::flush;
+        return kExitDone;
+    }
+    if (o.version) {
+        host.out << "cidctl " << CIDCONF_VERSION << '\n' << std::flush;
+        return kExitDone;
+    }
+    if (!parsed.error.empty()) {
+        host.err << "cidctl: " << parsed.error << "\nTry 'cidctl --help'.\n" << std::flush;
+        return kExitUsage;
+    }
+    if (o.command == Command::Ports) {
+        for (const std::string &p : listedPorts(host))
+            host.out << p << '\n';
+        host.out.flush();
+        return kExitDone;
+    }
+
+    const Codec codec(o.codepage);
+    Run run(host, o, codec);
+    if (!codec.isValid()) {
+        run.say("unknown code page '" + o.codepage + "': " + codec.error());
+        return kExitUsage;
+    }
+    std::string error;
+    const auto port = choosePort(o, host, error);
+    if (!port) {
+        run.say(error);
+        return kExitUsage;
+    }
+    run.setPort(*port);
+
+    switch (o.command) {
+        case Command::Info:
+            return run.info();
+        case Command::Read:
+            return run.read();
+        case Command::Write:
+            return run.write();
+        case Command::SmsClear:
+            return run.smsClear();
+        case Command::FactoryReset:
+            return run.factoryReset();
+        case Command::Monitor:
+            return run.monitor();
+        case Command::Ports:
+        case Command::None:
+            break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace cid::cli

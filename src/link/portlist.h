@@ -9,8 +9,9 @@ namespace cid {
 
 // The serial devices this machine has, as /dev paths, in a stable (natural) order: every
 // /sys/class/tty entry with a device behind it (USB and ACM adapters, real UARTs), skipping the
-// legacy 8250 placeholders that have no UART behind them. `extra` (colon-separated paths, from
-// CIDCONF_PORTS by default) is put in front; that is how tests and the demo hand in a pty.
+// legacy 8250 placeholders that have no UART behind them. `extra` (colon-separated paths) is
+// put in front; that is how tests and the demo hand in a pty. Trecognitionserial passes
+// CIDCONF_PORTS here unless told otherwise.
 std::vector<std::string> systemSerialPorts(const std::string &sysClassTty = "/sys/class/tty",
                                            const char *extra = nullptr);
 

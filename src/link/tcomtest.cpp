@@ -26,9 +26,13 @@ void Tcomtest::togglecom(BytesView name)
         return;
     }
     m_comm.setCommName(port);
+    m_lastOpenError.clear();
+    m_lastOpenReason.clear();
     try {
         m_comm.OpenPort();
     } catch (const ECommsError &) {
+        m_lastOpenError = m_comm.portOpenError();
+        m_lastOpenReason = m_comm.portOpenReason();
         m_comm.ClosePort();
         markClosed("Open Com");
         return;
@@ -37,6 +41,8 @@ void Tcomtest::togglecom(BytesView name)
     // working link, even though nothing was raised: count it as failed, or every command would
     // run into its time-out against a port that is not there.
     if (!m_comm.portOpenError().empty() || !m_comm.portOpen()) {
+        m_lastOpenError = m_comm.portOpenError();
+        m_lastOpenReason = m_comm.portOpenReason();
         m_comm.ClosePort();
         markClosed("Open Com");
         return;

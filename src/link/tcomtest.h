@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/bytes.h"
 #include "base/seams.h"
@@ -32,6 +33,11 @@ public:
 
     const Bytes &pendingtext() const { return m_pendingtext; }
     std::uint8_t opened() const { return m_opened; }
+    // Why the last open failed (the component's failure text and the system's reason), kept
+    // here because closing the component after a failure clears its own copy. Empty after an
+    // open that worked.
+    const std::string &lastOpenError() const { return m_lastOpenError; }
+    const std::string &lastOpenReason() const { return m_lastOpenReason; }
 
 private:
     void markClosed(const char *caption);
@@ -44,6 +50,8 @@ private:
     WatchView &m_watch;
     Bytes m_pendingtext;
     std::uint8_t m_opened = 0;
+    std::string m_lastOpenError;
+    std::string m_lastOpenReason;
 };
 
 }  // namespace cid

@@ -1,0 +1,78 @@
+#include "qtbridge/qtpost.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+namespace cid {
+
+namespace {
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}  // namespace
+
+// The hidden object on the main thread whose events carry the wake-ups.
+class QtPost::Receiver : public QObject {
+public:
+    explicit Receiver(QtPost &owner) : m_owner(owner) {}
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kWakeEvent)
+            return QObject::event(e);
+        m_owner.runQueued();
+        return true;
+    }
+
+private:
+    QtPost &m_owner;
+};
+
+QtPost::QtPost() : m_receiver(std::make_unique<Receiver>(*this))
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        m_receiver->moveToThread(app->thread());
+}
+
+// The receiver goes first: Qt drops the wake-ups still posted to it, so none can run the
+// queue of a half-destroyed owner.
+QtPost::~QtPost()
+{
+    m_receiver.reset();
+}
+
+void QtPost::post(std::function<void()> work)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+        wake = !m_wakePosted;
+        m_wakePosted = true;
+    }
+    if (wake)
+        QCoreApplication::postEvent(m_receiver.get(), new QEvent(kWakeEvent));
+}
+
+void QtPost::runQueued()
+{
+    // Posts from now on need a wake-up of their own: a work item may run a nested event loop
+    // (a modal message box), and that loop must go on running what arrives meanwhile. Items
+    // are taken one at a time, so a nested run continues the same order.
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakePosted = false;
+    }
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return;
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+}  // namespace cid

@@ -1,0 +1,388 @@
+// cidctl end to end: the real cidctl program against the real cidsim program over a pty, both
+// as processes, plus a scripted device where the request times are the point. Every wait is
+// bounded; a program that does not end in time fails the test instead of holding it.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "devices.h"
+#include "process.h"
+#include "profile/profile.h"
+#include "protocol/codecs.h"
+#include "protocol/headlessforms.h"
+#include "sim/devicemodel.h"
+
+namespace cid {
+namespace {
+
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// The exit statuses cidctl promises.
+constexpr int kDone = 0, kFailed = 1, kUsage = 2, kNotOpened = 3, kNoResponse = 4, kRefused = 5;
+
+std::string tempPath(const std::string &name)
+{
+    return ::testing::TempDir() + "cidctl_e2e_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+std::string writeTemp(const std::string &name, BytesView content)
+{
+    const std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    return path;
+}
+
+Bytes readAll(const std::string &path)
+{
+    Bytes content;
+    std::string error;
+    profile::readFile(path, content, error);
+    return content;
+}
+
+// cidctl with the given arguments; the port never comes from the test's own environment.
+test::Finished cidctl(std::vector<std::string> args, Env env = {},
+                      std::chrono::milliseconds timeout = 120s)
+{
+    args.insert(args.begin(), CIDCTL_PATH);
+    env.try_emplace("CIDCTL_PORT", std::nullopt);
+    env.try_emplace("CIDCONF_PORTS", std::nullopt);
+    test::Process process(std::move(args), env);
+    return process.wait(timeout);
+}
+
+// cidsim as a process, ending with the test at the latest.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> options)
+        : m_process(withPath(std::move(options)), {}, false)
+    {
+        m_port = m_process.readLine(10s);
+    }
+    const std::string &port() const { return m_port; }
+    bool ok() const { return m_port.starts_with("/dev/"); }
+    int stop()
+    {
+        m_process.signal(SIGTERM);
+        return m_process.wait(10s).status;
+    }
+
+private:
+    static std::vector<std::string> withPath(std::vector<std::string> options)
+    {
+        options.insert(options.begin(), {CIDSIM_PATH, "--exit-with-parent"});
+        return options;
+    }
+    test::Process m_process;
+    std::string m_port;
+};
+
+// The simulator's memory file, with the settings record and SMS entries as given.
+std::string stateFile(BytesView record,
+                      const std::vector<std::tuple<int, Bytes, Bytes, Bytes>> &entries)
+{
+    sim::DeviceModel model;
+    model.feed(proto::settingsWriteFrame(record));
+    for (const auto &[entry, partition, zone, message] : entries)
+        model.feed(proto::areaWriteRequest(entry, partition, zone, message));
+    return writeTemp("state", model.serialize());
+}
+
+sim::DeviceModel stateOf(const std::string &path)
+{
+    sim::DeviceModel model;
+    EXPECT_TRUE(model.deserialize(readAll(path))) << path;
+    return model;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(CidctlProgram, InfoShowsTheDevicesIdentityAsTextAndJson)
+{
+    SimProcess sim({"--model", "NEXO-TEST", "--imei", "123456789012345"});
+    ASSERT_TRUE(sim.ok());
+
+    const test::Finished text = cidctl({"-p", sim.port(), "info"});
+    EXPECT_EQ(text.status, kDone) << text.err;
+    EXPECT_EQ(text.out, "model: NEXO-TEST\nversion: V1.2-20190315\nimei: 123456789012345\n");
+    EXPECT_EQ(text.err, "versioninf receive completes\n");
+
+    // The port may also come from the environment.
+    const test::Finished json = cidctl({"info", "--json"}, {{"CIDCTL_PORT", sim.port()}});
+    EXPECT_EQ(json.status, kDone) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"model\": \"NEXO-TEST\", \"version\": \"V1.2-20190315\", \"imei\": "
+              "\"123456789012345\"}\n");
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// A profile exactly as the device gives it back: every text fills its field (the device pads
+// short ones with 0xFF, which would then come back as characters), the new SIM PIN is what a
+// first write leaves (six 0xFF bytes), and empty SMS entries read as blanks.
+Bytes deviceShapedProfile()
+{
+    HeadlessForms f;
+    const auto fill = [&](SettingsBox box, std::string text, std::size_t width) {
+        while (text.size() < width)
+            text += static_cast<char>('a' + text.size() % 26);
+        f.setText(box, text.substr(0, width));
+    };
+    fill(SettingsBox::edt_passcode, "1357", 4);
+    fill(SettingsBox::edt_oldpin, "246800", 6);
+    f.setText(SettingsBox::edt_newpin, Bytes(6, '\xFF'));
+    fill(SettingsBox::edt_gip1, "cms1.example.com&<one>'\"", 32);
+    f.setText(SettingsBox::edt_port1, "8080");
+    fill(SettingsBox::edt_gip2, "10.0.0.2", 32);
+    f.setText(SettingsBox::edt_port2, "65535");
+    fill(SettingsBox::edt_g_apn, "cmnet", 16);
+    fill(SettingsBox::edt_g_usr, "user", 16);
+    fill(SettingsBox::edt_g_pwd, "\xC4\xE3\xBA\xC3pw", 16);  // 你好 in GBK
+    for (SettingsBox box :
+         {SettingsBox::edt_alrno1, SettingsBox::edt_alrno2, SettingsBox::edt_alrno3,
+          SettingsBox::edt_alrno4, SettingsBox::edt_alrno5})
+        fill(box, "+86138" + std::to_string(static_cast<int>(box)), 22);
+    fill(SettingsBox::edt_rname1, "Arm/Disarm ", 60);
+    fill(SettingsBox::edt_rname2, "\xC7\xB0\xC3\xC5 gate", 60);  // 前门 in GBK
+    for (auto [number, column] : {std::pair{1, 1}, {1, 3}, {2, 8}, {4, 2}, {4, 7}, {5, 5}})
+        f.setTick(number, column, true);
+    for (int column = 1; column <= 8; ++column)
+        f.setTick(3, column, true);
+    f.setProtocolIndex(1);
+
+    const std::map<int, std::tuple<Bytes, Bytes, Bytes>> entries = {
+        {0, {"12", "345", "Front door"}},
+        {30, {"0B", "00C", "Back & <gate> \"x\" 'y'"}},
+        {63, {"99", "999", "\xC7\xB0\xC3\xC5" + std::string(55, 'z')}},  // 59 bytes
+    };
+    for (int entry = 0; entry < 64; ++entry) {
+        const AreaPosition at = areaPosition(entry);
+        const auto it = entries.find(entry);
+        f.setCell(at.column, at.row, it == entries.end() ? "  " : std::get<0>(it->second));
+        f.setCell(at.column + 1, at.row, it == entries.end() ? "   " : std::get<1>(it->second));
+        f.setCell(at.column + 2, at.row, it == entries.end() ? "" : std::get<2>(it->second));
+    }
+    return profile::saveProfile(f, f);
+}
+
+TEST(CidctlProgram, AProfileWrittenAndReadBackIsTheSameToTheByte)
+{
+    const std::string state = tempPath("state");
+    std::remove(state.c_str());
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+    const Bytes profile = deviceShapedProfile();
+    const std::string file = writeTemp("in.xml", profile);
+
+    const test::Finished written = cidctl({"-p", sim.port(), "write", file, "--account", "1bc"});
+    ASSERT_EQ(written.status, kDone) << written.err;
+    const auto said = linesOf(written.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "areainf write receive completes");
+    EXPECT_NE(written.err.find("sms write 64/64\n"), std::string::npos);
+
+    const test::Finished read = cidctl({"-q", "-p", sim.port(), "read"});
+    ASSERT_EQ(read.status, kDone) << read.err;
+    EXPECT_EQ(read.err, "");
+    EXPECT_EQ(read.out, profile);
+
+    ASSERT_EQ(sim.stop(), 0);
+    const Bytes record = stateOf(state).record();
+    ASSERT_EQ(record.size(), sim::kRecordSize);
+    EXPECT_EQ(record.substr(374, 2), "\xBC\x01") << "--account 1bc, as 01BC";
+}
+
+TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)
+{
+    const std::string state = stateFile(sim::DeviceModel::factoryRecord(),
+                                        {{0, "12", "345", "a"}, {63, "01", "002", "b"}});
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+
+    const test::Finished cleared = cidctl({"-p", sim.port(), "sms-clear"});
+    EXPECT_EQ(cleared.status, kDone) << cleared.err;
+    const auto said = linesOf(cleared.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "areainf write receive completes");
+    EXPECT_NE(cleared.err.find("sms clear 64/64\n"), std::string::npos);
+
+    ASSERT_EQ(sim.stop(), 0);
+    const sim::DeviceModel model = stateOf(state);
+    for (int entry = 0; entry < sim::kEntryCount; ++entry)
+        EXPECT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+}
+
+TEST(CidctlProgram, FactoryResetRestoresTheFactorySettings)
+{
+    Bytes record = sim::DeviceModel::factoryRecord();
+    record.replace(84, 5, "cmnet");
+    const std::string state = stateFile(record, {{5, "12", "345", "a"}});
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+
+    const test::Finished reset = cidctl({"-p", sim.port(), "factory-reset", "--yes"});
+    EXPECT_EQ(reset.status, kDone) << reset.err;
+    EXPECT_EQ(reset.err, "versioninf receive completes\n恢復出廠設置成功\n");
+
+    ASSERT_EQ(sim.stop(), 0);
+    const sim::DeviceModel model = stateOf(state);
+    EXPECT_EQ(model.record(), sim::DeviceModel::factoryRecord());
+    EXPECT_TRUE(model.entry(5).isBlank());
+}
+
+TEST(CidctlProgram, ASilentSimulatorGivesNoResponseWithinTwoSeconds)
+{
+    SimProcess sim({"--silent"});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished info = cidctl({"-p", sim.port(), "info"}, {}, 30s);
+    EXPECT_EQ(info.status, kNoResponse) << info.err;
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(linesOf(info.err).front(), "No Response");
+    // Three sends at 0, 500 and 1000 ms; the answer is given up at 1500 ms.
+    EXPECT_GE(info.elapsed, 1450ms);
+    EXPECT_LT(info.elapsed, 2000ms);
+}
+
+TEST(CidctlProgram, ASilentDeviceIsAskedThreeTimesHalfASecondApart)
+{
+    test::ScriptedDevice device([](const Bytes &) { return Bytes(); });
+    ASSERT_TRUE(device.ok());
+    const test::Finished info = cidctl({"-p", device.port(), "info"}, {}, 30s);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(info.status, kNoResponse) << info.err;
+
+    const auto requests = device.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const auto ms = [](auto d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].text, "#RMAC");
+        if (i > 0) {
+            EXPECT_NEAR(ms(requests[i].at - requests[i - 1].at), 500, 150) << "send " << i;
+        }
+    }
+    // The last wait is a full 500 ms too, then the program ends at once.
+    EXPECT_NEAR(ms(ended - requests[0].at), 1500, 300);
+}
+
+TEST(CidctlProgram, AHangUpDuringATransferEndsTheRunInsteadOfHangingIt)
+{
+    SimProcess sim({"--hangup-after", "10"});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished read = cidctl({"-p", sim.port(), "read", "--sms-only"}, {}, 60s);
+    ASSERT_NE(read.status, -1) << "cidctl did not end";
+    EXPECT_EQ(read.status, kNoResponse) << read.err;
+    EXPECT_NE(read.err.find("cidctl: the line hung up"), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find("No Response"), std::string::npos) << read.err;
+    EXPECT_EQ(read.out, "") << "no half profile";
+}
+
+TEST(CidctlProgram, APortThatCannotBeOpenedGivesThreeAndTheReason)
+{
+    SimProcess sim({});
+    ASSERT_TRUE(sim.ok());
+    test::PortHolder holder(sim.port());
+    ASSERT_TRUE(holder.holds());
+    const std::string plainFile = writeTemp("plain", "not a tty");
+
+    const struct {
+        std::string port;
+        std::string reason;
+    } cases[] = {
+        {"/dev/cidctl-no-such-port", "Error opening serial port: No such file or directory"},
+        {plainFile, "File handle is not a comm handle: not a terminal device"},
+        {sim.port(), "Error opening serial port: in use"},
+    };
+    for (const auto &c : cases) {
+        const test::Finished info = cidctl({"-p", c.port, "info"}, {}, 30s);
+        EXPECT_EQ(info.status, kNotOpened) << c.port;
+        EXPECT_EQ(info.err, "cidctl: cannot open " + c.port + ": " + c.reason + "\n");
+        EXPECT_EQ(info.out, "");
+    }
+}
+
+TEST(CidctlProgram, UsageErrorsGiveTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        Env env;
+        const char *says;
+    } cases[] = {
+        {{}, {}, "no command given"},
+        {{"-p", "/dev/x", "factory-reset"}, {}, "add --yes"},
+        {{"-p", "/dev/x", "read", "--json"}, {}, "--json is only for 'info'"},
+        {{"info"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}}, "several serial ports"},
+        {{"-p", "/dev/x", "info", "--codepage", "NO-SUCH"}, {}, "unknown code page"},
+    };
+    for (const auto &c : cases) {
+        const test::Finished run = cidctl(c.args, c.env, 30s);
+        EXPECT_EQ(run.status, kUsage) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CidctlProgram, ARefusedProfileGivesFiveBeforeThePortIsTouched)
+{
+    const std::string notXml = writeTemp("broken.xml", "<MyRoot><systeminf>");
+    const std::string tooShort =
+        writeTemp("short.xml", "<?xml version=\"1.0\"?><MyRoot><systeminf/><area1/></MyRoot>");
+    for (const std::string &file : {notXml, tooShort}) {
+        const test::Finished run =
+            cidctl({"-p", "/dev/cidctl-no-such-port", "write", file}, {}, 30s);
+        EXPECT_EQ(run.status, kRefused) << run.err;
+        EXPECT_EQ(run.err.rfind("cidctl: " + file + " refused: ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(cidctl({"-p", "/dev/cidctl-no-such-port", "write", tempPath("missing.xml")}, {}, 30s)
+                  .status,
+              kFailed)
+        << "a file that cannot be read is no refused profile";
+}
+
+TEST(CidctlProgram, MonitorPrintsDebugLinesUntilASignalStopsIt)
+{
+    for (int stopSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stopSignal);
+        SimProcess sim({"--chatter", "100"});
+        ASSERT_TRUE(sim.ok());
+        test::Process monitor({CIDCTL_PATH, "-p", sim.port(), "monitor"});
+        const std::string first = monitor.readLine(10s);
+        EXPECT_TRUE(first.starts_with("recv :") || first.starts_with("sent :")) << first;
+        monitor.signal(stopSignal);
+        const test::Finished ended = monitor.wait(10s);
+        EXPECT_EQ(ended.status, kDone) << ended.err;
+        EXPECT_EQ(ended.err, "");
+        for (const std::string &line : linesOf(ended.out))
+            EXPECT_TRUE(line.starts_with("recv :") || line.starts_with("sent :")) << line;
+    }
+}
+
+TEST(CidctlProgram, VersionAndPortList)
+{
+    const test::Finished version = cidctl({"--version"});
+    EXPECT_EQ(version.status, kDone);
+    EXPECT_EQ(version.out, "cidctl " CIDCONF_VERSION "\n");
+
+    const test::Finished ports = cidctl({"ports"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}});
+    EXPECT_EQ(ports.status, kDone);
+    EXPECT_EQ(ports.out.rfind("/dev/cid-a\n/dev/cid-b\n", 0), 0u) << ports.out;
+}
+
+}  // namespace
+}  // namespace cid

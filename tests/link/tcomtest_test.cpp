@@ -81,6 +81,8 @@ TEST_F(Connection, FailedOpensStayClosed)
         if (c.messages.empty()) {
             EXPECT_EQ(view.caption, "Open Com");
             EXPECT_EQ(view.picture, LinkPicture::Closed);
+            EXPECT_FALSE(com().lastOpenError().empty()) << "the reason is kept for the window";
+            EXPECT_FALSE(com().lastOpenReason().empty());
         }
     }
     std::filesystem::remove(file);

@@ -1,0 +1,38 @@
+// cidctl: the configurator's engine without a window, for scripts and batch provisioning.
+// Runs the commands of src/cli on Qt's event loop through the qtbridge adapters.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cidctl.h"
+#include "qtbridge/qteventpump.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+
+int main(int argc, char **argv)
+{
+    // Taken before Qt sees the command line: the commands' arguments are ours alone.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+
+    // A reader that goes away (cidctl monitor | head) must not kill us before the port closes.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    cid::QtPost post;
+    cid::QtReplyTimer timer;
+    cid::QtEventPump pump;
+    pump.stopOnSignals({SIGINT, SIGTERM, SIGHUP});
+
+    cid::cli::Host host(pump, post, timer, std::cout, std::cerr);
+    host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
+        host.portFromEnvironment = port;
+    return cid::cli::runCidctl(args, host);
+}

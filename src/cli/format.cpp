@@ -1,0 +1,72 @@
+#include "cli/format.h"
+
+#include <cstdio>
+
+namespace cid::cli {
+
+std::string jsonQuoted(std::string_view utf8)
+{
+    std::string out = "\"";
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+Bytes trimTrailingBlanks(BytesView text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+        --end;
+    return Bytes(text.substr(0, end));
+}
+
+std::optional<std::string> accountText(std::string_view text)
+{
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    std::string account;
+    for (char c : text) {
+        if (c >= 'b' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = c >= 'B' && c <= 'F';
+        if (!digit && !letter)
+            return std::nullopt;
+        account += c;
+    }
+    return account;
+}
+
+}  // namespace cid::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small text helpers of cidctl's output and input checks.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+
+namespace cid::cli {
+
+// A UTF-8 text as a JSON string literal, quotes included. Control characters, the quote and
+// the backslash are escaped; everything else passes as it is.
+std::string jsonQuoted(std::string_view utf8);
+
+// Without its trailing bytes 0x00..0x20 (the version labels are padded with blanks).
+Bytes trimTrailingBlanks(BytesView text);
+
+// The --account value as the account box holds it: 1 to 4 characters of 0-9 and B-F (the box's
+// own key filter; "A" is not a Contact ID account digit), lower case taken as upper case.
+// Nothing for anything else.
+std::optional<std::string> accountText(std::string_view text);
+
+}  // namespace cid::cli

@@ -1,0 +1,229 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <map>
+
+namespace cid::cli {
+
+const char kUsage[] =
+    "usage: cidctl ports\n"
+    "       cidctl [-p PORT] info [--json]\n"
+    "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only]\n"
+    "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
+    "       cidctl [-p PORT] sms-clear\n"
+    "       cidctl [-p PORT] factory-reset --yes\n"
+    "       cidctl [-p PORT] monitor [--seconds N]\n"
+    "\n"
+    "Talks to a GSM/GPRS Contact-ID converter on a serial port.\n"
+    "\n"
+    "commands:\n"
+    "  ports            list the serial ports, one per line\n"
+    "  info             show the model, firmware version and module IMEI\n"
+    "  read             read the settings and the SMS table into a profile (stdout, or -o)\n"
+    "  write FILE       write a profile's settings and SMS table to the device; the account\n"
+    "                   number and the new SIM PIN, which a profile does not hold, are kept\n"
+    "  sms-clear        empty the device's SMS table\n"
+    "  factory-reset    restore the device's factory settings (needs --yes)\n"
+    "  monitor          print the device's GPRS debug lines until N seconds pass or a signal\n"
+    "\n"
+    "options:\n"
+    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
+    "  --codepage NAME      the device's code page for texts (default GBK)\n"
+    "  -o, --output FILE    read: write the profile to FILE (replaced whole, or not at all)\n"
+    "  --settings-only      read/write: only the settings page\n"
+    "  --sms-only           read/write: only the SMS table\n"
+    "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
+    "  --json               info: one JSON object\n"
+    "  --yes                factory-reset: really do it\n"
+    "  --seconds N          monitor: stop after N seconds\n"
+    "  -q, --quiet          no device messages, no progress\n"
+    "  -h, --help           show this text\n"
+    "  --version            show the program version\n"
+    "\n"
+    "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
+    "5 profile or input refused\n";
+
+namespace {
+
+const std::map<std::string, Command, std::less<>> kCommands = {
+    {"ports", Command::Ports},        {"info", Command::Info},
+    {"read", Command::Read},          {"write", Command::Write},
+    {"sms-clear", Command::SmsClear}, {"factory-reset", Command::FactoryReset},
+    {"monitor", Command::Monitor},
+};
+
+// What each command-specific option was given with, to tell the user which one it belongs to.
+struct Seen {
+    bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
+         yes = false, seconds = false;
+};
+
+std::string checkCombination(const Options &o, const Seen &seen,
+                             const std::vector<std::string> &operands)
+{
+    const auto notFor = [](const char *option, const char *command) {
+        return std::string(option) + " is only for '" + command + "'";
+    };
+    if (o.command == Command::None)
+        return "no command given";
+    if (seen.json && o.command != Command::Info)
+        return notFor("--json", "info");
+    if (seen.output && o.command != Command::Read)
+        return notFor("-o", "read");
+    if ((seen.settingsOnly || seen.smsOnly) && o.command != Command::Read &&
+        o.command != Command::Write)
+        return std::string(seen.settingsOnly ? "--settings-only" : "--sms-only") +
+               " is only for 'read' and 'write'";
+    if (seen.settingsOnly && seen.smsOnly)
+        return "--settings-only and --sms-only exclude each other";
+    if (seen.account && o.command != Command::Write)
+        return notFor("--account", "write");
+    if (seen.account && o.parts == Parts::SmsOnly)
+        return "--account needs the settings, which --sms-only leaves out";
+    if (seen.yes && o.command != Command::FactoryReset)
+        return notFor("--yes", "factory-reset");
+    if (seen.seconds && o.command != Command::Monitor)
+        return notFor("--seconds", "monitor");
+    if (o.command == Command::FactoryReset && !o.yes)
+        return "factory-reset erases the device's settings; add --yes to go ahead";
+    if (o.command == Command::Write) {
+        if (operands.empty())
+            return "write needs the profile FILE";
+        if (operands.size() > 1)
+            return "unexpected argument '" + operands[1] + "'";
+    } else if (!operands.empty()) {
+        return "unexpected argument '" + operands[0] + "'";
+    }
+    if (o.command == Command::Ports && o.port)
+        return "-p is not used by 'ports'";
+    return {};
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string> &args)
+{
+    ParsedArguments result;
+    Options &o = result.options;
+    Seen seen;
+    std::vector<std::string> operands;
+    std::string firstError;
+    const auto fail = [&](std::string text) {
+        if (firstError.empty())
+            firstError = std::move(text);
+    };
+
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            if (o.command == Command::None && !optionsEnded) {
+                const auto command = kCommands.find(arg);
+                if (command == kCommands.end()) {
+                    fail("unknown command '" + arg + "'");
+                    continue;
+                }
+                o.command = command->second;
+                continue;
+            }
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name=value", and "-pPORT" / "-oFILE" for the two short options with a value.
+        std::optional<std::string> attached;
+        if (arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                attached = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        } else if (arg.size() > 2 && (arg[1] == 'p' || arg[1] == 'o')) {
+            attached = arg.substr(2);
+            arg.resize(2);
+        }
+        const auto value = [&]() -> std::optional<std::string> {
+            if (attached)
+                return attached;
+            if (i + 1 < args.size())
+                return args[++i];
+            fail(arg + " needs a value");
+            return std::nullopt;
+        };
+        const auto flag = [&](bool &target) {
+            if (attached)
+                fail(arg + " takes no value");
+            target = true;
+        };
+        const auto parts = [&](Parts which, bool &seenFlag) {
+            flag(seenFlag);
+            o.parts = which;
+        };
+
+        if (arg == "-h" || arg == "--help") {
+            flag(o.help);
+        } else if (arg == "--version") {
+            flag(o.version);
+        } else if (arg == "-q" || arg == "--quiet") {
+            flag(o.quiet);
+        } else if (arg == "-p" || arg == "--port") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a port name, not an empty text");
+                o.port = *v;
+            }
+        } else if (arg == "--codepage") {
+            if (auto v = value())
+                o.codepage = *v;
+        } else if (arg == "--json") {
+            flag(o.json);
+            seen.json = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a file name");
+                o.output = *v;
+            }
+            seen.output = true;
+        } else if (arg == "--settings-only") {
+            parts(Parts::SettingsOnly, seen.settingsOnly);
+        } else if (arg == "--sms-only") {
+            parts(Parts::SmsOnly, seen.smsOnly);
+        } else if (arg == "--account") {
+            if (auto v = value())
+                o.account = *v;
+            seen.account = true;
+        } else if (arg == "--yes") {
+            flag(o.yes);
+            seen.yes = true;
+        } else if (arg == "--seconds") {
+            if (auto v = value()) {
+                int n = 0;
+                const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+                if (ec != std::errc() || end != v->data() + v->size() || n < 1 || n > 31536000)
+                    fail("--seconds needs a whole number of seconds from 1, not '" + *v + "'");
+                else
+                    o.seconds = n;
+            }
+            seen.seconds = true;
+        } else {
+            fail("unknown option '" + arg + "'");
+        }
+    }
+
+    if (o.help || o.version)
+        return result;
+    if (!firstError.empty()) {
+        result.error = firstError;
+        return result;
+    }
+    result.error = checkCombination(o, seen, operands);
+    if (result.error.empty() && o.command == Command::Write)
+        o.profileFile = operands.front();
+    return result;
+}
+
+}  // namespace cid::cli

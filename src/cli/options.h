@@ -1,0 +1,47 @@
+#pragma once
+
+// cidctl's command line, parsed into a value: no I/O, so every usage rule is testable alone.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cid::cli {
+
+enum class Command { None, Ports, Info, Read, Write, SmsClear, FactoryReset, Monitor };
+
+// Which halves of the configuration a read or write moves.
+enum class Parts { Both, SettingsOnly, SmsOnly };
+
+// One command line, as the commands need it.
+struct Options {
+    Command command = Command::None;
+    std::optional<std::string> port;  // -p; unset: CIDCTL_PORT, else the only port listed
+    std::string codepage = "GBK";
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+
+    bool json = false;                   // info
+    std::optional<std::string> output;   // read -o
+    std::string profileFile;             // write FILE
+    std::optional<std::string> account;  // write --account, checked later (a refused input)
+    Parts parts = Parts::Both;           // read, write
+    bool yes = false;                    // factory-reset
+    std::optional<int> seconds;          // monitor
+};
+
+// The options, or why the command line is a usage error.
+struct ParsedArguments {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+// The arguments without the program name. -h/--help and --version win over every other
+// mistake, as long as the option itself could be recognised.
+ParsedArguments parseArguments(const std::vector<std::string> &args);
+
+// The text -h prints.
+extern const char kUsage[];
+
+}  // namespace cid::cli

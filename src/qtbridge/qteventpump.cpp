@@ -1,0 +1,110 @@
+#include "qtbridge/qteventpump.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace cid {
+
+namespace {
+
+// The self-pipe: a signal handler may only write to a descriptor; the loop watches the other
+// end. -1 while no pump watches signals.
+volatile sig_atomic_t g_signalWriteFd = -1;
+int g_signalReadFd = -1;
+
+extern "C" void onStopSignal(int)
+{
+    const int savedErrno = errno;
+    const int fd = g_signalWriteFd;
+    if (fd >= 0) {
+        const char byte = 1;
+        (void)!::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+QtEventPump::QtEventPump() = default;
+
+QtEventPump::~QtEventPump()
+{
+    if (!m_ownsPipe)
+        return;
+    for (const auto &[number, previous] : m_previous)
+        ::sigaction(number, &previous, nullptr);
+    m_notifier.reset();
+    const int writeFd = g_signalWriteFd;
+    g_signalWriteFd = -1;
+    ::close(writeFd);
+    ::close(g_signalReadFd);
+    g_signalReadFd = -1;
+}
+
+bool QtEventPump::stopOnSignals(std::initializer_list<int> stopSignals)
+{
+    if (!m_ownsPipe) {
+        if (g_signalReadFd >= 0)
+            return false;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        g_signalReadFd = fds[0];
+        g_signalWriteFd = fds[1];
+        m_ownsPipe = true;
+        m_notifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { takeSignals(); });
+    }
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A signal that only asks the main loop to stop should not fail a read or write that is
+    // under way elsewhere.
+    action.sa_flags = SA_RESTART;
+    for (int number : stopSignals) {
+        struct sigaction previous {};
+        if (::sigaction(number, &action, &previous) == 0)
+            m_previous.emplace_back(number, previous);
+    }
+    return true;
+}
+
+void QtEventPump::takeSignals()
+{
+    char buffer[64];
+    while (::read(g_signalReadFd, buffer, sizeof buffer) > 0) {
+    }
+    m_interrupted = true;
+}
+
+bool QtEventPump::runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
+    // Only there to end the wait below when the time is up and nothing else happens. Started
+    // again whenever it has fired, in case it fired a little before the deadline.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+
+    while (!done()) {
+        if (m_interrupted || deadline.hasExpired())
+            return false;
+        if (timeoutMs >= 0 && !wake.isActive())
+            wake.start(std::max<qint64>(1, deadline.remainingTime()));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+}  // namespace cid

@@ -1,0 +1,50 @@
+#pragma once
+
+// cidctl's event pump over Qt's event loop, plus the stop signals.
+//
+// runUntil processes events the way a modal message box does, in a nested loop on the main
+// thread: timer ticks, posted work and socket notices are handled while a command waits.
+//
+// Only one pump may watch signals at a time: the signal handler writes to one process-wide
+// pipe. Create, use and destroy the pump on the main thread, after the QCoreApplication.
+
+#include <signal.h>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "cli/eventpump.h"
+
+class QSocketNotifier;
+
+namespace cid {
+
+// The EventPump seam on Qt's event loop.
+class QtEventPump : public cli::EventPump {
+public:
+    QtEventPump();
+    ~QtEventPump() override;
+    QtEventPump(const QtEventPump &) = delete;
+    QtEventPump &operator=(const QtEventPump &) = delete;
+
+    bool runUntil(const std::function<bool()> &done, int timeoutMs) override;
+    bool interrupted() const override { return m_interrupted; }
+
+    // From now on the given signals end every wait and make interrupted() true, instead of
+    // killing the process, so the caller can close the port and leave cleanly. Returns false
+    // (and changes nothing) when the signal pipe cannot be made or another pump holds it. The
+    // pump's destruction gives the signals their former handling back.
+    bool stopOnSignals(std::initializer_list<int> stopSignals);
+
+private:
+    void takeSignals();
+
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_interrupted = false;
+    bool m_ownsPipe = false;
+    std::vector<std::pair<int, struct sigaction>> m_previous;
+};
+
+}  // namespace cid

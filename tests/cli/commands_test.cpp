@@ -1,0 +1,415 @@
+// cidctl's commands run inside the test program, on Qt's event loop through the qtbridge
+// adapters, against a device on a real pseudo-terminal: the simulated converter in a thread, or
+// a scripted device where the answer itself is the point. stdout and stderr are strings here,
+// so what each command prints and what it leaves on the device can be checked exactly.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cidctl.h"
+#include "devices.h"
+#include "profile/profile.h"
+#include "protocol/codecs.h"
+#include "protocol/headlessforms.h"
+#include "qtapp.h"
+#include "qtbridge/qteventpump.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+#include "sim/devicemodel.h"
+
+namespace cid::cli {
+namespace {
+
+// The settings the preset device holds: a new SIM PIN, an account number and all ticks of
+// telephone number 1, none of which a profile should lose or keep.
+Bytes presetRecord()
+{
+    Bytes record = sim::DeviceModel::factoryRecord();
+    record.replace(10, 6, "654321");
+    record[243] = '\xFF';
+    record[374] = '\x12';
+    record[375] = '\xBC';
+    return record;
+}
+
+std::string tempPath(const std::string &name)
+{
+    return ::testing::TempDir() + "cidctl_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+std::string writeTemp(const std::string &name, BytesView content)
+{
+    const std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    return path;
+}
+
+// A state file for the simulator: the preset record, and SMS entries as given.
+std::string presetState(const std::vector<std::tuple<int, Bytes, Bytes, Bytes>> &entries = {})
+{
+    sim::DeviceModel model;
+    model.feed(proto::settingsWriteFrame(presetRecord()));
+    for (const auto &[entry, partition, zone, message] : entries)
+        model.feed(proto::areaWriteRequest(entry, partition, zone, message));
+    return writeTemp("state", model.serialize());
+}
+
+// A profile as the forms would save it, changed by `edit`.
+Bytes profileWith(const std::function<void(HeadlessForms &)> &edit)
+{
+    HeadlessForms forms;
+    edit(forms);
+    return profile::saveProfile(forms, forms);
+}
+
+class Commands : public ::testing::Test {
+protected:
+    int run(std::vector<std::string> args)
+    {
+        out.str({});
+        err.str({});
+        return runCidctl(args, host);
+    }
+    std::vector<std::string> errLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(err.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    QCoreApplication &app = test::qtApp();
+    QtEventPump pump;
+    QtPost post;
+    QtReplyTimer timer;
+    std::ostringstream out;
+    std::ostringstream err;
+    Host host{pump, post, timer, out, err};
+};
+
+TEST_F(Commands, InfoPrintsTheLabelsTrimmedAndDecodedAsTextOrJson)
+{
+    sim::HostOptions options;
+    options.identity.model = "\xD0\xCD\xBA\xC5 \"A\\B\"";  // 型号 "A\B" in GBK, 10 bytes
+    options.identity.version = "V9";
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+
+    ASSERT_EQ(run({"-p", device.port(), "info"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str(), "model: 型号 \"A\\B\"\nversion: V9\nimei: 869170031234561\n");
+    EXPECT_EQ(err.str(), "versioninf receive completes\n");
+
+    ASSERT_EQ(run({"-p", device.port(), "info", "--json", "-q"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str(),
+              "{\"model\": \"型号 \\\"A\\\\B\\\"\", \"version\": \"V9\", \"imei\": "
+              "\"869170031234561\"}\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Commands, FactoryResetEndsByWhatTheDeviceAnswers)
+{
+    const struct {
+        Bytes answer;
+        int status;
+        const char *says;
+        std::size_t requests;  // #REFA sent
+    } cases[] = {
+        {"setok", kExitDone, "恢復出廠設置成功", 1},
+        {"setok\r\n", kExitFailed, "answered the factory reset with \"setok\\r\\n\"", 1},
+        {"", kExitNoResponse, "No Response", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        test::ScriptedDevice device([&](const Bytes &request) -> Bytes {
+            if (request == "#RMAC")
+                return sim::DeviceModel().versionReply();
+            return request == "#REFA" ? c.answer : Bytes();
+        });
+        ASSERT_TRUE(device.ok());
+        EXPECT_EQ(run({"-p", device.port(), "factory-reset", "--yes"}), c.status) << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        const auto requests = device.requests();
+        ASSERT_EQ(requests.size(), 1 + c.requests);
+        EXPECT_EQ(requests[0].text, "#RMAC") << "the version is read first, as on open";
+        for (std::size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].text, "#REFA");
+    }
+}
+
+TEST_F(Commands, WriteKeepsTheAccountAndNewPinAndReplacesTheTicks)
+{
+    const Bytes profile = profileWith([](HeadlessForms &f) {
+        f.setText(SettingsBox::edt_g_apn, "cmnet");
+        f.setText(SettingsBox::edt_port1, "8080");
+        f.setTick(1, 1, true);
+        f.setTick(1, 3, true);
+    });
+    const std::string file = writeTemp("profile.xml", profile);
+    const struct {
+        std::vector<std::string> extra;
+        char low, high;  // the account bytes the device ends with
+    } cases[] = {
+        {{}, '\x12', '\xBC'},
+        {{"--account", "c7"}, '\xC7', '\x00'},
+        {{"--account", "1bcd"}, '\xCD', '\x1B'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra.empty() ? "no --account" : c.extra[1]);
+        sim::HostOptions options;
+        options.stateFile = presetState();
+        test::SimThread device(options);
+        ASSERT_TRUE(device.ok());
+        std::vector<std::string> args = {"-p", device.port(), "write", file, "--settings-only"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ASSERT_EQ(run(args), kExitDone) << err.str();
+        EXPECT_EQ(errLines(), (std::vector<std::string>{"versioninf receive completes",
+                                                        "sysinf read receive completes",
+                                                        "sysinf write completes"}));
+
+        const Bytes record = device.stop().record();
+        EXPECT_EQ(record.substr(10, 6), "654321") << "the new SIM PIN read from the device";
+        EXPECT_EQ(record[374], c.low);
+        EXPECT_EQ(record[375], c.high);
+        EXPECT_EQ(record[243], '\x05') << "the profile's ticks only, not the device's too";
+        EXPECT_EQ(record.substr(84, 6), "cmnet\xFF");
+        EXPECT_EQ(record.substr(48, 2), "\x90\x1F");
+    }
+}
+
+TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
+{
+    const std::string badPort =
+        writeTemp("port.xml",
+                  profileWith([](HeadlessForms &f) { f.setText(SettingsBox::edt_port2, "80x"); }));
+    const std::string partial = writeTemp("partial.xml", profileWith([](HeadlessForms &f) {
+                                              f.setText(SettingsBox::edt_g_apn, "cmnet");
+                                              f.setCell(5, 3, "12");  // entry 27: no zone
+                                              f.setCell(7, 3, "Door");
+                                          }));
+    const std::string broken = writeTemp("broken.xml", "<MyRoot><systeminf>");
+    const std::string good = writeTemp("good.xml", profileWith([](HeadlessForms &) {}));
+    // The engine's message, when the engine refused, and what cidctl then says.
+    const struct {
+        std::vector<std::string> args;
+        const char *engine;
+        const char *says;
+    } cases[] = {
+        {{"write", badPort}, "'80x' is not a valid integer value", "settings write refused"},
+        {{"write", partial}, "防区27未填写完，请填写完:Z", "partial.xml refused"},
+        {{"write", broken}, "", "broken.xml refused"},
+        {{"write", good, "--account", "A1"}, "", "--account 'A1' refused"},
+        {{"write", good, "--account", "12345"}, "", "--account '12345' refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        sim::HostOptions options;
+        options.stateFile = presetState();
+        test::SimThread device(options);
+        ASSERT_TRUE(device.ok());
+        std::vector<std::string> args = {"-p", device.port()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args), kExitRefused) << err.str();
+        const auto lines = errLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.says), std::string::npos) << lines.back();
+        // Shown once and the run ends there: a wait for the engine's resends would show the
+        // conversion failure again, then "No Response".
+        if (*c.engine) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), c.engine), 1) << err.str();
+            EXPECT_EQ(lines[lines.size() - 2], c.engine);
+        }
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "No Response"), 0);
+
+        const sim::DeviceModel &model = device.stop();
+        EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
+        for (int entry = 0; entry < sim::kEntryCount; ++entry)
+            ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+    }
+}
+
+TEST_F(Commands, ReadPrintsTheProfileAndEachSmsStep)
+{
+    sim::HostOptions options;
+    options.stateFile =
+        presetState({{0, "12", "345", "Front door"}, {63, "07", "012", "\xC7\xB0\xC3\xC5 & <>"}});
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+
+    ASSERT_EQ(run({"-p", device.port(), "read", "--sms-only"}), kExitDone) << err.str();
+    const std::string profile = out.str();
+    EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), 92);
+    EXPECT_NE(profile.find("<area1 partition=\"12\" zones=\"345\" messages=\"Front door\"/>\r\n"),
+              std::string::npos);
+    EXPECT_NE(profile.find("<area64 partition=\"07\" zones=\"012\" "
+                           "messages=\"\xC7\xB0\xC3\xC5 &amp; &lt;&gt;\"/>\r\n"),
+              std::string::npos)
+        << "texts stay in the device's code page";
+    EXPECT_NE(profile.find("<edt_passcode>5820</edt_passcode>"), std::string::npos)
+        << "settings as the forms start";
+
+    std::vector<std::string> expected = {"versioninf receive completes"};
+    for (int step = 1; step <= 64; ++step)
+        expected.push_back("sms read " + std::to_string(step) + "/64");
+    expected.push_back("areainf read receive completes");
+    EXPECT_EQ(errLines(), expected);
+}
+
+TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
+{
+    sim::HostOptions options;
+    options.stateFile = presetState();
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+
+    ASSERT_EQ(run({"-p", device.port(), "read", "--settings-only"}), kExitDone) << err.str();
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("<edt_newpin>654321</edt_newpin>"), std::string::npos);
+    EXPECT_NE(printed.find("<alarmtype1>255</alarmtype1>"), std::string::npos);
+
+    const std::string file = tempPath("read.xml");
+    writeTemp("read.xml", "old content");
+    ASSERT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", file}), kExitDone);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "") << "quiet";
+    Bytes written;
+    std::string error;
+    ASSERT_TRUE(profile::readFile(file, written, error)) << error;
+    EXPECT_EQ(written, printed);
+
+    const std::string nowhere = tempPath("no/such/dir/read.xml");
+    EXPECT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", nowhere}),
+              kExitFailed);
+    EXPECT_NE(err.str().find("cannot write " + nowhere), std::string::npos) << err.str();
+}
+
+TEST_F(Commands, MonitorPrintsEachDebugLineWithoutAskingTheDeviceAnything)
+{
+    // 你好 in GBK, then a line the other way, in one burst, again and again.
+    test::ScriptedDevice device({}, 150, "RecGprs=4:\xC4\xE3\xBA\xC3\r\nSendGprs=3:abc\r\n");
+    ASSERT_TRUE(device.ok());
+
+    ASSERT_EQ(run({"-p", device.port(), "monitor", "--seconds", "1"}), kExitDone) << err.str();
+    std::istringstream lines(out.str());
+    int received = 0, sent = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "recv :你好")
+            ++received;
+        else if (line == "sent :abc")
+            ++sent;
+        else
+            ADD_FAILURE() << "unexpected line: " << line;
+    }
+    EXPECT_GE(received, 1);
+    EXPECT_GE(sent, 1);
+    // A burst cut by the open or by the end may lose one of its two lines.
+    EXPECT_LE(std::abs(received - sent), 1);
+    EXPECT_TRUE(device.requests().empty()) << "no version read, nothing sent";
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Commands, TheSafetyLimitEndsAWaitTheEngineWouldNotEnd)
+{
+    sim::HostOptions options;
+    options.timing.latencyMs = 5000;
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    host.limits.commandMs = 300;
+    EXPECT_EQ(run({"-p", device.port(), "info"}), kExitFailed);
+    EXPECT_NE(err.str().find("gave up waiting for the device (version read)"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Commands, AStopSignalEndsACommandAndReleasesThePort)
+{
+    ASSERT_TRUE(pump.stopOnSignals({SIGUSR1}));
+    // A device that never answers; the user gives up as soon as the request is out.
+    test::ScriptedDevice device([](const Bytes &) {
+        ::kill(::getpid(), SIGUSR1);
+        return Bytes();
+    });
+    ASSERT_TRUE(device.ok());
+    EXPECT_EQ(run({"-p", device.port(), "info"}), kExitFailed);
+    EXPECT_EQ(err.str(), "cidctl: interrupted\n");
+    EXPECT_EQ(device.requests().size(), 1u) << "no resend after the stop";
+    test::PortHolder next(device.port());
+    EXPECT_TRUE(next.holds()) << "the port was closed on the way out";
+}
+
+TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
+{
+    test::SimThread device;
+    ASSERT_TRUE(device.ok());
+    // Someone else holds the port: our own link, opened first.
+    test::PortHolder holder(device.port());
+    ASSERT_TRUE(holder.holds());
+    EXPECT_EQ(run({"-p", device.port(), "info"}), kExitPortNotOpened);
+    EXPECT_EQ(err.str(),
+              "cidctl: cannot open " + device.port() + ": Error opening serial port: in use\n");
+}
+
+TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
+{
+    const struct {
+        std::optional<std::string> option, environment;
+        std::vector<std::string> listed;
+        std::optional<std::string> chosen;
+        const char *says;
+    } cases[] = {
+        {"/dev/a", "/dev/b", {"/dev/c"}, "/dev/a", ""},
+        {std::nullopt, "/dev/b", {"/dev/c"}, "/dev/b", ""},
+        {std::nullopt, std::nullopt, {"/dev/c"}, "/dev/c", ""},
+        {std::nullopt, std::nullopt, {}, std::nullopt, "no serial port found"},
+        {std::nullopt,
+         std::nullopt,
+         {"/dev/c", "/dev/d"},
+         std::nullopt,
+         "several serial ports (/dev/c, /dev/d)"},
+    };
+    for (const auto &c : cases) {
+        Options options;
+        options.port = c.option;
+        host.portFromEnvironment = c.environment;
+        host.listPorts = [&] { return c.listed; };
+        std::string error;
+        EXPECT_EQ(choosePort(options, host, error), c.chosen);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+
+    host.listPorts = [] { return std::vector<std::string>{"/dev/c", "/dev/d"}; };
+    host.portFromEnvironment.reset();
+    EXPECT_EQ(run({"info"}), kExitUsage);
+    EXPECT_EQ(run({"ports"}), kExitDone);
+    EXPECT_EQ(out.str(), "/dev/c\n/dev/d\n");
+}
+
+TEST_F(Commands, UsageHelpVersionAndCodePage)
+{
+    EXPECT_EQ(run({"info", "--bogus"}), kExitUsage);
+    EXPECT_EQ(err.str(), "cidctl: unknown option '--bogus'\nTry 'cidctl --help'.\n");
+    EXPECT_EQ(out.str(), "");
+
+    EXPECT_EQ(run({"--help"}), kExitDone);
+    EXPECT_EQ(out.str().rfind("usage: cidctl ports\n", 0), 0u);
+
+    EXPECT_EQ(run({"--version"}), kExitDone);
+    EXPECT_EQ(out.str(), "cidctl " CIDCONF_VERSION "\n");
+
+    EXPECT_EQ(run({"-p", "/dev/null", "info", "--codepage", "NO-SUCH-PAGE"}), kExitUsage);
+    EXPECT_NE(err.str().find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cid::cli

@@ -1,0 +1,49 @@
+// cidctl's text helpers: JSON strings, the version labels' padding, the account option.
+
+#include <gtest/gtest.h>
+
+#include "cli/format.h"
+
+namespace cid::cli {
+namespace {
+
+TEST(CidctlFormat, JsonStringsEscapeQuotesBackslashesAndControls)
+{
+    EXPECT_EQ(jsonQuoted(""), "\"\"");
+    EXPECT_EQ(jsonQuoted("NEXO \"A\\B\""), "\"NEXO \\\"A\\\\B\\\"\"");
+    EXPECT_EQ(jsonQuoted(std::string("a\0b\x1f\n\t\r", 7)), "\"a\\u0000b\\u001f\\n\\t\\r\"");
+    EXPECT_EQ(jsonQuoted("型号/\x7f"), "\"型号/\x7f\"") << "UTF-8, slash and DEL pass";
+}
+
+TEST(CidctlFormat, TrailingBlanksGoLeadingOnesStay)
+{
+    EXPECT_EQ(trimTrailingBlanks("  V1.2   "), "  V1.2");
+    EXPECT_EQ(trimTrailingBlanks(std::string("IMEI\0\r\n ", 8)), "IMEI");
+    EXPECT_EQ(trimTrailingBlanks("            "), "");
+}
+
+TEST(CidctlFormat, AccountTakesOneToFourOfTheDigitsTheBoxTakes)
+{
+    const struct {
+        const char *given;
+        std::optional<std::string> taken;
+    } cases[] = {
+        {"7", "7"},
+        {"1234", "1234"},
+        {"bcdef", std::nullopt},
+        {"b1c", "B1C"},
+        {"FFFF", "FFFF"},
+        {"", std::nullopt},
+        {"A1", std::nullopt},
+        {"a1", std::nullopt},
+        {"12 3", std::nullopt},
+        {"0x12", std::nullopt},
+        {"-1", std::nullopt},
+        {"G", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(accountText(c.given), c.taken) << "--account '" << c.given << "'";
+}
+
+}  // namespace
+}  // namespace cid::cli

@@ -1,0 +1,100 @@
+// cidctl's command line: what each form gives, and every rule that makes it a usage error.
+
+#include <gtest/gtest.h>
+
+#include "cli/options.h"
+
+namespace cid::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CidctlArguments, GoodCommandLines)
+{
+    {
+        const auto p = parseArguments({"-p", "/dev/ttyUSB0", "info", "--json", "-q"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Info);
+        EXPECT_EQ(p.options.port, "/dev/ttyUSB0");
+        EXPECT_TRUE(p.options.json);
+        EXPECT_TRUE(p.options.quiet);
+        EXPECT_EQ(p.options.codepage, "GBK");
+    }
+    {
+        // Options after the command, attached values, and "--" before a file named like one.
+        const auto p = parseArguments(
+            {"write", "--account=b1C", "--codepage", "CP1252", "-p/dev/x", "--", "-odd.xml"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Write);
+        EXPECT_EQ(p.options.profileFile, "-odd.xml");
+        EXPECT_EQ(p.options.account, "b1C");
+        EXPECT_EQ(p.options.codepage, "CP1252");
+        EXPECT_EQ(p.options.port, "/dev/x");
+        EXPECT_EQ(p.options.parts, Parts::Both);
+    }
+    {
+        const auto p = parseArguments({"read", "-o", "out.xml", "--sms-only"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.output, "out.xml");
+        EXPECT_EQ(p.options.parts, Parts::SmsOnly);
+        EXPECT_FALSE(p.options.port);
+    }
+    {
+        const auto p = parseArguments({"monitor", "--seconds", "5"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.seconds, 5);
+    }
+    EXPECT_EQ(parseArguments({"factory-reset", "--yes"}).error, "");
+    EXPECT_EQ(parseArguments({"write", "f.xml", "--settings-only", "--account", "12"}).error, "");
+    EXPECT_EQ(parseArguments({"ports"}).options.command, Command::Ports);
+}
+
+TEST(CidctlArguments, HelpAndVersionWinOverMistakes)
+{
+    EXPECT_TRUE(parseArguments({"bogus", "--nope", "-h"}).options.help);
+    EXPECT_EQ(parseArguments({"bogus", "--nope", "-h"}).error, "");
+    EXPECT_TRUE(parseArguments({"factory-reset", "--version"}).options.version);
+    EXPECT_EQ(parseArguments({"factory-reset", "--version"}).error, "");
+}
+
+TEST(CidctlArguments, UsageErrors)
+{
+    const struct {
+        Args args;
+        const char *says;
+    } cases[] = {
+        {{}, "no command"},
+        {{"-q"}, "no command"},
+        {{"fetch"}, "unknown command 'fetch'"},
+        {{"info", "--bogus"}, "unknown option '--bogus'"},
+        {{"info", "extra"}, "unexpected argument 'extra'"},
+        {{"info", "-p"}, "-p needs a value"},
+        {{"info", "--port="}, "empty"},
+        {{"info", "--quiet=yes"}, "takes no value"},
+        {{"read", "--json"}, "--json is only for 'info'"},
+        {{"info", "-o", "x"}, "-o is only for 'read'"},
+        {{"sms-clear", "--sms-only"}, "only for 'read' and 'write'"},
+        {{"read", "--sms-only", "--settings-only"}, "exclude each other"},
+        {{"read", "--account", "12"}, "--account is only for 'write'"},
+        {{"write", "f.xml", "--sms-only", "--account", "12"}, "--sms-only leaves out"},
+        {{"info", "--yes"}, "--yes is only for 'factory-reset'"},
+        {{"factory-reset"}, "add --yes"},
+        {{"info", "--seconds", "3"}, "--seconds is only for 'monitor'"},
+        {{"monitor", "--seconds", "0"}, "from 1, not '0'"},
+        {{"monitor", "--seconds", "5s"}, "not '5s'"},
+        {{"write"}, "needs the profile FILE"},
+        {{"write", "a.xml", "b.xml"}, "unexpected argument 'b.xml'"},
+        {{"ports", "-p", "/dev/x"}, "-p is not used by 'ports'"},
+    };
+    for (const auto &c : cases) {
+        std::string joined;
+        for (const auto &a : c.args)
+            joined += " " + a;
+        const auto p = parseArguments(c.args);
+        EXPECT_NE(p.error.find(c.says), std::string::npos)
+            << "cidctl" << joined << " said: " << p.error;
+    }
+}
+
+}  // namespace
+}  // namespace cid::cli
