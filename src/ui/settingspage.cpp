@@ -1,0 +1,457 @@
+#include "ui/settingspage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include <array>
+#include <functional>
+
+#include "base/defaults.h"
+#include "ui/textcodec.h"
+
+namespace cid::ui {
+
+namespace {
+
+constexpr int kNumbers = 5;  // alarm telephone numbers
+constexpr int kColumns = 8;  // event types, one flag bit each
+constexpr int kAccountLength = 4;
+
+// The fonts of the page. The page is placed to the pixel, so every text gets a pixel size and a
+// family whose widths we know: DejaVu Sans is on every Linux desktop we support, and its
+// condensed face takes the few texts that would not fit, or would run into their neighbours, in
+// the regular one.
+QFont pixelFont(int pixels, bool condensed = false)
+{
+    QFont font(condensed ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// Edit1KeyPress: the account number is four hexadecimal digits without "A", which Contact ID
+// uses to send the digit 0. Only typed characters are judged; keys that type none (caret and focus
+// moves, Delete) pass, and Ctrl with a letter types a control character, so copy, cut and paste
+// by keyboard do nothing here.
+bool Edit1KeyPress(const QKeyEvent &key, const QLineEdit &box)
+{
+    switch (key.key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            break;
+    }
+    const bool control = (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    if (control && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z)
+        return false;
+    const QString typed = key.text();
+    if (typed.isEmpty())
+        return true;
+    if (control)
+        return false;
+    for (const QChar c : typed) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letter = c >= QLatin1Char('B') && c <= QLatin1Char('F');
+        if (!digit && !letter)
+            return false;
+    }
+    const qsizetype kept = box.text().size() - box.selectedText().size();
+    return kept + typed.size() <= kAccountLength;
+}
+
+// An edit box of the page: reports a click once the toolkit has placed the caret and a focus
+// move to another control, runs a key filter when it has one, and keeps its text when a masked
+// box switches to clear text for editing.
+class PageBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    std::function<void()> clicked;
+    std::function<void()> exited;
+    std::function<bool(const QKeyEvent &, const QLineEdit &)> keyFilter;  // false: discard
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (keyFilter && !keyFilter(*event, *this)) {
+            event->accept();
+            return;
+        }
+        if (startsMaskedEdit(*event))
+            unmaskKeepingText(*event);
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            clicked)
+            clicked();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        // Another window taking over, or the box's own context menu, leaves the box the focus
+        // control of the page: that is no exit.
+        const Qt::FocusReason reason = event->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && exited)
+            exited();
+    }
+
+private:
+    // Qt empties a PasswordEchoOnEdit box on the key that switches it to clear text; our boxes
+    // hold device settings that the user edits in place, so the switch must not lose them.
+    bool startsMaskedEdit(const QKeyEvent &event) const
+    {
+        return echoMode() == QLineEdit::PasswordEchoOnEdit && !isReadOnly() && !text().isEmpty() &&
+               displayText() != text() && !event.text().isEmpty() &&
+               !(event.modifiers() & Qt::ControlModifier);
+    }
+
+    void unmaskKeepingText(QKeyEvent &event)
+    {
+        const QString kept = text();
+        const int cursor = cursorPosition();
+        const int selStart = selectionStart();
+        const int selLength = selectionLength();
+        const QSignalBlocker quiet(this);
+        QLineEdit::keyPressEvent(&event);  // switches to clear text, emptying the box
+        setText(kept);
+        if (selStart < 0)
+            setCursorPosition(cursor);
+        else if (cursor == selStart)
+            setSelection(selStart + selLength, -selLength);
+        else
+            setSelection(selStart, selLength);
+    }
+};
+
+QFrame *makePanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+// A text sized to itself at a pixel position, so that no font can clip it.
+QLabel *makeLabel(QWidget *panel, const QString &text, const QFont &font, int x, int y,
+                  Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto *label = new QLabel(panel);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setText(text);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->adjustSize();
+    label->move(x, y);
+    return label;
+}
+
+// A caption beside a box, centred on the box's height.
+QLabel *makeCaption(QWidget *panel, const QString &text, int x, QWidget &box)
+{
+    QLabel *label = makeLabel(panel, text, pixelFont(13), x, 0);
+    label->move(x, box.y() + (box.height() - label->height()) / 2);
+    label->setBuddy(&box);
+    return label;
+}
+
+}  // namespace
+
+struct SettingsPage::Widgets {
+    explicit Widgets(const Codec &c) : codec(c) {}
+
+    const Codec &codec;
+    std::array<PageBox *, kSettingsBoxCount> boxes{};
+    std::array<QCheckBox *, kNumbers * kColumns> ticks{};
+    QComboBox *cbb1 = nullptr;
+    // Set by the first click into one of the caret-rule boxes, cleared when one of them loses
+    // the focus: only the first click of a visit puts the caret at the start.
+    bool caretplaced = false;
+
+    PageBox *at(SettingsBox b) const { return boxes[static_cast<std::size_t>(b)]; }
+};
+
+SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
+    : QWidget(parent), m(std::make_unique<Widgets>(codec))
+{
+    resize(903, 437);
+    setFont(pixelFont(11));
+
+    constexpr int kBoxHeight = 21;
+    Widgets *const w = m.get();
+
+    // Makes an edit box; with caretRule, the first click of a visit puts the caret at the start
+    // (edt_newpin's own rule is set below; the port boxes and Edit1 have none).
+    const auto makeBox = [w](QWidget *panel, SettingsBox id, const char *name, int x, int y,
+                             int width, bool caretRule) {
+        auto *box = new PageBox(panel);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(x, y, width, kBoxHeight);
+        if (caretRule) {
+            box->clicked = [w, box] {
+                if (w->caretplaced)
+                    return;
+                box->setCursorPosition(0);
+                w->caretplaced = true;
+            };
+            box->exited = [w] { w->caretplaced = false; };
+        }
+        w->boxes[static_cast<std::size_t>(id)] = box;
+        return box;
+    };
+
+    // Button strip.
+    QFrame *pnl8 = makePanel(this, "pnl8", QRect(0, 0, 903, 38));
+    auto *btn1 = new QPushButton(QStringLiteral("Read Settings"), pnl8);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setGeometry(43, 7, 85, 25);
+    auto *btn2 = new QPushButton(QStringLiteral("Save Settings"), pnl8);
+    btn2->setObjectName(QStringLiteral("btn2"));
+    btn2->setGeometry(153, 7, 85, 25);
+    connect(btn1, &QPushButton::clicked, this, &SettingsPage::readClicked);
+    connect(btn2, &QPushButton::clicked, this, &SettingsPage::saveClicked);
+
+    // GPRS access.
+    QFrame *pnl9 = makePanel(this, "pnl9", QRect(0, 38, 256, 203));
+    makeLabel(pnl9, QStringLiteral("*Please Contact you GSM Operator to\n get the GPRS Parameters"),
+              pixelFont(11), 8, 10);
+    constexpr int kGprsBoxX = 112;
+    const struct {
+        SettingsBox id;
+        const char *name;
+        const char *caption;
+        int y;
+    } gprs[] = {
+        {SettingsBox::edt_g_apn, "edt_g_apn", "APN:", 64},
+        {SettingsBox::edt_g_usr, "edt_g_usr", "User Name:", 104},
+        {SettingsBox::edt_g_pwd, "edt_g_pwd", "User Password:", 144},
+    };
+    for (const auto &row : gprs) {
+        PageBox *box = makeBox(pnl9, row.id, row.name, kGprsBoxX, row.y, 134, true);
+        makeCaption(pnl9, QLatin1String(row.caption), 8, *box);
+    }
+
+    // Alarm numbers and their SMS event ticks.
+    QFrame *pnl1 = makePanel(this, "pnl1", QRect(256, 38, 647, 203));
+    makeLabel(pnl1, QStringLiteral("Alarm Numbers"), pixelFont(13), 66, 4);
+    constexpr std::array<int, kColumns> kTickX = {218, 268, 319, 369, 419, 469, 520, 570};
+    constexpr std::array<int, kNumbers> kRowY = {24, 52, 80, 108, 136};
+    const std::array<QString, kColumns> headings = {
+        QStringLiteral("Alarm"),     QStringLiteral("Supervision"), QStringLiteral("Trouble"),
+        QStringLiteral("Open"),      QStringLiteral("Bypass"),      QStringLiteral("Test"),
+        QStringLiteral("GPRS Fail"), QStringLiteral("DC Loss"),
+    };
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    for (int k = 0; k < kColumns; ++k) {
+        QLabel *heading = makeLabel(pnl1, headings[static_cast<std::size_t>(k)],
+                                    pixelFont(10, true), 0, 9, Qt::AlignHCenter);
+        heading->move(kTickX[static_cast<std::size_t>(k)] + indicator / 2 - heading->width() / 2,
+                      9);
+    }
+    for (int n = 1; n <= kNumbers; ++n) {
+        const int y = kRowY[static_cast<std::size_t>(n - 1)];
+        const auto id = static_cast<SettingsBox>(static_cast<int>(SettingsBox::edt_alrno1) + n - 1);
+        const QByteArray name = "edt_alrno" + QByteArray::number(n);
+        PageBox *box = makeBox(pnl1, id, name.constData(), 66, y, 121, true);
+        makeCaption(pnl1, QStringLiteral("Tel No.%1:").arg(n), 6, *box);
+        for (int k = 1; k <= kColumns; ++k) {
+            auto *tick = new QCheckBox(pnl1);
+            tick->setObjectName(QStringLiteral("chk_del%1_%2").arg(n).arg(k));
+            tick->setGeometry(kTickX[static_cast<std::size_t>(k - 1)], y, indicator + 4,
+                              kBoxHeight);
+            m->ticks[static_cast<std::size_t>((n - 1) * kColumns + k - 1)] = tick;
+        }
+    }
+    makeLabel(pnl1,
+              QStringLiteral("*Tick it stands for will send SMS to you once the event occurrence"),
+              pixelFont(11), 66, 170);
+
+    // The bottom row's three panels are 27 pixels wider together than the page: the access
+    // and server panels keep their widths and the output panel, whose texts are the shortest,
+    // gives up the difference.
+    constexpr int kRowTop = 241;
+    constexpr int kRowHeight = 179;
+
+    // Access: device password, account number, SIM PINs.
+    QFrame *pnl2 = makePanel(this, "pnl2", QRect(0, kRowTop, 345, kRowHeight));
+    constexpr int kAccessBoxX = 134;
+    PageBox *passcode =
+        makeBox(pnl2, SettingsBox::edt_passcode, "edt_passcode", kAccessBoxX, 8, 120, true);
+    makeCaption(pnl2, QStringLiteral("Nexo Password:"), 8, *passcode);
+    makeLabel(pnl2, QStringLiteral("*4 digits only,Default is 5820"), pixelFont(11), 8, 32);
+
+    PageBox *account = makeBox(pnl2, SettingsBox::Edit1, "Edit1", kAccessBoxX, 52, 120, false);
+    makeCaption(pnl2, QStringLiteral("Account Number:"), 8, *account);
+    account->keyFilter = Edit1KeyPress;
+    // Input methods would type around the key filter; the account is hexadecimal digits only.
+    account->setAttribute(Qt::WA_InputMethodEnabled, false);
+    QLabel *accountHint = makeLabel(
+        pnl2,
+        QStringLiteral("*Must be set to 4 bits,if set to replace the alarm host Account Number,\n"
+                       "if not set,continue to use the alarm host Account Number"),
+        pixelFont(10, true), 0, 76, Qt::AlignHCenter);
+    accountHint->move((pnl2->width() - accountHint->width()) / 2, 76);
+
+    PageBox *oldpin =
+        makeBox(pnl2, SettingsBox::edt_oldpin, "edt_oldpin", kAccessBoxX, 110, 120, true);
+    makeCaption(pnl2, QStringLiteral("Simcard PIN Code:"), 8, *oldpin);
+    makeLabel(pnl2, QStringLiteral("*if disabled PIN Code,then no need to enter digits"),
+              pixelFont(11), 8, 134);
+
+    // The new PIN travels with the record and the profile but is never shown.
+    PageBox *newpin =
+        makeBox(pnl2, SettingsBox::edt_newpin, "edt_newpin", kAccessBoxX, 152, 120, false);
+    newpin->clicked = [newpin] { newpin->setCursorPosition(0); };
+    newpin->exited = [w] { w->caretplaced = false; };
+    makeCaption(pnl2, QStringLiteral("Newpin:"), 8, *newpin)->hide();
+    newpin->hide();
+
+    // Outputs and protocol type.
+    QFrame *pnl3 = makePanel(this, "pnl3", QRect(345, kRowTop, 253, kRowHeight));
+    makeLabel(pnl3, QStringLiteral("Output Name,e.g:Arm/Disarm."), pixelFont(13), 8, 6);
+    PageBox *rname1 = makeBox(pnl3, SettingsBox::edt_rname1, "edt_rname1", 116, 27, 129, true);
+    makeCaption(pnl3, QStringLiteral("Output Name 1:"), 8, *rname1);
+    PageBox *rname2 = makeBox(pnl3, SettingsBox::edt_rname2, "edt_rname2", 116, 52, 129, true);
+    makeCaption(pnl3, QStringLiteral("Output Name 2:"), 8, *rname2);
+    QLabel *protocolCaption =
+        makeLabel(pnl3, QStringLiteral("Protocol Type: "), pixelFont(13), 8, 78);
+    m->cbb1 = new QComboBox(pnl3);
+    m->cbb1->setObjectName(QStringLiteral("cbb1"));
+    m->cbb1->setGeometry(8, 96, 237, 22);
+    // The list's two items are the only values: typed text neither becomes an item nor selects
+    // one, and nothing reads it.
+    m->cbb1->setEditable(true);
+    m->cbb1->setInsertPolicy(QComboBox::NoInsert);
+    m->cbb1->setCompleter(nullptr);
+    // The combo box picks the item whose text matches the typed text on Return and when it loses
+    // the focus; the typed text is never to choose anything.
+    QObject::disconnect(m->cbb1->lineEdit(), &QLineEdit::returnPressed, m->cbb1, nullptr);
+    QObject::disconnect(m->cbb1->lineEdit(), &QLineEdit::editingFinished, m->cbb1, nullptr);
+    m->cbb1->addItem(QStringLiteral("SIA standard DC \u2013 05 to SIA DC-07/09"));
+    m->cbb1->addItem(QStringLiteral("Reserved"));
+    m->cbb1->setCurrentIndex(0);
+    protocolCaption->setBuddy(m->cbb1);
+    makeLabel(pnl3,
+              QStringLiteral("*Default is:\n"
+                             "Alarm Host PSTN Protocol: SIA DC-05;\n"
+                             "GPRS Protocol:SIA DC-09-2007 or \n"
+                             "                               SIA DC-09-2012"),
+              pixelFont(11), 8, 122);
+
+    // Monitoring servers.
+    QFrame *pnl4 = makePanel(this, "pnl4", QRect(598, kRowTop, 305, kRowHeight));
+    const struct {
+        SettingsBox ip;
+        const char *ipName;
+        SettingsBox port;
+        const char *portName;
+        const char *heading;
+        const char *caption;
+        int y;
+    } servers[] = {
+        {SettingsBox::edt_gip1, "edt_gip1", SettingsBox::edt_port1, "edt_port1",
+         "CMS Server 1:", "Server IP/DNS :", 6},
+        {SettingsBox::edt_gip2, "edt_gip2", SettingsBox::edt_port2, "edt_port2",
+         "CMS Server 2:", "Server IP/DNS:", 56},
+    };
+    for (const auto &server : servers) {
+        makeLabel(pnl4, QLatin1String(server.heading), pixelFont(13), 8, server.y);
+        PageBox *ip = makeBox(pnl4, server.ip, server.ipName, 112, server.y + 20, 100, true);
+        makeCaption(pnl4, QLatin1String(server.caption), 8, *ip);
+        PageBox *port = makeBox(pnl4, server.port, server.portName, 254, server.y + 20, 46, false);
+        makeCaption(pnl4, QStringLiteral("Port:"), 218, *port);
+    }
+    makeLabel(pnl4,
+              QStringLiteral("*if setup both of Servers,then it will transmit data \n"
+                             " to both CMS centers."),
+              pixelFont(12, true), 8, 116);
+
+    // Secrets show masked except while being edited.
+    for (SettingsBox secret : {SettingsBox::edt_passcode, SettingsBox::edt_oldpin,
+                               SettingsBox::edt_newpin, SettingsBox::edt_g_pwd})
+        m->at(secret)->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+
+    setText(SettingsBox::edt_passcode, defaultDevicePassword());
+    setText(SettingsBox::edt_port1, "1234");
+    setText(SettingsBox::edt_port2, "1234");
+}
+
+SettingsPage::~SettingsPage()
+{
+    // The boxes outlive the page's own state by a moment; they must not report into it then.
+    for (PageBox *box : m->boxes) {
+        box->clicked = nullptr;
+        box->exited = nullptr;
+    }
+}
+
+Bytes SettingsPage::text(SettingsBox b) const
+{
+    return fromQt(m->codec, m->at(b)->text());
+}
+
+void SettingsPage::setText(SettingsBox b, BytesView text)
+{
+    QLineEdit *box = m->at(b);
+    box->setText(toQt(m->codec, text));
+    // Show the start of a text longer than the box, as a freshly filled box does.
+    box->setCursorPosition(0);
+}
+
+bool SettingsPage::tick(int number, int column) const
+{
+    const QCheckBox *box = tickBox(number, column);
+    return box != nullptr && box->isChecked();
+}
+
+void SettingsPage::setTick(int number, int column, bool on)
+{
+    if (QCheckBox *box = tickBox(number, column))
+        box->setChecked(on);
+}
+
+int SettingsPage::protocolIndex() const
+{
+    return m->cbb1->currentIndex();
+}
+
+void SettingsPage::setProtocolIndex(int index)
+{
+    m->cbb1->setCurrentIndex(index >= 0 && index < m->cbb1->count() ? index : -1);
+}
+
+QLineEdit *SettingsPage::box(SettingsBox b) const
+{
+    return m->at(b);
+}
+
+QCheckBox *SettingsPage::tickBox(int number, int column) const
+{
+    if (number < 1 || number > kNumbers || column < 1 || column > kColumns)
+        return nullptr;
+    return m->ticks[static_cast<std::size_t>((number - 1) * kColumns + column - 1)];
+}
+
+QComboBox *SettingsPage::protocolBox() const
+{
+    return m->cbb1;
+}
+
+}  // namespace cid::ui

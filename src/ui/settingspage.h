@@ -35,12 +35,12 @@ public:
     QComboBox *protocolBox() const;
 
 signals:
-    void readClicked(); // btn1 "Read Settings"
-    void saveClicked(); // btn2 "Save Settings"
+    void readClicked();  // btn1 "Read Settings"
+    void saveClicked();  // btn2 "Save Settings"
 
 private:
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };
 
-} // namespace cid::ui
+}  // namespace cid::ui

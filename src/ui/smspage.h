@@ -32,14 +32,23 @@ public:
     void strngrd1SetEditText(int column, int row, const QString &text);
 
 signals:
-    void readClicked();   // btn_area_r "Read Settings"
-    void saveClicked();   // btn_area_w "Save Settings"
-    void deleteClicked(); // btn_area_allclr "Delete Settings"
-    void clearClicked();  // btn_clearmmo "Clear Display"
+    void readClicked();    // btn_area_r "Read Settings"
+    void saveClicked();    // btn_area_w "Save Settings"
+    void deleteClicked();  // btn_area_allclr "Delete Settings"
+    void clearClicked();   // btn_clearmmo "Clear Display"
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    QString cellText(int column, int row) const;
+    void setCellText(int column, int row, const QString &text);
+    // Stores what the editor holds, then runs the edit rule on it.
+    void editorTextChanged(int column, int row, const QString &text);
+    void fitHelpFont();
+
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };
 
-} // namespace cid::ui
+}  // namespace cid::ui

@@ -29,4 +29,4 @@ inline QString utf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace cid::ui
+}  // namespace cid::ui

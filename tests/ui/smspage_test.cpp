@@ -1,0 +1,576 @@
+// The "SMS Message" page on real widgets: the edit rule typed through the grid's own editor,
+// how the cells are painted, the grid's geometry, and the cells as the engine reads them.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/codec.h"
+#include "protocol/pages.h"
+#include "support/recorders.h"
+#include "ui/smspage.h"
+#include "ui/textcodec.h"
+
+// Readable failure messages for the Qt values compared below.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const QPoint &p, std::ostream *os)
+{
+    *os << '(' << p.x() << ", " << p.y() << ')';
+}
+static void PrintTo(const QSize &s, std::ostream *os)
+{
+    *os << s.width() << " x " << s.height();
+}
+static void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.width() << " x " << r.height() << " at (" << r.x() << ", " << r.y() << ')';
+}
+
+namespace cid::ui {
+namespace {
+
+const QColor kSilver(192, 192, 192);
+
+// One page, shown and active, with the window's 11-pixel base font.
+struct Rig {
+    Rig()
+    {
+        QFont font = page.font();
+        font.setPixelSize(11);
+        page.setFont(font);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        grid()->setFocus();
+    }
+
+    QTableWidget *grid() const { return page.grid(); }
+    QString text(int column, int row) const { return toQt(codec, page.cell(column, row)); }
+    void setText(int column, int row, const QString &text)
+    {
+        page.setCell(column, row, fromQt(codec, text));
+    }
+    void goTo(int column, int row) { grid()->setCurrentCell(row - 1, column); }
+    int currentColumn() const { return grid()->currentColumn(); }
+    int currentRow() const { return grid()->currentRow() + 1; }
+    QLineEdit *editor() const
+    {
+        return qobject_cast<QLineEdit *>(grid()->indexWidget(grid()->currentIndex()));
+    }
+    bool editing(int column, int row) const
+    {
+        return grid()->indexWidget(grid()->model()->index(row - 1, column)) != nullptr;
+    }
+
+    // Each character goes to whatever has the focus, as a keyboard would send it: the first one
+    // to the grid, which opens the editor, the next ones to the editor, or to the grid again
+    // after the edit rule has moved on.
+    void type(const QString &text)
+    {
+        for (const char32_t c : text.toUcs4()) {
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            const Qt::Key key = c >= 0x20 && c < 0x7f
+                                    ? static_cast<Qt::Key>(QChar(c).toUpper().unicode())
+                                    : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, target, key, QString::fromUcs4(&c, 1),
+                                Qt::NoModifier);
+        }
+    }
+    void press(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+        // The item delegate commits on Enter through a queued call.
+        QCoreApplication::processEvents();
+    }
+
+    QImage cells() const { return grid()->viewport()->grab().toImage(); }
+    QRect cellRect(int column, int row) const
+    {
+        return grid()->visualRect(grid()->model()->index(row - 1, column));
+    }
+
+    Codec codec;
+    test::RecordingMessageBox box;
+    SmsPage page{codec, box};
+};
+
+std::vector<std::string> illegalInput(int times)
+{
+    return std::vector<std::string>(static_cast<std::size_t>(times), "illegal input");
+}
+
+TEST(SmsPageEditRule, TypedKeysInPartitionZoneAndOtherColumns)
+{
+    const QString longMessage =
+        QStringLiteral("Intruder in the warehouse, zone 12 back door, call the guard now!!");
+    ASSERT_GT(longMessage.size(), 59);
+    struct Case {
+        int column;
+        QString keys;
+        QString cell;       // what the cell holds afterwards
+        int messages;       // "illegal input" boxes shown
+        int currentColumn;  // where the cursor is afterwards
+    };
+    const Case cases[] = {
+        // partitions: two characters move on to the zone
+        {1, "12", "12", 0, 2},
+        {5, "x", "", 1, 5},
+        {9, "1x", "1", 1, 10},
+        {1, "7", "7", 0, 1},
+        // zones: three characters move on to the message
+        {2, "123", "123", 0, 3},
+        {6, "12", "12", 0, 6},
+        {10, "1A", "1", 1, 10},
+        {10, "1b", "1b", 0, 10},
+        {6, "12A", "12", 1, 7},
+        {2, "1Bf", "1Bf", 0, 3},
+        // the accepted characters, one at a time
+        {1, "0", "0", 0, 1},
+        {1, "9", "9", 0, 1},
+        {5, "B", "B", 0, 5},
+        {5, "F", "F", 0, 5},
+        {9, "b", "b", 0, 9},
+        {9, "f", "f", 0, 9},
+        {2, "A", "", 1, 2},
+        {2, "a", "", 1, 2},
+        {6, "G", "", 1, 6},
+        {6, "g", "", 1, 6},
+        {10, " ", "", 1, 10},
+        {1, QStringLiteral("区"), "", 1, 1},
+        // no rule on the SN and message columns
+        {3, longMessage, longMessage, 0, 3},
+        {0, "x7q", "x7q", 0, 0},
+        {4, "A", "A", 0, 4},
+        {11, "Gate open", "Gate open", 0, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("column %1, keys \"%2\"").arg(c.column).arg(c.keys).toStdString());
+        Rig rig;
+        rig.goTo(c.column, 7);
+        rig.type(c.keys);
+        EXPECT_EQ(rig.text(c.column, 7), c.cell);
+        EXPECT_EQ(rig.box.shown, illegalInput(c.messages));
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+        EXPECT_EQ(rig.currentRow(), 7);
+        if (c.currentColumn == c.column) {
+            // Still editing: the editor shows what the rule left in the cell.
+            ASSERT_NE(rig.editor(), nullptr);
+            EXPECT_EQ(rig.editor()->text(), c.cell);
+        } else {
+            EXPECT_FALSE(rig.editing(c.column, 7));
+        }
+    }
+}
+
+TEST(SmsPageEditRule, TypingGoesOnInTheCellTheRuleMovedTo)
+{
+    Rig rig;
+    rig.goTo(5, 3);
+    rig.type("1x234Hello");
+    EXPECT_EQ(rig.text(5, 3), "1");
+    EXPECT_EQ(rig.text(6, 3), "234");
+    EXPECT_EQ(rig.text(7, 3), "Hello");
+    EXPECT_EQ(rig.box.shown, illegalInput(1));
+    EXPECT_EQ(rig.currentColumn(), 7);
+}
+
+// Only the last character is tested, and the cursor stays where the user put it: storing each
+// keystroke in the cell must not rewrite the editor's text under it.
+TEST(SmsPageEditRule, EditingInsideExistingText)
+{
+    struct Case {
+        int column;
+        QString before;
+        Qt::Key place;  // where the cursor goes after F2 selected the whole text
+        QString keys;
+        QString cell;
+        int currentColumn;
+    };
+    const Case cases[] = {
+        {3, "Hello", Qt::Key_Home, "AB", "ABHello", 3},
+        {2, "12", Qt::Key_Home, "x", "x12", 3},  // a bad character in front is not caught
+        {1, "12", Qt::Key_End, "3", "123", 2},   // a partition keeps a third character
+        {9, "1", Qt::Key_End, "g", "1", 10},     // refused, yet two characters were typed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("column %1, \"%2\" + \"%3\"")
+                         .arg(c.column)
+                         .arg(c.before, c.keys)
+                         .toStdString());
+        Rig rig;
+        rig.setText(c.column, 4, c.before);
+        rig.goTo(c.column, 4);
+        rig.press(Qt::Key_F2);
+        ASSERT_NE(rig.editor(), nullptr);
+        rig.press(c.place);
+        rig.type(c.keys);
+        EXPECT_EQ(rig.text(c.column, 4), c.cell);
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+    }
+}
+
+// Leaving a cell whose editor was open runs the rule on the final text, so a cell filled by a
+// transfer or a profile is checked too when the user merely opens and closes it.
+TEST(SmsPageEditRule, ClosingTheEditorRunsTheRuleOnTheFinalText)
+{
+    struct Case {
+        int column;
+        QString before;
+        QString cell;
+        int messages;
+        int currentColumn;
+    };
+    const Case cases[] = {
+        {1, "1G", "1", 1, 2},       {5, "12", "12", 0, 6},     {6, "12", "12", 0, 6},
+        {10, "1234", "123", 0, 11}, {11, "xyz", "xyz", 0, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("column %1, \"%2\"").arg(c.column).arg(c.before).toStdString());
+        Rig rig;
+        rig.setText(c.column, 9, c.before);
+        rig.goTo(c.column, 9);
+        rig.press(Qt::Key_F2);
+        ASSERT_NE(rig.editor(), nullptr);
+        EXPECT_TRUE(rig.box.shown.empty()) << "opening the editor is no edit";
+        rig.press(Qt::Key_Return);
+        EXPECT_FALSE(rig.editing(c.column, 9));
+        EXPECT_EQ(rig.text(c.column, 9), c.cell);
+        EXPECT_EQ(rig.box.shown, illegalInput(c.messages));
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+    }
+}
+
+// A message box takes the focus while it is open. The editor under it must stay open: closed
+// there, it would be deleted while its own key press is still being handled. Once the box is
+// gone the user types on in the same editor, and the rule has run once.
+TEST(SmsPageEditRule, MessageBoxTakingTheFocusLeavesTheEditorOpen)
+{
+    Rig rig;
+    QMessageBox realBox(QMessageBox::Warning, QString(), QStringLiteral("illegal input"));
+    QPointer<QLineEdit> editorDuringBox;
+    bool editorHadLostFocus = false;
+    rig.box.whileOpen = [&](const std::string &) {
+        editorDuringBox = rig.editor();
+        realBox.show();
+        QApplication::setActiveWindow(&realBox);
+        QCoreApplication::processEvents();
+        editorHadLostFocus = editorDuringBox && !editorDuringBox->hasFocus();
+        realBox.hide();
+        QApplication::setActiveWindow(&rig.page);
+        QCoreApplication::processEvents();
+    };
+    rig.goTo(9, 2);
+    rig.type("x");
+    ASSERT_NE(editorDuringBox, nullptr);
+    EXPECT_TRUE(editorHadLostFocus);
+    EXPECT_EQ(rig.box.shown, illegalInput(1));
+    EXPECT_TRUE(rig.editing(9, 2));
+    EXPECT_EQ(rig.editor(), editorDuringBox.data());
+    EXPECT_EQ(editorDuringBox->text(), "");
+
+    rig.type("4c");
+    EXPECT_EQ(rig.text(9, 2), "4c");
+    EXPECT_EQ(rig.box.shown, illegalInput(1));
+    EXPECT_EQ(rig.currentColumn(), 10);
+}
+
+TEST(SmsPageDrawing, SnCellsAreSilverWhateverTheSelection)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    // Select columns 0..1 of rows 1..2 as a range, with the mouse.
+    QTest::mouseClick(rig.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      rig.cellRect(0, 1).center());
+    QTest::mouseClick(rig.grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      rig.cellRect(1, 2).center());
+    ASSERT_EQ(rig.grid()->selectedRanges().size(), 1);
+    const QTableWidgetSelectionRange range = rig.grid()->selectedRanges().at(0);
+    EXPECT_EQ(range.topRow(), 0);
+    EXPECT_EQ(range.bottomRow(), 1);
+    EXPECT_EQ(range.leftColumn(), 0);
+    EXPECT_EQ(range.rightColumn(), 1);
+
+    const QPalette palette = rig.grid()->palette();
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    ASSERT_NE(highlight, kSilver);
+    ASSERT_NE(base, kSilver);
+    struct Case {
+        int column;
+        int row;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {0, 1, kSilver},   {0, 2, kSilver},  // selected SN cells
+        {4, 5, kSilver},   {8, 9, kSilver},  // unselected SN cells
+        {8, 10, kSilver},                    // an SN cell without a label
+        {1, 2, highlight},                   // selected partition
+        {1, 5, base},      {3, 1, base},    {11, 9, base},
+    };
+    rig.page.setCell(8, 10, "");
+    const QImage image = rig.cells();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("column %1 row %2").arg(c.column).arg(c.row).toStdString());
+        const QRect cell = rig.cellRect(c.column, c.row);
+        ASSERT_TRUE(image.rect().contains(cell));
+        // Beside the centred text and inside any focus frame.
+        const QPoint probe(cell.left() + 5, cell.center().y());
+        EXPECT_EQ(image.pixelColor(probe).rgb(), c.colour.rgb());
+    }
+}
+
+// The box around the pixels that differ from the cell's background.
+QRect ink(const QImage &image, const QRect &cell, const QColor &background)
+{
+    QRect box;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (image.pixelColor(x, y).rgb() != background.rgb())
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+TEST(SmsPageDrawing, TextIsCentredOnOneLineAndClipped)
+{
+    Rig rig;
+    rig.grid()->clearFocus();  // no focus frame in the way of the ink
+    const QColor base = rig.grid()->palette().color(QPalette::Active, QPalette::Base);
+    rig.setText(3, 1, "8");
+    rig.setText(0, 1, "W");
+    rig.setText(11, 3, "1\n2");
+    rig.setText(1, 5, "WWWWWWWWWWWWWWWWWWWW");
+    const QImage image = rig.cells();
+
+    struct Case {
+        int column;
+        int row;
+        QColor background;
+    };
+    for (const Case &c : {Case{3, 1, base}, Case{0, 1, kSilver}, Case{11, 3, base}}) {
+        SCOPED_TRACE(QStringLiteral("column %1 row %2").arg(c.column).arg(c.row).toStdString());
+        const QRect cell = rig.cellRect(c.column, c.row);
+        const QRect text = ink(image, cell, c.background);
+        ASSERT_FALSE(text.isNull());
+        EXPECT_LE(std::abs(text.center().x() - cell.center().x()), 2);
+        EXPECT_LE(std::abs(text.center().y() - cell.center().y()), 2);
+    }
+    // "1\n2" is drawn as one line: both digits side by side, one digit high.
+    const QRect twoDigits = ink(image, rig.cellRect(11, 3), base);
+    const QRect oneDigit = ink(image, rig.cellRect(3, 1), base);
+    EXPECT_GT(twoDigits.width(), oneDigit.width());
+    EXPECT_LE(twoDigits.height(), oneDigit.height() + 1);
+
+    // The long partition text stays inside its cell.
+    EXPECT_FALSE(ink(image, rig.cellRect(1, 5), base).isNull());
+    EXPECT_TRUE(ink(image, rig.cellRect(0, 5), kSilver).isNull());
+    EXPECT_TRUE(ink(image, rig.cellRect(2, 5), base).isNull());
+}
+
+TEST(SmsPageDrawing, HeadingsCentredAndNotClipped)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    QHeaderView *heading = rig.grid()->horizontalHeader();
+    const QImage image = heading->grab().toImage();
+    const QColor fill = heading->palette().color(QPalette::Button);
+    for (int column = 0; column < kGridColumns; ++column) {
+        SCOPED_TRACE(column);
+        // The section less its grid lines on the right and at the bottom.
+        const QRect cell(heading->sectionViewportPosition(column), 0,
+                         heading->sectionSize(column) - 1, heading->height() - 1);
+        const QRect text = ink(image, cell, fill);
+        ASSERT_FALSE(text.isNull());
+        EXPECT_LE(std::abs(text.center().x() - cell.center().x()), 2);
+        EXPECT_LE(std::abs(text.center().y() - cell.center().y()), 2);
+        // A clipped text would run into the cell's edges.
+        EXPECT_GT(text.left(), cell.left());
+        EXPECT_LT(text.right(), cell.right());
+    }
+}
+
+TEST(SmsPageLayout, GridGeometry)
+{
+    Rig rig;
+    QTableWidget *grid = rig.page.findChild<QTableWidget *>("strngrd1");
+    ASSERT_EQ(grid, rig.grid());
+    EXPECT_EQ(grid->columnCount(), kGridColumns);
+    EXPECT_EQ(grid->rowCount() + 1, kGridRows);  // plus the heading row
+    const int widths[kGridColumns] = {40, 52, 40, 148, 41, 51, 41, 146, 43, 50, 46, 156};
+    for (int column = 0; column < kGridColumns; ++column)
+        EXPECT_EQ(grid->columnWidth(column), widths[column]) << "column " << column;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_EQ(grid->rowHeight(row), 26) << "row " << row + 1;
+    EXPECT_EQ(grid->horizontalHeader()->height(), 26);
+    EXPECT_FALSE(grid->verticalHeader()->isVisible());
+
+    EXPECT_EQ(grid->mapTo(&rig.page, QPoint(0, 0)), QPoint(0, 110));
+    EXPECT_EQ(grid->size(), QSize(897, 314));
+    // All columns fit across; the rows scroll.
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 0);
+    grid->scrollToBottom();
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+    const int lastRowTop = grid->rowViewportPosition(grid->rowCount() - 1);
+    EXPECT_GE(lastRowTop, 0);
+    EXPECT_LE(lastRowTop + 26, grid->viewport()->height());
+
+    QWidget *top = rig.page.findChild<QWidget *>("pnl11");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->geometry(), QRect(0, 0, 903, 110));
+}
+
+TEST(SmsPageLayout, HelpTextInThreeLinesThatFit)
+{
+    Rig rig;
+    auto *help = rig.page.findChild<QLabel *>("lbl_help");
+    ASSERT_NE(help, nullptr);
+    const QStringList lines = help->text().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "1. Partition and Zone Number must corresponding to Alarm Panel;");
+    EXPECT_EQ(lines[1],
+              "2. If you ticked Alarm to send SMS to alarm numbers in the Basic Information page, "
+              "please rename the SMS Text Message, this message will send");
+    EXPECT_EQ(lines[2],
+              " to alarm numbers while alarm occurrence, if you don't rename it, will send default "
+              "CID Code via SMS to alarm numbers.");
+    EXPECT_EQ(help->pos(), QPoint(23, 48));
+    const QFontMetrics metrics(help->font());
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), help->width()) << line.toStdString();
+    EXPECT_LE(3 * metrics.lineSpacing(), help->height());
+    EXPECT_LE(help->geometry().right(), rig.page.findChild<QWidget *>("pnl11")->width());
+}
+
+TEST(SmsPageButtons, PlacedAndEmitting)
+{
+    Rig rig;
+    struct Case {
+        const char *name;
+        const char *caption;
+        int left;
+        void (SmsPage::*signal)();
+    };
+    const Case cases[] = {
+        {"btn_area_r", "Read Settings", 48, &SmsPage::readClicked},
+        {"btn_area_w", "Save Settings", 166, &SmsPage::saveClicked},
+        {"btn_area_allclr", "Delete Settings", 284, &SmsPage::deleteClicked},
+        {"btn_clearmmo", "Clear Display", 402, &SmsPage::clearClicked},
+    };
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const Case &c : cases)
+        spies.push_back(std::make_unique<QSignalSpy>(&rig.page, c.signal));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto *button = rig.page.findChild<QPushButton *>(cases[i].name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), cases[i].caption);
+        EXPECT_EQ(button->geometry(), QRect(cases[i].left, 16, 85, 25));
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (std::size_t k = 0; k < spies.size(); ++k)
+            EXPECT_EQ(spies[k]->count(), k <= i ? 1 : 0) << "signal " << k;
+    }
+}
+
+TEST(SmsPageCells, BytesRoundTripInHeadingAndDataCells)
+{
+    Rig rig;
+    const Bytes values[] = {
+        "",
+        "12",
+        "\xb7\xc0\xc7\xf8",  // GBK for 防区
+        std::string("\xff\xff\xff"),
+        std::string("A\x00"
+                    "B",
+                    3),
+        "\x81",      // a lead byte with nothing after it
+        "\x80\xfe",  // bytes that do not decode
+    };
+    const std::pair<int, int> places[] = {{3, 0}, {0, 0}, {1, 1}, {4, 13}, {11, 25}};
+    for (const auto &[column, row] : places) {
+        for (const Bytes &value : values) {
+            SCOPED_TRACE(testing::Message()
+                         << "column " << column << " row " << row << " " << toHexDigits(value));
+            rig.page.setCell(column, row, value);
+            EXPECT_EQ(rig.page.cell(column, row), value);
+        }
+    }
+    // Row 0 is the heading row, row 1 the grid's first data row.
+    rig.page.setCell(7, 0, "Zone");
+    rig.page.setCell(7, 1, "\xb7\xc0");
+    EXPECT_EQ(rig.grid()->horizontalHeaderItem(7)->text(), "Zone");
+    EXPECT_EQ(rig.grid()->item(0, 7)->text(), QStringLiteral("防"));
+    // Places outside the grid hold nothing and take nothing.
+    rig.page.setCell(12, 1, "x");
+    rig.page.setCell(0, 26, "x");
+    EXPECT_EQ(rig.page.cell(12, 1), "");
+    EXPECT_EQ(rig.page.cell(-1, 0), "");
+}
+
+TEST(SmsPageCells, ClearDisplayKeepsHeadingsAndEntryNumbers)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    for (int group = 0; group < 3; ++group) {
+        EXPECT_EQ(rig.page.cell(group * 4, 0), "SN");
+        EXPECT_EQ(rig.page.cell(group * 4 + 1, 0), "Partition");
+        EXPECT_EQ(rig.page.cell(group * 4 + 2, 0), "Zone");
+        EXPECT_EQ(rig.page.cell(group * 4 + 3, 0), "SMS Text Message(max.59)");
+    }
+    EXPECT_EQ(rig.page.cell(0, 1), "00");
+    EXPECT_EQ(rig.page.cell(0, 25), "24");
+    EXPECT_EQ(rig.page.cell(4, 1), "25");
+    EXPECT_EQ(rig.page.cell(4, 25), "49");
+    EXPECT_EQ(rig.page.cell(8, 14), "63");
+    EXPECT_EQ(rig.page.cell(8, 15), "");
+
+    rig.goTo(4, 3);
+    rig.type("zz");
+    rig.press(Qt::Key_Return);
+    for (int row = 1; row < kGridRows; ++row) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            if (column % 4 != 0)
+                rig.page.setCell(column, row, "\xff");
+        }
+    }
+    cleardisplay(rig.page);
+
+    EXPECT_EQ(rig.page.cell(4, 3), "zz");
+    EXPECT_EQ(rig.page.cell(0, 7), "06");
+    EXPECT_EQ(rig.page.cell(8, 25), "");
+    EXPECT_EQ(rig.page.cell(11, 0), "SMS Text Message(max.59)");
+    for (int row = 1; row < kGridRows; ++row) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            if (column % 4 != 0) {
+                EXPECT_EQ(rig.page.cell(column, row), "") << column << "," << row;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cid::ui

@@ -1,0 +1,101 @@
+// cidconf: the configurator's window.
+//
+//   cidconf [--demo] [--codepage NAME]
+//
+// --demo serves a simulated converter on a pseudo-terminal for as long as the window is open
+// and puts its port first in the list, so it is the one selected.
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sim/ptyhost.h"
+#include "ui/configurator.h"
+
+namespace {
+
+void applySkin(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11);
+    app.setFont(font);
+    QFile skin(":/cidconf/skin.qss");
+    if (skin.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+int usage(FILE *out, int code)
+{
+    std::fprintf(out, "usage: cidconf [--demo] [--codepage NAME] [--version]\n");
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    bool demo = false;
+    std::string codePage = "GBK";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--codepage" && i + 1 < argc) {
+            codePage = argv[++i];
+        } else if (arg == "--version") {
+            std::printf("cidconf " CIDCONF_VERSION "\n");
+            return 0;
+        } else if (arg == "-h" || arg == "--help") {
+            return usage(stdout, 0);
+        } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0 &&
+                   arg.rfind("-style", 0) != 0) {
+            std::fprintf(stderr, "cidconf: unknown option %s\n", arg.c_str());
+            return usage(stderr, 2);
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("cidconf");
+    applySkin(app);
+
+    cid::ui::Configurator::Options options;
+    options.codePage = codePage;
+
+    std::unique_ptr<cid::sim::PtyHost> sim;
+    std::thread simThread;
+    if (demo) {
+        sim = std::make_unique<cid::sim::PtyHost>();
+        if (!sim->open()) {
+            std::fprintf(stderr, "cidconf: cannot start the simulated converter: %s\n",
+                         sim->error().c_str());
+            return 1;
+        }
+        std::string ports = sim->slavePath();
+        if (const char *extra = std::getenv("CIDCONF_PORTS"); extra && *extra)
+            ports += std::string(":") + extra;
+        options.extraPorts = ports;
+        simThread = std::thread([&sim] { sim->run(); });
+        std::fprintf(stderr, "cidconf: demo mode, simulated converter on %s\n",
+                     sim->slavePath().c_str());
+    }
+
+    int result = 0;
+    {
+        cid::ui::Configurator configurator(options);
+        result = app.exec();
+    }
+    if (sim) {
+        sim->stop();
+        simThread.join();
+    }
+    return result;
+}

@@ -1,0 +1,232 @@
+#include "ui/configurator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <ctime>
+
+#include "link/linkhost.h"
+#include "link/portlist.h"
+#include "profile/profile.h"
+#include "protocol/engine.h"
+#include "protocol/pages.h"
+#include "protocol/statusbar.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+#include "ui/debugpage.h"
+#include "ui/mainwindow.h"
+#include "ui/qtmessagebox.h"
+#include "ui/settingspage.h"
+#include "ui/smspage.h"
+#include "ui/textcodec.h"
+#include "ui/watchwindow.h"
+
+namespace cid::ui {
+
+namespace {
+
+std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString &folder,
+                                     const QString &proposed, QWidget *parent)
+{
+    const QString filter = QStringLiteral("XML (*.xml);;ALL (*)");
+    const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
+    // The name is taken as typed: no extension is added to one typed without it.
+    const QString chosen =
+        mode == Configurator::FileMode::Save
+            ? QFileDialog::getSaveFileName(parent, QString(), start, filter, nullptr,
+                                           QFileDialog::DontConfirmOverwrite)
+            : QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+}  // namespace
+
+struct Configurator::Parts {
+    Options options;
+    Codec codec;
+    std::unique_ptr<QtMessageBox> ownBox;
+    MessageBox *box = nullptr;
+    QtPost post;
+    QtReplyTimer timer;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<Trecognitionserial> portList;
+    std::unique_ptr<WatchWindow> watch;
+    std::unique_ptr<LinkHost> link;
+    std::unique_ptr<ttstatusbar> statusbar;
+    std::unique_ptr<tmonitor> engine;
+    std::unique_ptr<FormActions> actions;
+
+    explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
+};
+
+Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::move(options)))
+{
+    if (m->options.messageBox) {
+        m->box = m->options.messageBox;
+    } else {
+        m->ownBox = std::make_unique<QtMessageBox>();
+        m->box = m->ownBox.get();
+    }
+
+    // The main window first, shown at once; its creation fills the port list and writes the
+    // grid's headings.
+    m->main = std::make_unique<MainWindow>(m->codec, *m->box);
+    if (m->ownBox)
+        m->ownBox->setParent(m->main.get());
+    m->portList = std::make_unique<Trecognitionserial>();
+    if (m->options.extraPorts)
+        m->portList->setExtraPorts(*m->options.extraPorts);
+    m->portList->listports(*m->main);
+    sheet3plan(m->main->smsPage());
+    if (m->options.show)
+        m->main->show();
+
+    // Then the hidden watch window, which hosts the link.
+    m->watch = std::make_unique<WatchWindow>(m->codec);
+    m->watch->hide();
+    m->link = std::make_unique<LinkHost>(
+        LinkHost::Seams{m->post, m->timer, *m->watch, *m->main, *m->box});
+
+    // The engine holds the link's connection, buffer and timer, so it comes after them.
+    m->statusbar = std::make_unique<ttstatusbar>(*m->main, m->link->recdata(), m->timer, m->codec);
+    MainWindow &w = *m->main;
+    m->engine = std::make_unique<tmonitor>(
+        EngineSeams{m->link->comtest(), m->link->recdata(), m->timer, w.settingsPage(), w.smsPage(),
+                    w, w.debugPage(), *m->box, *m->statusbar, m->codec});
+    m->link->setReplyHandler(m->engine.get());
+    m->actions = std::make_unique<FormActions>(*m->engine, m->link->comtest(), w.settingsPage(),
+                                               w.smsPage(), w.debugPage());
+    w.setTransferSource(m->engine.get());
+    wire();
+}
+
+Configurator::~Configurator() = default;
+
+MainWindow &Configurator::mainWindow()
+{
+    return *m->main;
+}
+WatchWindow &Configurator::watchWindow()
+{
+    return *m->watch;
+}
+LinkHost &Configurator::link()
+{
+    return *m->link;
+}
+tmonitor &Configurator::engine()
+{
+    return *m->engine;
+}
+FormActions &Configurator::actions()
+{
+    return *m->actions;
+}
+const Codec &Configurator::codec() const
+{
+    return m->codec;
+}
+
+QString Configurator::profileFolder()
+{
+    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/config"));
+    return dir.exists() ? dir.absolutePath() : QString();
+}
+
+void Configurator::wire()
+{
+    MainWindow &w = *m->main;
+    FormActions &a = *m->actions;
+    Tcomtest &com = m->link->comtest();
+    const auto portText = [&w] { return w.portCombo()->currentText().toLocal8Bit().toStdString(); };
+
+    QObject::connect(&w, &MainWindow::openClicked, &w,
+                     [&a, &com, portText] { a.btn_opencomClick(com, portText()); });
+    QObject::connect(&w, &MainWindow::readVersionClicked, &w, [&a] { a.btn_rmacClick(); });
+    QObject::connect(&w, &MainWindow::factoryClicked, &w, [&a] { a.N3Click(); });
+    QObject::connect(&w, &MainWindow::saveProfileClicked, &w, [this] { N4Click(); });
+    QObject::connect(&w, &MainWindow::loadProfileClicked, &w, [this] { N5Click(); });
+    QObject::connect(&w, &MainWindow::exitClicked, &w, [] { QCoreApplication::quit(); });
+
+    SettingsPage &settings = w.settingsPage();
+    QObject::connect(&settings, &SettingsPage::readClicked, &w, [&a] { a.btn1Click(); });
+    QObject::connect(&settings, &SettingsPage::saveClicked, &w, [&a] { a.btn2Click(); });
+
+    SmsPage &sms = w.smsPage();
+    QObject::connect(&sms, &SmsPage::readClicked, &w, [&a] { a.btn_area_rClick(); });
+    QObject::connect(&sms, &SmsPage::saveClicked, &w, [&a] { a.btn_area_wClick(); });
+    QObject::connect(&sms, &SmsPage::deleteClicked, &w, [&a] { a.btn_area_allclrClick(); });
+    QObject::connect(&sms, &SmsPage::clearClicked, &w, [&a] { a.btn_clearmmoClick(); });
+
+    DebugPage &debug = w.debugPage();
+    WatchWindow &watch = *m->watch;
+    QObject::connect(&debug, &DebugPage::clearReceivedClicked, &w, [&a] { a.btn_c_rClick(); });
+    QObject::connect(&debug, &DebugPage::clearSentClicked, &w, [&a] { a.btn_c_sClick(); });
+    QObject::connect(&debug, &DebugPage::monitorClicked, &w, [&a] { a.btn_monitorClick(); });
+    QObject::connect(&debug, &DebugPage::guardClicked, &w,
+                     [&watch] { watch.setVisible(!watch.isVisible()); });
+
+    // The watch window's console.
+    QObject::connect(&watch, &WatchWindow::copyClicked, &watch, [&com, &watch] {
+        com.setpending(watch.sendText());
+        com.showpending();
+    });
+    QObject::connect(&watch, &WatchWindow::sendClicked, &watch, [&com, &watch] {
+        com.setpending(watch.sendText());
+        if (watch.hexFormat())
+            com.sendpendinghex();
+        else
+            com.sendpending();
+    });
+    QObject::connect(&watch, &WatchWindow::opencomClicked, &watch,
+                     [&com, portText] { com.togglecom(portText()); });
+}
+
+void Configurator::N4Click()
+{
+    const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
+    const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
+    const QString folder = profileFolder();
+    const auto chosen = m->options.chooseFile
+                            ? m->options.chooseFile(FileMode::Save, folder, proposed)
+                            : dialogChooser(FileMode::Save, folder, proposed, m->main.get());
+    if (!chosen)
+        return;
+    std::string error;
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), document, error)) {
+        m->box->show(error);
+        return;
+    }
+    m->box->show("save complete");
+}
+
+void Configurator::N5Click()
+{
+    const QString folder = profileFolder();
+    const auto chosen = m->options.chooseFile
+                            ? m->options.chooseFile(FileMode::Open, folder, QString())
+                            : dialogChooser(FileMode::Open, folder, QString(), m->main.get());
+    if (!chosen)
+        return;
+    Bytes content;
+    std::string error;
+    if (!profile::readFile(chosen->toLocal8Bit().toStdString(), content, error)) {
+        m->box->show(error);
+        return;
+    }
+    const profile::LoadResult result =
+        profile::loadProfile(content, m->main->settingsPage(), m->main->smsPage());
+    if (!result.ok) {
+        m->box->show(result.error);
+        return;
+    }
+    m->box->show("load complete");
+}
+
+}  // namespace cid::ui

@@ -1,0 +1,75 @@
+#pragma once
+
+// The whole configurator: creates the windows and the services once, in start-up order, and
+// wires every button and menu item to them. One object lives for the program's run.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/codec.h"
+#include "base/seams.h"
+
+namespace cid {
+class LinkHost;
+class tmonitor;
+class FormActions;
+class ttstatusbar;
+}  // namespace cid
+
+namespace cid::ui {
+
+class MainWindow;
+class WatchWindow;
+class QtMessageBox;
+
+class Configurator {
+public:
+    enum class FileMode { Save, Open };
+    // Asks the user for a profile file; nothing when cancelled.
+    using FileChooser = std::function<std::optional<QString>(
+        FileMode mode, const QString &startFolder, const QString &proposedName)>;
+
+    struct Options {
+        std::string codePage = "GBK";
+        // Default: a modal QMessageBox over the main window.
+        MessageBox *messageBox = nullptr;
+        // Default: the file dialogs.
+        FileChooser chooseFile;
+        // Colon-separated ports put in front of the port list (the demo's pty). Unset: the
+        // CIDCONF_PORTS environment variable.
+        std::optional<std::string> extraPorts;
+        // Show the main window at once, as at start-up.
+        bool show = true;
+    };
+
+    explicit Configurator(Options options);
+    ~Configurator();
+    Configurator(const Configurator &) = delete;
+    Configurator &operator=(const Configurator &) = delete;
+
+    MainWindow &mainWindow();
+    WatchWindow &watchWindow();
+    LinkHost &link();
+    tmonitor &engine();
+    FormActions &actions();
+    const Codec &codec() const;
+
+    // "Save Profile" and "Loading Profile".
+    void N4Click();
+    void N5Click();
+
+    // The folder the profile dialogs start in: "config/" beside the program, when it exists.
+    static QString profileFolder();
+
+private:
+    void wire();
+
+    struct Parts;
+    std::unique_ptr<Parts> m;
+};
+
+}  // namespace cid::ui

@@ -1,0 +1,378 @@
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include "protocol/constants.h"
+#include "protocol/engine.h"
+#include "ui/debugpage.h"
+#include "ui/settingspage.h"
+#include "ui/smspage.h"
+#include "ui/textcodec.h"
+
+namespace cid::ui {
+
+namespace {
+
+constexpr int kTopBandHeight = 95;
+constexpr int kPagesHeight = 465;
+constexpr int kStatusHeight = 18;
+
+QFont pixelFont(int px, bool bold = false)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *label(QWidget *parent, const QString &text, int x, int y, int px,
+              const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(pixelFont(px));
+    l->move(x, y);
+    l->adjustSize();
+    if (name)
+        l->setObjectName(name);
+    return l;
+}
+
+}  // namespace
+
+struct MainWindow::Widgets {
+    QLabel *model = nullptr;
+    QLabel *version = nullptr;
+    QLabel *imei = nullptr;
+    QLabel *lblTrue = nullptr;
+    QLabel *lblTime = nullptr;
+    QComboBox *ports = nullptr;
+    QPushButton *open = nullptr;
+    QPushButton *readVersion = nullptr;
+    QStackedWidget *pictures = nullptr;
+    QLabel *img1 = nullptr;
+    QLabel *img2 = nullptr;
+    QTabWidget *pages = nullptr;
+    SettingsPage *settings = nullptr;
+    SmsPage *sms = nullptr;
+    DebugPage *debug = nullptr;
+    QLabel *panel0 = nullptr;
+    QLabel *panel1 = nullptr;
+    QProgressBar *bar = nullptr;
+    QTimer *barCheck = nullptr;
+};
+
+MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
+    : QMainWindow(parent), m_codec(codec), m_box(messageBox), m(std::make_unique<Widgets>())
+{
+    setObjectName("TForm2");
+    setWindowTitle("GSM GPRS CID Converter Configurator---NexoV1.2");
+    // Single fixed border: system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto *central = new QWidget(this);
+    central->setObjectName("central");
+    setCentralWidget(central);
+    buildTopBand(central);
+
+    auto *grp3 = new QGroupBox(central);
+    grp3->setObjectName("grp3");
+    grp3->setFlat(true);
+    grp3->setGeometry(0, kTopBandHeight, kClientWidth, kPagesHeight);
+    m->pages = new QTabWidget(grp3);
+    m->pages->setObjectName("pgc1");
+    m->pages->setGeometry(0, 0, kClientWidth, kPagesHeight);
+    m->settings = new SettingsPage(codec);
+    m->settings->setObjectName("ts1");
+    m->sms = new SmsPage(codec, messageBox);
+    m->sms->setObjectName("ts2");
+    m->debug = new DebugPage(codec);
+    m->debug->setObjectName("ts3");
+    m->pages->addTab(m->settings, "Basic Information");
+    m->pages->addTab(m->sms, "SMS Message");
+    m->pages->addTab(m->debug, "GPRS Debug");
+    m->pages->setCurrentIndex(0);
+
+    buildMenu();
+    buildStatusBar();
+    installDrag();
+
+    const int menuHeight = menuBar()->sizeHint().height();
+    setFixedSize(kClientWidth, menuHeight + kClientHeight);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildTopBand(QWidget *central)
+{
+    auto *pnl6 = new QFrame(central);
+    pnl6->setObjectName("pnl6");
+    pnl6->setGeometry(0, 0, 625, kTopBandHeight);
+    label(pnl6, "Model:", 32, 16, 17);
+    label(pnl6, "Version:", 32, 48, 17);
+    label(pnl6, "Module IMEI:", 296, 16, 17);
+    const auto value = [&](const char *name, int x, int y, int width) {
+        auto *l = new QLabel(pnl6);
+        l->setObjectName(name);
+        l->setFont(pixelFont(17));
+        l->setStyleSheet("color: blue;");
+        l->setGeometry(x, y, width, 22);
+        return l;
+    };
+    m->model = value("lbl_v_1", 120, 16, 170);
+    m->version = value("lbl_V_2", 120, 48, 380);
+    m->imei = value("lbl_v_3", 412, 16, 205);
+    m->readVersion = new QPushButton("Read Version Info", pnl6);
+    m->readVersion->setObjectName("btn_rmac");
+    m->readVersion->setGeometry(510, 56, 94, 25);
+    m->lblTrue = new QLabel(pnl6);
+    m->lblTrue->setObjectName("lbl_true");
+    m->lblTrue->hide();
+    m->lblTime = new QLabel(pnl6);
+    m->lblTime->setObjectName("lbl_time");
+    m->lblTime->hide();
+    connect(m->readVersion, &QPushButton::clicked, this, &MainWindow::readVersionClicked);
+
+    auto *pnl7 = new QFrame(central);
+    pnl7->setObjectName("pnl7");
+    pnl7->setGeometry(kClientWidth - 277, 0, 277, kTopBandHeight);
+    label(pnl7, "Com Port:", 6, 27, 11);
+    // Port names here are device paths (/dev/ttyUSB0), longer than COM names: the box starts
+    // further left so a whole path fits without clipping.
+    m->ports = new QComboBox(pnl7);
+    m->ports->setObjectName("cbb_serial");
+    m->ports->setEditable(true);
+    m->ports->setGeometry(58, 23, 107, 21);
+    m->open = new QPushButton("Open Com", pnl7);
+    m->open->setObjectName("btn_opencom");
+    m->open->setGeometry(168, 22, 85, 25);
+    connect(m->open, &QPushButton::clicked, this, &MainWindow::openClicked);
+    label(pnl7, "Status:", 19, 62, 11);
+    m->pictures = new QStackedWidget(pnl7);
+    m->pictures->setGeometry(84, 49, 50, 40);
+    m->img1 = new QLabel(m->pictures);
+    m->img1->setObjectName("img1");
+    m->img1->setPixmap(QPixmap(":/cidconf/link_closed.jpg"));
+    m->img2 = new QLabel(m->pictures);
+    m->img2->setObjectName("img2");
+    m->img2->setPixmap(QPixmap(":/cidconf/link_open.jpg"));
+    m->pictures->addWidget(m->img1);
+    m->pictures->addWidget(m->img2);
+    m->pictures->setCurrentWidget(m->img1);
+}
+
+void MainWindow::buildMenu()
+{
+    QMenuBar *mm1 = menuBar();
+    mm1->setObjectName("mm1");
+    const auto item = [&](const char *name, const char *text) {
+        QAction *a = mm1->addAction(text);
+        a->setObjectName(name);
+        return a;
+    };
+    connect(item("N5", "Loading Profile"), &QAction::triggered, this,
+            &MainWindow::loadProfileClicked);
+    connect(item("N4", "Save Profile"), &QAction::triggered, this, &MainWindow::saveProfileClicked);
+    connect(item("N3", "Recovery Factory Default"), &QAction::triggered, this,
+            &MainWindow::factoryClicked);
+    connect(item("N2", "About"), &QAction::triggered, this, &MainWindow::showAbout);
+    connect(item("N1", "Exit"), &QAction::triggered, this, &MainWindow::exitClicked);
+}
+
+void MainWindow::buildStatusBar()
+{
+    QStatusBar *stat1 = statusBar();
+    stat1->setObjectName("stat1");
+    stat1->setSizeGripEnabled(false);
+    stat1->setFixedHeight(kStatusHeight);
+    m->panel0 = new QLabel(stat1);
+    m->panel0->setObjectName("stat1_panel0");
+    m->panel0->setFixedWidth(450);
+    m->panel1 = new QLabel(stat1);
+    m->panel1->setObjectName("stat1_panel1");
+    m->panel1->setMinimumWidth(50);
+    // The transfer bar stands beside the panels and never changes their texts.
+    m->bar = new QProgressBar(stat1);
+    m->bar->setObjectName("transferBar");
+    m->bar->setRange(0, proto::kAreaEntries);
+    m->bar->setFixedWidth(120);
+    m->bar->setTextVisible(true);
+    m->bar->setFormat("%v/%m");
+    m->bar->hide();
+    m->barCheck = new QTimer(this);
+    m->barCheck->setInterval(200);
+    connect(m->barCheck, &QTimer::timeout, this, &MainWindow::updateTransferBar);
+    stat1->addWidget(m->panel0);
+    stat1->addWidget(m->panel1, 1);
+    stat1->addPermanentWidget(m->bar);
+}
+
+void MainWindow::installDrag()
+{
+    for (const char *name : {"pnl1", "pnl2", "pnl3", "pnl4", "pnl6", "pnl7", "pnl8", "pnl9",
+                             "pnl11", "pnl90", "ts2", "ts3"}) {
+        if (auto *w = findChild<QWidget *>(name))
+            w->installEventFilter(this);
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A left-button move over a panel's bare background drags the window, as its title bar
+    // would. Children of the panel (buttons, boxes, grids) get their own events first and never
+    // reach here with the panel as the target.
+    if (event->type() == QEvent::MouseButtonPress) {
+        // Taken here, so the moves that follow come to this panel.
+        return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if ((me->buttons() & Qt::LeftButton) && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showAbout()
+{
+    m_box.show("cidconf " CIDCONF_VERSION "\nConfigurator for the GSM/GPRS Contact-ID converter");
+}
+
+SettingsPage &MainWindow::settingsPage() const
+{
+    return *m->settings;
+}
+SmsPage &MainWindow::smsPage() const
+{
+    return *m->sms;
+}
+DebugPage &MainWindow::debugPage() const
+{
+    return *m->debug;
+}
+QComboBox *MainWindow::portCombo() const
+{
+    return m->ports;
+}
+QPushButton *MainWindow::openButton() const
+{
+    return m->open;
+}
+QTabWidget *MainWindow::pages() const
+{
+    return m->pages;
+}
+QLabel *MainWindow::progressPanel() const
+{
+    return m->panel0;
+}
+QLabel *MainWindow::replyPanel() const
+{
+    return m->panel1;
+}
+QProgressBar *MainWindow::transferBar() const
+{
+    return m->bar;
+}
+LinkPicture MainWindow::linkPicture() const
+{
+    return m->pictures->currentWidget() == m->img2 ? LinkPicture::Open : LinkPicture::Closed;
+}
+
+void MainWindow::setModel(BytesView text)
+{
+    m->model->setText(toQt(m_codec, text));
+}
+void MainWindow::setVersion(BytesView text)
+{
+    m->version->setText(toQt(m_codec, text));
+}
+void MainWindow::setImei(BytesView text)
+{
+    m->imei->setText(toQt(m_codec, text));
+}
+
+void MainWindow::setProgressPanel(const std::string &text)
+{
+    m->panel0->setText(utf8(text));
+    // The bar follows the SMS table transfers: step k of 64 while one is pending.
+    updateTransferBar();
+}
+
+void MainWindow::updateTransferBar()
+{
+    const bool transferring = m_engine && (m_engine->pendingcode() == proto::kAreaRead ||
+                                           m_engine->pendingcode() == proto::kAreaWrite);
+    if (transferring) {
+        m->bar->setValue(m_engine->areacount());
+        m->bar->show();
+        // A transfer ends (or is given up) inside a tick without a refresh after it: look
+        // again shortly, so the bar does not outlive it.
+        m->barCheck->start();
+    } else {
+        m->bar->hide();
+        m->barCheck->stop();
+    }
+}
+
+void MainWindow::setReplyPanel(BytesView text)
+{
+    // Control bytes (0x00 among them) would cut or garble a label: show them as spaces.
+    QString shown = toQt(m_codec, text);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    m->panel1->setText(shown);
+}
+
+void MainWindow::setTimeLabel(const std::string &text)
+{
+    m->lblTime->setText(utf8(text));
+}
+void MainWindow::setTrueLabel(const std::string &text)
+{
+    m->lblTrue->setText(utf8(text));
+}
+
+void MainWindow::setOpenCaption(const std::string &caption)
+{
+    m->open->setText(utf8(caption));
+}
+
+void MainWindow::showLinkPicture(LinkPicture picture)
+{
+    m->pictures->setCurrentWidget(picture == LinkPicture::Open ? m->img2 : m->img1);
+}
+
+void MainWindow::clearPorts()
+{
+    m->ports->clear();
+    m->ports->setEditText(QString());
+}
+void MainWindow::addPort(const std::string &name)
+{
+    m->ports->addItem(QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())));
+}
+void MainWindow::selectFirstPort()
+{
+    m->ports->setCurrentIndex(0);
+}
+
+}  // namespace cid::ui

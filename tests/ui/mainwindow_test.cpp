@@ -1,0 +1,283 @@
+// The main window end to end against the simulated converter over a real pty: the window's own
+// buttons and menu items, message boxes answered by the test, profiles through a stub dialog.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <thread>
+
+#include "link/linkhost.h"
+#include "profile/profile.h"
+#include "protocol/engine.h"
+#include "sim/devicemodel.h"
+#include "sim/ptyhost.h"
+#include "sim/statefile.h"
+#include "support/recorders.h"
+#include "ui/configurator.h"
+#include "ui/mainwindow.h"
+#include "ui/settingspage.h"
+#include "ui/smspage.h"
+#include "ui/watchwindow.h"
+
+namespace cid::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A simulated converter on its own thread for the length of a test.
+class RunningSim {
+public:
+    explicit RunningSim(sim::HostOptions options = {}) : m_host(std::move(options))
+    {
+        if (m_host.open())
+            m_thread = std::thread([this] { m_host.run(); });
+    }
+    ~RunningSim()
+    {
+        m_host.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string port() const { return m_host.slavePath(); }
+
+private:
+    sim::PtyHost m_host;
+    std::thread m_thread;
+};
+
+class WindowEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::path(testing::TempDir()) / ("cid_ui_" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+        // A unit whose SMS table already holds entries 00, 24, 25 and 63.
+        sim::DeviceModel unit;
+        unit.feed(
+            "#WD0001001Front door\r\n#WD2402024Hall\r\n#WD2503025Garage\r\n"
+            "#WD63BC123\xB7\xC0\xC7\xF8 alarm\r\n");
+        std::string error;
+        ASSERT_TRUE(
+            sim::writeFileAtomically((m_folder / "unit.state").string(), unit.serialize(), error));
+        sim::HostOptions options;
+        options.stateFile = (m_folder / "unit.state").string();
+        options.timing.latencyMs = 5;
+        m_sim = std::make_unique<RunningSim>(options);
+        ASSERT_FALSE(m_sim->port().empty());
+
+        Configurator::Options o;
+        o.messageBox = &m_box;
+        o.extraPorts = m_sim->port();
+        o.chooseFile = [this](Configurator::FileMode, const QString &, const QString &proposed) {
+            m_proposed = proposed;
+            return m_chosen;
+        };
+        m_app = std::make_unique<Configurator>(o);
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        m_sim.reset();
+        fs::remove_all(m_folder);
+    }
+
+    // Waits until the engine has shown `text` (the test answers every box at once).
+    bool waitForMessage(const std::string &text, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return std::find(m_box.shown.begin(), m_box.shown.end(), text) != m_box.shown.end();
+            },
+            timeoutMs);
+    }
+    MainWindow &window() { return m_app->mainWindow(); }
+    template <typename T>
+    T *find(const char *name)
+    {
+        return window().findChild<T *>(name);
+    }
+    void click(const char *name)
+    {
+        auto *b = find<QPushButton>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void trigger(const char *name)
+    {
+        auto *a = window().findChild<QAction *>(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+
+    fs::path m_folder;
+    test::RecordingMessageBox m_box;
+    std::unique_ptr<RunningSim> m_sim;
+    std::unique_ptr<Configurator> m_app;
+    std::optional<QString> m_chosen;
+    QString m_proposed;
+};
+
+TEST_F(WindowEndToEnd, OpeningReadsTheVersionAndTheButtonsDriveTheDevice)
+{
+    // The simulator's port is listed first, so it is selected.
+    EXPECT_EQ(window().portCombo()->currentText().toStdString(), m_sim->port());
+    EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
+    EXPECT_EQ(window().openButton()->text(), "Open Com");
+
+    click("btn_opencom");
+    ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    EXPECT_EQ(window().openButton()->text(), "Close Com");
+    EXPECT_EQ(window().linkPicture(), LinkPicture::Open);
+    EXPECT_EQ(find<QLabel>("lbl_v_1")->text(), "NEXO-CID-200");
+    EXPECT_EQ(find<QLabel>("lbl_V_2")->text(), "V1.2-20190315");
+    EXPECT_EQ(find<QLabel>("lbl_v_3")->text(), "869170031234561");
+
+    // "Read Settings" fills the page from the unit's record.
+    window().settingsPage().setText(SettingsBox::edt_port1, "1");
+    click("btn1");
+    ASSERT_TRUE(waitForMessage("sysinf read receive completes"));
+    EXPECT_EQ(find<QLineEdit>("edt_port1")->text(), "1234");
+    EXPECT_EQ(find<QLineEdit>("edt_passcode")->text(), "5820");
+
+    // The SMS read fills all 64 entries, with the bar beside the panels while it runs.
+    window().pages()->setCurrentIndex(1);
+    click("btn_area_r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().transferBar()->isVisible(); }, 5000));
+    EXPECT_TRUE(window().progressPanel()->text().startsWith("Reading Area    Current Area："));
+    ASSERT_TRUE(waitForMessage("areainf read receive completes"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().transferBar()->isVisible(); }, 2000))
+        << "the bar goes once the transfer has ended";
+    SmsPage &sms = window().smsPage();
+    EXPECT_EQ(sms.cell(3, 1), "Front door");
+    EXPECT_EQ(sms.cell(3, 25), "Hall");
+    EXPECT_EQ(sms.cell(7, 1), "Garage");
+    EXPECT_EQ(sms.cell(9, 14), "BC");
+    EXPECT_EQ(sms.cell(10, 14), "123");
+    EXPECT_EQ(sms.cell(11, 14), "\xB7\xC0\xC7\xF8 alarm");
+    // Shown decoded: data row 14 is the table's row 13 under the heading row.
+    ASSERT_NE(sms.grid()->item(13, 11), nullptr);
+    EXPECT_EQ(sms.grid()->item(13, 11)->text(), QString::fromUtf8("防区 alarm"));
+
+    // Closing: whatever the combo box says, and no version read follows.
+    window().portCombo()->setEditText("nonsense");
+    const std::size_t boxes = m_box.shown.size();
+    click("btn_opencom");
+    EXPECT_EQ(window().openButton()->text(), "open com");
+    EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
+    EXPECT_EQ(m_box.shown.size(), boxes);
+}
+
+TEST_F(WindowEndToEnd, AProfileSavedAndLoadedBackRestoresTheWindow)
+{
+    SettingsPage &page = window().settingsPage();
+    page.setText(SettingsBox::edt_g_apn, "internet");
+    page.setText(SettingsBox::edt_alrno2, "13800138000");
+    page.setTick(2, 5, true);
+    page.setProtocolIndex(1);
+    window().smsPage().setCell(5, 3, "1");
+    window().smsPage().setCell(6, 3, "23");
+    window().smsPage().setCell(7, 3, "Back door");
+
+    const fs::path file = m_folder / "kept.xml";
+    m_chosen = QString::fromStdString(file.string());
+    trigger("N4");
+    ASSERT_EQ(m_box.shown.back(), "save complete");
+    EXPECT_TRUE(m_proposed.startsWith("configfile") && m_proposed.endsWith(".xml"));
+    EXPECT_EQ(m_proposed.size(), 10 + 14 + 4);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    page.setText(SettingsBox::edt_g_apn, "changed");
+    page.setText(SettingsBox::edt_alrno2, "");
+    page.setProtocolIndex(0);
+    window().smsPage().setCell(7, 3, "changed");
+    trigger("N5");
+    ASSERT_EQ(m_box.shown.back(), "load complete");
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
+    EXPECT_EQ(page.text(SettingsBox::edt_alrno2), "13800138000");
+    EXPECT_TRUE(page.tick(2, 5));
+    EXPECT_EQ(page.protocolIndex(), 1);
+    EXPECT_EQ(window().smsPage().cell(7, 3), "Back door");
+
+    // Cancel does nothing.
+    m_chosen.reset();
+    const std::size_t boxes = m_box.shown.size();
+    trigger("N4");
+    trigger("N5");
+    EXPECT_EQ(m_box.shown.size(), boxes);
+
+    // A file that is not a profile: the reason, and nothing in the window changes.
+    const fs::path bad = m_folder / "bad.xml";
+    std::string error;
+    ASSERT_TRUE(profile::writeFileAtomically(bad.string(), "<MyRoot><systeminf/>", error));
+    m_chosen = QString::fromStdString(bad.string());
+    trigger("N5");
+    EXPECT_NE(m_box.shown.back().find("well-formed"), std::string::npos) << m_box.shown.back();
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
+}
+
+TEST_F(WindowEndToEnd, FactoryResetEmptiesThePageWhenTheLinkIsOpen)
+{
+    SettingsPage &page = window().settingsPage();
+    page.setText(SettingsBox::edt_g_apn, "internet");
+    page.setTick(1, 1, true);
+    trigger("N3");
+    EXPECT_EQ(m_box.shown.back(), "not open");
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
+
+    click("btn_opencom");
+    ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    trigger("N3");
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "") << "emptied at once";
+    EXPECT_FALSE(page.tick(1, 1));
+    EXPECT_EQ(page.text(SettingsBox::edt_passcode), "5820");
+    ASSERT_TRUE(waitForMessage("恢復出廠設置成功"));
+}
+
+TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
+{
+    window().portCombo()->setEditText("/nonexistent/ttyQ");
+    click("btn_opencom");
+    EXPECT_EQ(window().openButton()->text(), "Open Com");
+    EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
+    EXPECT_TRUE(m_box.shown.empty());
+    window().portCombo()->setEditText("  ");
+    click("btn_opencom");
+    EXPECT_EQ(m_box.shown, std::vector<std::string>{"no find com"});
+}
+
+TEST_F(WindowEndToEnd, TheWindowIsFixedAndNamedAsDescribed)
+{
+    EXPECT_EQ(window().windowTitle(), "GSM GPRS CID Converter Configurator---NexoV1.2");
+    EXPECT_EQ(window().centralWidget()->height() + window().statusBar()->height(),
+              MainWindow::kClientHeight);
+    EXPECT_EQ(window().width(), MainWindow::kClientWidth);
+    EXPECT_FALSE(window().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window().pages()->currentIndex(), 0);
+    EXPECT_EQ(window().pages()->tabText(0), "Basic Information");
+    EXPECT_EQ(window().pages()->tabText(1), "SMS Message");
+    EXPECT_EQ(window().pages()->tabText(2), "GPRS Debug");
+    QStringList menu;
+    for (QAction *a : window().menuBar()->actions())
+        menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Loading Profile", "Save Profile", "Recovery Factory Default",
+                                 "About", "Exit"}));
+    EXPECT_EQ(window().smsPage().cell(0, 0), "SN") << "headings written at start-up";
+    EXPECT_FALSE(m_app->watchWindow().isVisible());
+}
+
+}  // namespace
+}  // namespace cid::ui
