@@ -6,9 +6,6 @@
 // and puts its port first in the list, so it is the one selected.
 
 #include <QApplication>
-#include <QFile>
-#include <QFont>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,19 +16,9 @@
 
 #include "sim/ptyhost.h"
 #include "ui/configurator.h"
+#include "ui/skin.h"
 
 namespace {
-
-void applySkin(QApplication &app)
-{
-    app.setStyle(QStyleFactory::create("Fusion"));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(11);
-    app.setFont(font);
-    QFile skin(":/cidconf/skin.qss");
-    if (skin.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(skin.readAll()));
-}
 
 int usage(FILE *out, int code)
 {
@@ -65,7 +52,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("cidconf");
-    applySkin(app);
+    cid::ui::applySkin(app);
 
     cid::ui::Configurator::Options options;
     options.codePage = codePage;

@@ -27,6 +27,7 @@
 #include "link/linkhost.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
+#include "ui/skin.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
 
     const double beforeApp = msSinceStart();
     QApplication app(argc, argv);
+    cid::ui::applySkin(app);
     QuietBox box;
     cid::ui::Configurator::Options options;
     options.messageBox = &box;

@@ -21,6 +21,7 @@
 #include "ui/mainwindow.h"
 #include "ui/qtmessagebox.h"
 #include "ui/settingspage.h"
+#include "ui/skin.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"
 #include "ui/watchwindow.h"
@@ -103,6 +104,8 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     m->actions = std::make_unique<FormActions>(*m->engine, m->link->comtest(), w.settingsPage(),
                                                w.smsPage(), w.debugPage());
     w.setTransferSource(m->engine.get());
+    fitButtonTexts(m->main.get());
+    fitButtonTexts(m->watch.get());
     wire();
 }
 

@@ -19,6 +19,7 @@
 #include "protocol/engine.h"
 #include "ui/debugpage.h"
 #include "ui/settingspage.h"
+#include "ui/skin.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"
 
@@ -77,6 +78,7 @@ struct MainWindow::Widgets {
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     : QMainWindow(parent), m_codec(codec), m_box(messageBox), m(std::make_unique<Widgets>())
 {
+    ensureResources();
     setObjectName("TForm2");
     setWindowTitle("GSM GPRS CID Converter Configurator---NexoV1.2");
     // Single fixed border: system menu, minimise and close, no maximise.
@@ -150,13 +152,13 @@ void MainWindow::buildTopBand(QWidget *central)
     auto *pnl7 = new QFrame(central);
     pnl7->setObjectName("pnl7");
     pnl7->setGeometry(kClientWidth - 277, 0, 277, kTopBandHeight);
-    label(pnl7, "Com Port:", 6, 27, 11);
+    label(pnl7, "Com Port:", 4, 27, 11);
     // Port names here are device paths (/dev/ttyUSB0), longer than COM names: the box starts
     // further left so a whole path fits without clipping.
     m->ports = new QComboBox(pnl7);
     m->ports->setObjectName("cbb_serial");
     m->ports->setEditable(true);
-    m->ports->setGeometry(58, 23, 107, 21);
+    m->ports->setGeometry(62, 23, 103, 21);
     m->open = new QPushButton("Open Com", pnl7);
     m->open->setObjectName("btn_opencom");
     m->open->setGeometry(168, 22, 85, 25);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/skin.h"
+
 #include <cstdlib>
 
 int main(int argc, char **argv)
@@ -12,6 +14,7 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    cid::ui::applySkin(app); // the fonts and look the program runs with
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
