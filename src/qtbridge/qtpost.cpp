@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include <chrono>
+
 namespace cid {
 
 namespace {
@@ -62,12 +64,24 @@ void QtPost::runQueued()
         std::lock_guard lock(m_mutex);
         m_wakePosted = false;
     }
-    for (;;) {
+    // A flood (a reader posting a notice per byte, as fast as a pty goes) could keep this loop
+    // busy without end. After a slice of time the rest waits for a fresh wake-up, so timers and
+    // painting get their turn in between.
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kSlice;
+    for (unsigned n = 1;; ++n) {
         std::function<void()> work;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty())
                 return;
+            if (n % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
+                if (!m_wakePosted) {
+                    m_wakePosted = true;
+                    QCoreApplication::postEvent(m_receiver.get(), new QEvent(kWakeEvent));
+                }
+                return;
+            }
             work = std::move(m_queue.front());
             m_queue.pop_front();
         }
