@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -69,11 +71,11 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPage)
     const char *folder = std::getenv("CIDCONF_SCREENSHOTS");
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
-        QTest::qWait(50); // let the page lay out and paint
+        QTest::qWait(50);  // let the page lay out and paint
         SCOPED_TRACE(w.pages()->tabText(page).toStdString());
         for (const Clip &c : clippedTexts(&w)) {
-            ADD_FAILURE() << c.name.toStdString() << " \"" << c.text.toStdString()
-                          << "\" needs " << c.needs << " px, has " << c.has;
+            ADD_FAILURE() << c.name.toStdString() << " \"" << c.text.toStdString() << "\" needs "
+                          << c.needs << " px, has " << c.has;
         }
         if (folder)
             w.grab().save(QDir(folder).filePath(QString("page%1.png").arg(page)));
@@ -88,7 +90,22 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPage)
     if (folder)
         watch.grab().save(QDir(folder).filePath("watch.png"));
     watch.hide();
+
+    // The program's Chinese messages, in the message boxes' font.
+    QLabel messages(QString::fromUtf8("恢復出廠設置成功\n防区07未填写完，请填写完:Z"));
+    messages.setFont(QApplication::font());
+    messages.adjustSize();
+    for (const QString &line : messages.text().split('\n')) {
+        for (QChar c : line) {
+            if (c.unicode() > 0x2000) {
+                EXPECT_TRUE(QFontMetrics(QFont("WenQuanYi Micro Hei")).inFont(c))
+                    << "no installed font has " << QString(c).toStdString();
+            }
+        }
+    }
+    if (folder)
+        messages.grab().save(QDir(folder).filePath("messages.png"));
 }
 
-} // namespace
-} // namespace cid::ui
+}  // namespace
+}  // namespace cid::ui
