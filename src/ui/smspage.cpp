@@ -306,7 +306,7 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     fitHelpFont();
 
     auto *lower = new QFrame(this);
-    lower->setObjectName(QStringLiteral("pnl10"));
+    lower->setObjectName(QStringLiteral("pnl90"));
     lower->setGeometry(0, 110, 897, 314);
 
     auto *grid = new QTableWidget(kDataRows, kGridColumns, lower);
