@@ -24,6 +24,18 @@ inline std::uint8_t byteAt(BytesView bytes, std::size_t index)
     return static_cast<std::uint8_t>(bytes[index]);
 }
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Two upper-case hexadecimal digits per byte, no separators ("0A" for a line feed).
 Bytes toHexDigits(BytesView bytes);
 

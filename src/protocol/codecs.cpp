@@ -7,17 +7,6 @@ namespace cid::proto {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Bytes twoDigits(int n)
 {
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
@@ -106,7 +95,7 @@ std::optional<std::int32_t> toInteger(BytesView text)
         return std::nullopt;
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int d = hexDigit(text[i]);
+        const int d = hexDigitValue(text[i]);
         if (d < 0 || d >= base)
             return std::nullopt;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
