@@ -71,7 +71,7 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPage)
     const char *folder = std::getenv("CIDCONF_SCREENSHOTS");
     for (int page = 0; page < w.pages()->count(); ++page) {
         w.pages()->setCurrentIndex(page);
-        QTest::qWait(50);  // let the page lay out and paint
+        QCoreApplication::processEvents(); // the page is laid out and painted on show
         SCOPED_TRACE(w.pages()->tabText(page).toStdString());
         for (const Clip &c : clippedTexts(&w)) {
             ADD_FAILURE() << c.name.toStdString() << " \"" << c.text.toStdString() << "\" needs "
