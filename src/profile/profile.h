@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/files.h"
 #include "base/forms.h"
 
 namespace cid::profile {
@@ -35,12 +36,9 @@ LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cel
 std::uint8_t xmlalarmbyte(const SettingsForm &settings, int number);
 void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags);
 
-// Replaces `path` with `content` atomically: a temporary file beside it, flushed, then renamed
-// over it. On any failure the old file is left whole and `error` says why. A new file is made
-// readable by its owner only (it holds the device password and the SIM PIN); an existing
-// file keeps its mode.
-bool writeFileAtomically(const std::string &path, BytesView content, std::string &error);
-bool readFile(const std::string &path, Bytes &content, std::string &error);
+// Profiles are read and written whole (see base/files.h).
+using ::cid::readFile;
+using ::cid::writeFileAtomically;
 
 // "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
 std::string proposedFileName(std::time_t when);

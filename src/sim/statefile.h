@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/files.h"
 
 namespace cid::sim {
 
@@ -15,8 +16,7 @@ enum class FileRead { Loaded, Missing, Failed };
 // On Failed, `error` holds the system's reason.
 FileRead readWholeFile(const std::string &path, Bytes &bytes, std::string &error);
 
-// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`.
-// On failure the temporary file is removed, `path` is untouched and `error` says why.
-bool writeFileAtomically(const std::string &path, BytesView bytes, std::string &error);
+// Saves land whole or not at all (see base/files.h).
+using ::cid::writeFileAtomically;
 
 }  // namespace cid::sim

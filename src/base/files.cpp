@@ -1,4 +1,4 @@
-#include "profile/profile.h"
+#include "base/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace cid::profile {
+namespace cid {
 
 namespace {
 
@@ -46,9 +46,11 @@ bool writeAll(int fd, BytesView bytes)
 
 }  // namespace
 
-bool readFile(const std::string &path, Bytes &content, std::string &error)
+bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (missing)
+        *missing = fd < 0 && errno == ENOENT;
     if (fd < 0) {
         error = describe("cannot open", path, errno);
         return false;
@@ -130,4 +132,4 @@ bool writeFileAtomically(const std::string &path, BytesView content, std::string
     return true;
 }
 
-}  // namespace cid::profile
+}  // namespace cid
