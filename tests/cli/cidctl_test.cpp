@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/tempfiles.h"
+
 #include <signal.h>
 
 #include <chrono>
@@ -29,16 +31,12 @@ constexpr int kDone = 0, kFailed = 1, kUsage = 2, kNotOpened = 3, kNoResponse = 
 
 std::string tempPath(const std::string &name)
 {
-    return ::testing::TempDir() + "cidctl_e2e_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    return cid::test::tempPath("cidctl_e2e_", name);
 }
 
 std::string writeTemp(const std::string &name, BytesView content)
 {
-    const std::string path = tempPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(content.data(), static_cast<std::streamsize>(content.size()));
-    return path;
+    return cid::test::writeTempFile(tempPath(name), content);
 }
 
 Bytes readAll(const std::string &path)

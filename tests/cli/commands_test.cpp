@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/tempfiles.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,16 +45,12 @@ Bytes presetRecord()
 
 std::string tempPath(const std::string &name)
 {
-    return ::testing::TempDir() + "cidctl_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    return cid::test::tempPath("cidctl_", name);
 }
 
 std::string writeTemp(const std::string &name, BytesView content)
 {
-    const std::string path = tempPath(name);
-    std::ofstream(path, std::ios::binary)
-        .write(content.data(), static_cast<std::streamsize>(content.size()));
-    return path;
+    return cid::test::writeTempFile(tempPath(name), content);
 }
 
 // A state file for the simulator: the preset record, and SMS entries as given.

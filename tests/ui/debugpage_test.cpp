@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widgetchecks.h"
+
 #include <cstring>
 #include <string>
 
@@ -22,15 +24,7 @@ namespace cid::ui {
 namespace {
 
 // Whether a button shows its whole caption: the text clears the frame on either side.
-bool captionFits(const QPushButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QRect contents =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return button->fontMetrics().horizontalAdvance(button->text()) < contents.width();
-}
+using cid::ui::test::captionFits;
 
 class DebugPageTest : public ::testing::Test {
 protected:

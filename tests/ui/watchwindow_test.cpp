@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widgetchecks.h"
+
 #include <cstdio>
 #include <string>
 
@@ -27,15 +29,7 @@ namespace {
 constexpr int kGenerousMs = 10000;
 
 // Whether a button shows its whole caption: the text clears the frame on either side.
-bool captionFits(const QPushButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QRect contents =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return button->fontMetrics().horizontalAdvance(button->text()) < contents.width();
-}
+using cid::ui::test::captionFits;
 
 class WatchWindowTest : public ::testing::Test {
 protected:
