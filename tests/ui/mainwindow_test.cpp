@@ -26,6 +26,7 @@
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
 #include "support/recorders.h"
+#include "runningsim.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
@@ -36,27 +37,7 @@ namespace cid::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A simulated converter on its own thread for the length of a test.
-class RunningSim {
-public:
-    explicit RunningSim(sim::HostOptions options = {}) : m_host(std::move(options))
-    {
-        if (m_host.open())
-            m_thread = std::thread([this] { m_host.run(); });
-    }
-    ~RunningSim()
-    {
-        m_host.stop();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::string port() const { return m_host.slavePath(); }
-
-private:
-    sim::PtyHost m_host;
-    std::thread m_thread;
-};
+using test::RunningSim;
 
 class WindowEndToEnd : public ::testing::Test {
 protected:
