@@ -30,6 +30,10 @@ const char kUsage[] =
     "  --latency MS          delay before the first byte of each reply (default 20)\n"
     "  --rate BPS            bytes per second on the line, 0 = unpaced (default 11520)\n"
     "  --split GAP_MS        send each reply in two halves, GAP_MS apart\n"
+    "  --bursts N            with --split: N pieces instead of two\n"
+    "  --garbage             answer every request with as many bytes of noise\n"
+    "  --repeat GAP_MS       send every reply a second time, GAP_MS after the first\n"
+    "  --chatter-in-replies  print a GPRS debug line into the middle of every reply\n"
     "  --silent              never answer\n"
     "  --ignore-every N      leave requests N, 2N, 3N, ... unanswered\n"
     "  --hangup-after N      hang up once request N has been answered\n"
@@ -113,6 +117,14 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             error = number(o.timing.bytesPerSecond, 0, 100000000);
         else if (name == "--split")
             error = number(o.timing.splitGapMs, 0, 600000);
+        else if (name == "--bursts")
+            error = number(o.timing.bursts, 2, 100000);
+        else if (name == "--garbage")
+            error = flag(o.timing.garbage);
+        else if (name == "--repeat")
+            error = number(o.timing.repeatGapMs, 0, 600000);
+        else if (name == "--chatter-in-replies")
+            error = flag(o.timing.chatterInReplies);
         else if (name == "--silent")
             error = flag(o.timing.silent);
         else if (name == "--ignore-every")

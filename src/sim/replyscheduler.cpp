@@ -28,6 +28,46 @@ std::int64_t ReplyScheduler::pace(std::int64_t startMs, BytesView bytes,
     return startMs + (static_cast<std::int64_t>(bytes.size()) * 1000 + rate - 1) / rate;
 }
 
+Bytes ReplyScheduler::spoil(BytesView reply) const
+{
+    Bytes bytes(reply);
+    if (m_timing.garbage) {
+        // A fixed generator per request, so a failing run can be repeated byte for byte.
+        std::uint64_t state = 0x9E3779B97F4A7C15ull * (m_requests + 1);
+        for (char &c : bytes) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            c = static_cast<char>(state >> 24);
+        }
+    }
+    if (m_timing.chatterInReplies) {
+        const std::size_t middle = bytes.size() / 2;
+        bytes.insert(middle, chatterBurst(m_requests, "1234"));
+    }
+    return bytes;
+}
+
+std::int64_t ReplyScheduler::send(std::int64_t startMs, BytesView bytes,
+                                  std::vector<TimedChunk> &out) const
+{
+    const std::size_t pieces =
+        m_timing.splitGapMs < 0
+            ? 1
+            : std::min(bytes.size(), static_cast<std::size_t>(std::max(1, m_timing.bursts)));
+    if (pieces <= 1)
+        return pace(startMs, bytes, out);
+    std::int64_t end = startMs;
+    std::size_t from = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t to = bytes.size() * (piece + 1) / pieces;
+        end = pace(piece == 0 ? startMs : end + m_timing.splitGapMs, bytes.substr(from, to - from),
+                   out);
+        from = to;
+    }
+    return end;
+}
+
 std::vector<TimedChunk> ReplyScheduler::reply(std::int64_t requestEndMs, BytesView reply)
 {
     std::vector<TimedChunk> out;
@@ -41,13 +81,10 @@ std::vector<TimedChunk> ReplyScheduler::reply(std::int64_t requestEndMs, BytesVi
     const std::int64_t start = std::max(requestEndMs + m_timing.latencyMs, m_lineFreeAt);
     std::int64_t end = start;
     if (answer) {
-        if (m_timing.splitGapMs >= 0 && reply.size() >= 2) {
-            const std::size_t half = reply.size() / 2;
-            const std::int64_t firstEnd = pace(start, reply.substr(0, half), out);
-            end = pace(firstEnd + m_timing.splitGapMs, reply.substr(half), out);
-        } else {
-            end = pace(start, reply, out);
-        }
+        const Bytes bytes = spoil(reply);
+        end = send(start, bytes, out);
+        if (m_timing.repeatGapMs >= 0)
+            end = send(end + m_timing.repeatGapMs, bytes, out);
         m_lineFreeAt = end;
     }
     if (m_timing.hangupAfter > 0 &&

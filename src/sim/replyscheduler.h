@@ -19,14 +19,25 @@ struct LineTiming {
     int latencyMs = 20;
     // Bytes per second on the line; 115200 bit/s with 10 bits a character. 0: no pacing.
     int bytesPerSecond = 11520;
-    // Negative: each reply in one go. Otherwise two bursts, half and half, this far apart.
+    // Negative: each reply in one go. Otherwise `bursts` pieces of about equal size, this far
+    // apart (from the end of one piece to the start of the next).
     int splitGapMs = -1;
+    int bursts = 2;
     // Never answer anything.
     bool silent = false;
     // 0: answer every request. N: leave requests N, 2N, 3N, ... unanswered.
     int ignoreEvery = 0;
     // 0: never. N: after the reply to request N has gone out, hang up the line.
     int hangupAfter = 0;
+
+    // Misbehaving units.
+    // Every reply replaced by as many bytes of noise (any value, 0x00 and 0xFF included).
+    bool garbage = false;
+    // Negative: each reply once. Otherwise each reply goes out a second time, this long after
+    // the first copy has ended.
+    int repeatGapMs = -1;
+    // A GPRS debug line printed into the middle of every reply.
+    bool chatterInReplies = false;
 };
 
 // Bytes to hand to the line at a moment, or (hangUp) the moment to drop the line.
@@ -60,6 +71,10 @@ private:
     // Chops bytes into slices of about 5 ms of line time starting at startMs; returns when the
     // last byte is through.
     std::int64_t pace(std::int64_t startMs, BytesView bytes, std::vector<TimedChunk> &out) const;
+    // The bytes a misbehaving unit puts on the line instead of `reply`.
+    Bytes spoil(BytesView reply) const;
+    // One copy of the reply from startMs, in bursts if asked; returns when it is through.
+    std::int64_t send(std::int64_t startMs, BytesView bytes, std::vector<TimedChunk> &out) const;
 
     LineTiming m_timing;
     std::int64_t m_lineFreeAt = 0;

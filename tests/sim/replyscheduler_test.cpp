@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,80 @@ TEST(ReplyScheduler, SplitReplyKeepsChatterOutOfItsGap)
     EXPECT_EQ(reply[1].atMs, 120);
     EXPECT_EQ(chatter, (Chunks{{120, "SendGprs=1:x\r\n", false}}));
     expectOneTimeline({reply, chatter});
+}
+
+TEST(ReplyScheduler, ManyBurstsGoOutTheGapApart)
+{
+    // 9 bytes in 4 bursts: 2, 2, 2, 3 bytes, unpaced, 150 ms between them.
+    LineTiming timing = unpaced();
+    timing.splitGapMs = 150;
+    timing.bursts = 4;
+    ReplyScheduler scheduler(timing);
+    EXPECT_EQ(
+        scheduler.reply(0, "#RD07\r\nab"),
+        (Chunks{{20, "#R", false}, {170, "D0", false}, {320, "7\r", false}, {470, "\nab", false}}));
+    // Never more bursts than bytes.
+    EXPECT_EQ(scheduler.reply(1000, "ok"), (Chunks{{1020, "o", false}, {1170, "k", false}}));
+}
+
+TEST(ReplyScheduler, RepeatedReplyIsTheSameBytesAfterTheGap)
+{
+    struct Case {
+        int gapMs;
+        int bursts;
+        std::vector<std::int64_t> times;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, {20, 20}},
+        {300, 1, {20, 320}},
+        {300, 2, {20, 70, 370, 420}},  // each copy in two bursts 50 ms apart
+    };
+    for (const Case &c : cases) {
+        LineTiming timing = unpaced();
+        timing.repeatGapMs = c.gapMs;
+        if (c.bursts > 1) {
+            timing.splitGapMs = 50;
+            timing.bursts = c.bursts;
+        }
+        ReplyScheduler scheduler(timing);
+        const Chunks chunks = scheduler.reply(0, "setok");
+        std::vector<std::int64_t> times;
+        for (const TimedChunk &chunk : chunks)
+            times.push_back(chunk.atMs);
+        EXPECT_EQ(joined(chunks), "setoksetok") << c.gapMs;
+        EXPECT_EQ(times, c.times) << c.gapMs;
+        // Chatter waits for the second copy too.
+        EXPECT_EQ(scheduler.lineFreeAtMs(), c.times.back()) << c.gapMs;
+    }
+}
+
+TEST(ReplyScheduler, GarbageKeepsTheLengthAndCoversEveryKindOfByte)
+{
+    LineTiming timing = unpaced();
+    timing.garbage = true;
+    ReplyScheduler first(timing), second(timing);
+    const Bytes reply(4000, 'A');
+    const Bytes noise = joined(first.reply(0, reply));
+    ASSERT_EQ(noise.size(), reply.size());
+    std::set<unsigned char> seen(noise.begin(), noise.end());
+    EXPECT_GT(seen.size(), 250u);
+    EXPECT_TRUE(seen.count(0x00) && seen.count(0xFF) && seen.count('\r') && seen.count('\n'));
+    // Repeatable run to run, different request to request.
+    EXPECT_EQ(joined(second.reply(0, reply)), noise);
+    EXPECT_NE(joined(first.reply(100, reply)), noise);
+}
+
+TEST(ReplyScheduler, ChatterInsideEveryReplySitsInItsMiddle)
+{
+    LineTiming timing = unpaced();
+    timing.chatterInReplies = true;
+    ReplyScheduler scheduler(timing);
+    const Bytes reply = "#RD07B1234Front door\r\n";
+    const Bytes sent = joined(scheduler.reply(0, reply));
+    const Bytes line = chatterBurst(1, "1234");
+    EXPECT_EQ(sent, reply.substr(0, 11) + line + reply.substr(11));  // 23 bytes: 11 before
+    // The next reply carries the next line of the conversation.
+    EXPECT_EQ(joined(scheduler.reply(100, "setok")), "se" + chatterBurst(2, "1234") + "tok");
 }
 
 TEST(ChatterBurst, AlternatesSentAndReceivedWithMovingSequence)

@@ -28,12 +28,16 @@ void EngineRig::senddevice(BytesView text)
         text.size() * 1000 / static_cast<std::size_t>(m_options.bytesPerSecond));
     const Bytes request(text);
     clock.schedule(clock.now() + wireMs, [this, request] {
+        if (lineDown)
+            return;
         for (const Bytes &reply : device.feed(request)) {
             const int index = m_requests++;
             std::optional<Bytes> answer = reply;
             if (filter)
                 answer = filter(index, request, reply);
-            if (answer && !answer->empty())
+            if (line)
+                scheduleChunks(line->reply(clock.now(), answer ? *answer : Bytes()));
+            else if (answer && !answer->empty())
                 deliver(clock.now() + m_options.latencyMs, *answer);
         }
     });
@@ -43,6 +47,27 @@ void EngineRig::deviceSends(VirtualClock::Ms at, BytesView bytes)
 {
     const Bytes copy(bytes);
     clock.schedule(at, [this, copy] { deliver(clock.now(), copy); });
+}
+
+void EngineRig::scheduleChunks(const std::vector<sim::TimedChunk> &chunks)
+{
+    const auto rate = static_cast<VirtualClock::Ms>(m_options.bytesPerSecond);
+    for (const sim::TimedChunk &chunk : chunks) {
+        if (chunk.hangUp) {
+            clock.schedule(chunk.atMs, [this] { lineDown = true; });
+            continue;
+        }
+        // The line's own chunks are a few milliseconds long; their bytes still arrive one by
+        // one at the rig's rate.
+        for (std::size_t i = 0; i < chunk.bytes.size(); ++i) {
+            const auto at = chunk.atMs + static_cast<VirtualClock::Ms>(i) * 1000 / rate;
+            const auto byte = static_cast<std::uint8_t>(chunk.bytes[i]);
+            clock.schedule(at, [this, byte] {
+                if (!lineDown)
+                    host.cm1ReceiveData(host.cm1(), &byte, 1);
+            });
+        }
+    }
 }
 
 void EngineRig::deliver(VirtualClock::Ms start, const Bytes &bytes)

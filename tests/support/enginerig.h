@@ -17,6 +17,7 @@
 #include "protocol/pages.h"
 #include "protocol/statusbar.h"
 #include "sim/devicemodel.h"
+#include "sim/replyscheduler.h"
 #include "support/postqueue.h"
 #include "support/recorders.h"
 #include "support/virtualclock.h"
@@ -71,6 +72,11 @@ public:
 
     bool linkOpen = true;
     ReplyFilter filter;
+    // When set, the device's answers go out as this line says (latency, bursts, noise, repeats,
+    // chatter, hang-up) instead of at once at the rig's own rate; the filter still applies first.
+    std::optional<sim::ReplyScheduler> line;
+    // True once the line has hung up: nothing the host sends reaches the device any more.
+    bool lineDown = false;
     std::vector<Sent> sent;    // every request, with the time it was handed to the link
     std::vector<Shown> shown;  // every message box, with the time it opened
     // Called while a message box is "open": the clock may be run from here (nested ticks).
@@ -78,6 +84,7 @@ public:
 
 private:
     void deliver(VirtualClock::Ms start, const Bytes &bytes);
+    void scheduleChunks(const std::vector<sim::TimedChunk> &chunks);
 
     Options m_options;
     VirtualClock::Ms m_lineFreeAt = 0;  // device-to-host direction
