@@ -19,6 +19,7 @@
 #include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
+#include "support/secrets.h"
 
 namespace cid {
 namespace {
@@ -368,6 +369,47 @@ TEST(CidctlProgram, MonitorPrintsDebugLinesUntilASignalStopsIt)
         EXPECT_EQ(ended.err, "");
         for (const std::string &line : linesOf(ended.out))
             EXPECT_TRUE(line.starts_with("recv :") || line.starts_with("sent :")) << line;
+    }
+}
+
+TEST(CidctlProgram, SecretsStayInTheProfileAndOutOfEverythingPrinted)
+{
+    // Distinct values that occur nowhere else in the traffic or the texts.
+    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
+    HeadlessForms forms;
+    forms.setText(SettingsBox::edt_passcode, password);
+    forms.setText(SettingsBox::edt_oldpin, oldPin);
+    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
+    forms.setText(SettingsBox::edt_port1, "7001");
+    forms.setText(SettingsBox::edt_port2, "7002");
+    const std::string in = writeTemp("in.xml", profile::saveProfile(forms, forms));
+    const std::string out = tempPath("out.xml");
+    std::remove(out.c_str());
+
+    // The unit's own complaints are part of what a run leaves in a log, so its stderr is kept.
+    test::Process sim({CIDSIM_PATH, "--exit-with-parent", "--chatter", "50"});
+    const std::string port = sim.readLine(10s);
+    ASSERT_TRUE(port.starts_with("/dev/")) << port;
+
+    std::vector<test::Finished> runs;
+    runs.push_back(cidctl({"-p", port, "write", in, "--settings-only", "--account", "1234"}));
+    runs.push_back(cidctl({"-p", port, "read", "--settings-only", "-o", out}));
+    runs.push_back(cidctl({"-p", port, "info", "--json"}));
+    runs.push_back(cidctl({"-p", port, "monitor", "--seconds", "1"}));
+    for (const test::Finished &run : runs)
+        ASSERT_EQ(run.status, kDone) << run.err;
+    sim.signal(SIGTERM);
+    runs.push_back(sim.wait(10s));
+
+    // They did travel: the profile read back holds every one of them.
+    const Bytes readBack = readAll(out);
+    for (const Bytes &secret : {password, oldPin, gprsPassword})
+        EXPECT_NE(readBack.find(secret), Bytes::npos) << secret;
+    for (const test::Finished &run : runs) {
+        for (const std::string *printed : {&run.out, &run.err}) {
+            const auto found = test::findSecret(*printed, {password, oldPin, gprsPassword});
+            EXPECT_FALSE(found) << *found << " in:\n" << *printed;
+        }
     }
 }
 
