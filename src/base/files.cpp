@@ -1,11 +1,20 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 namespace cid {
 
@@ -42,6 +51,123 @@ bool writeAll(int fd, BytesView bytes)
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Temporary names: "." + target name + "." + process id + "." + token + ".tmp".
+constexpr std::size_t kTokenLength = 8;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+// Tries at fresh names before giving up; a clash needs a leftover of an earlier process that
+// had the same id and drew the same token.
+constexpr int kNameAttempts = 16;
+
+// Eight lowercase hexadecimal digits, different on each call.
+std::string randomToken()
+{
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        // No entropy yet (early boot): the clock and a counter still differ call by call, and
+        // a clash only costs another attempt.
+        static std::atomic<std::uint32_t> counter{0};
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        value = static_cast<std::uint32_t>(now.tv_nsec) ^ (counter++ * 0x9E3779B9u);
+    }
+    char token[kTokenLength + 1];
+    std::snprintf(token, sizeof token, "%08x", static_cast<unsigned>(value));
+    return std::string(token, kTokenLength);
+}
+
+std::string temporaryPath(const std::string &folder, const std::string &base)
+{
+    return folder + "/." + base + "." + std::to_string(::getpid()) + "." + randomToken() +
+           std::string(kTemporarySuffix);
+}
+
+// The process that made `name` as a temporary of `base`, or 0 when `name` is not one. The parse
+// is exact, so that a temporary of a target whose name starts with ours (".p.xml.1.<pid>.<token>
+// .tmp" belongs to "p.xml.1") never counts as one of ours.
+pid_t temporaryOwner(std::string_view name, std::string_view base)
+{
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.')
+        return 0;
+    name.remove_prefix(base.size() + 2);
+    if (!name.ends_with(kTemporarySuffix))
+        return 0;
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    const std::string_view digits = name.substr(0, dot);
+    const std::string_view token = name.substr(dot + 1);
+    if (token.size() != kTokenLength || !std::all_of(token.begin(), token.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return 0;
+    // Process ids stay below 2^22 on Linux; nine digits cannot overflow and no id starts with 0.
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    pid_t pid = 0;
+    for (const char c : digits)
+        pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+// A save killed between naming its file and the rename cannot clean up after itself; the next
+// save of the same target does. Only temporaries whose process is gone are touched: another
+// process may be saving this very target right now. Best effort: a folder we cannot list keeps
+// its leftovers and the save goes on.
+void removeAbandonedTemporaries(const std::string &folder, const std::string &base)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const pid_t owner = temporaryOwner(entry->d_name, base);
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Whether the named way is worth a try after O_TMPFILE failed with `err`: the file system has
+// no unnamed files, or the kernel predates them (it then says EISDIR or ENOENT). A missing folder
+// says ENOENT too, and the named way reports it as it always has.
+bool refusesUnnamedFiles(int err)
+{
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT;
+}
+
+// Creates the content's file under a temporary name; -1 with errno set on failure.
+int createNamed(const std::string &folder, const std::string &base, std::string &temp)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temp = temporaryPath(folder, base);
+        const int fd =
+            ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    return -1;
+}
+
+// Gives the flushed unnamed file its temporary name; false with errno set on failure.
+bool linkUnnamed(int fd, const std::string &folder, const std::string &base, std::string &temp)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temp = temporaryPath(folder, base);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    return false;
 }
 
 }  // namespace
@@ -83,35 +209,51 @@ bool writeFileAtomically(const std::string &path, BytesView content, std::string
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
 
-    // The temporary file sits in the same folder, so the rename never crosses a file system; its
-    // leading dot keeps it out of the file dialogs while it exists. mkostemp creates it with
-    // O_EXCL and mode 0600.
+    // Everything sits in the target's folder, so the rename never crosses a file system.
     const std::string folder = folderOf(path);
-    std::string temp = folder + "/." + baseNameOf(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = describe("cannot create a temporary file beside", path, errno);
-        return false;
+    const std::string base = baseNameOf(path);
+    removeAbandonedTemporaries(folder, base);
+
+    // A file with no name cannot outlive a kill; it needs /proc to be given one afterwards.
+    int fd = -1;
+    bool unnamed = false;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        unnamed = fd >= 0;
+        if (fd < 0 && !refusesUnnamedFiles(errno)) {
+            error = describe("cannot create a temporary file beside", path, errno);
+            return false;
+        }
+    }
+    std::string temp;  // the new content's name in the folder, once it has one
+    if (!unnamed) {
+        fd = createNamed(folder, base, temp);
+        if (fd < 0) {
+            error = describe("cannot create a temporary file beside", path, errno);
+            return false;
+        }
     }
 
     auto fail = [&](const std::string &what, int err) {
         error = describe(what, path, err);
-        ::unlink(temp.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         return false;
     };
 
-    // fchmod, not the creation mode, so that the umask cannot narrow a kept mode.
-    if (::fchmod(fd, mode) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot set the permissions of", err);
-    }
-    if (!writeAll(fd, content) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot write", err);
-    }
-    if (::close(fd) != 0)
+    // fchmod, not the creation mode, so that the umask cannot narrow a kept mode; and before the
+    // file has a name, so that no one ever sees the content under the wrong mode.
+    if (::fchmod(fd, mode) != 0)
+        return fail("cannot set the permissions of", errno);
+    if (!writeAll(fd, content) || ::fsync(fd) != 0)
+        return fail("cannot write", errno);
+    if (unnamed && !linkUnnamed(fd, folder, base, temp))
+        return fail("cannot create a temporary file beside", errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
         return fail("cannot write", errno);
     if (::rename(temp.c_str(), path.c_str()) != 0)
         return fail("cannot replace", errno);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Whole files in and out. A write either lands whole or not at all: the file is written beside
-// its target, flushed, and renamed over it, so a crash or a full disk never leaves half a file.
+// Whole files in and out. A write either lands whole or not at all: the new content is written
+// beside its target, flushed, and renamed over it, so a crash, a kill or a full disk never leaves
+// half a file.
 
 #include <string>
 
@@ -13,10 +14,16 @@ namespace cid {
 // was, and `missing` (when given) says whether there simply is no such file.
 bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing = nullptr);
 
-// Replaces `path` with `content` atomically: a temporary file beside it, flushed, then renamed
-// over it. On any failure the old file is left whole, no temporary file remains, and `error`
-// says why. A new file is readable by its owner only (profiles and the simulator's state hold
-// passwords); an existing file keeps its mode.
+// Replaces `path` with `content` atomically. On any failure the old file is left whole, no
+// temporary file remains, and `error` names the path and the system's reason. A new file is
+// readable by its owner only (profiles and the simulator's state hold passwords); an existing
+// file keeps its mode.
+//
+// Where the file system allows, the content is written to a file with no name (O_TMPFILE) and
+// only named once it is flushed, for the instant before the rename; elsewhere it is written
+// under a temporary name. Either name is ".<name>.<pid>.<8 hex digits>.tmp" beside the target,
+// hidden from file dialogs by its dot. A process killed while one of these exists cannot remove
+// it, so each save first removes the temporaries of its own target whose process is gone.
 bool writeFileAtomically(const std::string &path, BytesView content, std::string &error);
 
 }  // namespace cid

@@ -3,18 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/headlessforms.h"
@@ -751,10 +766,12 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    std::set<std::string> names() const
+    std::set<std::string> names() const { return namesIn(m_dir); }
+
+    static std::set<std::string> namesIn(const fs::path &folder)
     {
         std::set<std::string> out;
-        for (const auto &entry : fs::directory_iterator(m_dir))
+        for (const auto &entry : fs::directory_iterator(folder))
             out.insert(entry.path().filename().string());
         return out;
     }
@@ -832,22 +849,6 @@ TEST_F(ProfileFile, ReplacedFileKeepsItsMode)
     ::umask(saved);
 }
 
-TEST_F(ProfileFile, ReadOnlyFolderKeepsTheOldFile)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    const std::string path = pathOf("p.xml");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, "old content", error)) << error;
-    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-
-    EXPECT_FALSE(writeFileAtomically(path, "new content", error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
-    EXPECT_EQ(contentOf(path), "old content");
-    EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
-}
-
 TEST_F(ProfileFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
 {
     // A file size limit makes the write fail part way, for root too.
@@ -918,6 +919,442 @@ TEST_F(ProfileFile, SavedProfileLoadsBackFromDisk)
     Bytes content;
     ASSERT_TRUE(readFile(path, content, error)) << error;
     EXPECT_EQ(content, kVariedProfile);
+}
+
+// ---- saving under faults, in child processes ----
+
+// What a forked child reports back: the lines its body returned, and whether it got as far as
+// exiting normally (a crash or a signal loses the report).
+struct ChildReport {
+    bool exitedCleanly = false;
+    int status = 0;
+    std::vector<std::string> lines;
+};
+
+bool writeAllTo(int fd, BytesView bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Runs `body` in a forked child, for what may not happen in the test process: giving up root, a
+// mount namespace of its own, a system call filter. The child never returns into the framework.
+ChildReport runInChild(const std::function<std::vector<std::string>()> &body)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        int code = 0;
+        try {
+            std::string text;
+            for (const std::string &line : body())
+                text += line + '\n';
+            if (!writeAllTo(fds[1], text))
+                code = 3;
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    ChildReport report;
+    while (::waitpid(pid, &report.status, 0) < 0 && errno == EINTR) {
+    }
+    report.exitedCleanly = WIFEXITED(report.status) && WEXITSTATUS(report.status) == 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        report.lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return report;
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (const std::string &line : lines)
+        out += "[" + line + "] ";
+    return out;
+}
+
+std::string joined(const std::set<std::string> &names)
+{
+    return joined(std::vector<std::string>(names.begin(), names.end()));
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;
+#endif
+#ifdef __NR_open
+constexpr std::uint32_t kOpenCall = __NR_open;
+#else
+constexpr std::uint32_t kOpenCall = __NR_openat;
+#endif
+
+// From here on, in the calling process only, every open with O_TMPFILE fails with EOPNOTSUPP,
+// as on a file system without unnamed files, so that the named way is taken. False where the
+// filter cannot be installed or does not take. Call it in a child only: it cannot be undone.
+bool refuseUnnamedFiles()
+{
+    if (kAuditArch == 0)
+        return false;
+    // The flags' low word; O_TMPFILE is its own bit plus O_DIRECTORY, and only the bit is asked
+    // about so that folders still open.
+    constexpr std::uint32_t tmpFileBit = O_TMPFILE & ~O_DIRECTORY;
+    constexpr std::uint32_t argument1 = offsetof(seccomp_data, args) + 1 * sizeof(std::uint64_t);
+    constexpr std::uint32_t argument2 = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 7),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument2),
+        BPF_STMT(BPF_JMP | BPF_JA, 2),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpenCall, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument1),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpFileBit, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+    };
+    sock_fprog filter{};
+    filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
+    filter.filter = program;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        return false;
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EOPNOTSUPP;
+}
+
+// The two ways a save can take: a file without a name where the file system has them, and a
+// named temporary where it has not.
+struct SaveWay {
+    const char *name;
+    bool withoutUnnamedFiles;
+};
+constexpr SaveWay kSaveWays[] = {{"unnamed file", false}, {"named temporary", true}};
+
+// Content that differs from `other` in its first byte and at every length.
+Bytes patterned(char first, std::size_t size)
+{
+    Bytes out;
+    out.reserve(size);
+    for (std::size_t i = 0; out.size() < size; ++i)
+        out += Bytes(1, first) + std::to_string(i) + ";";
+    out.resize(size);
+    return out;
+}
+
+TEST_F(ProfileFile, KillAtAnyMomentLeavesAWholeVersionAndTheNextSaveLeavesNoTemporary)
+{
+    // A child saves two profiles in turn until it is killed at a random moment. Whatever the
+    // moment, the target is one whole version with its kept mode, and a temporary the kill left
+    // is gone as soon as another save has run.
+    constexpr int kRounds = 300;
+    const Bytes initial = kVariedProfile;
+    const Bytes a = patterned('A', 200 * 1024);
+    const Bytes b = patterned('B', 150 * 1024);
+    const char *given = std::getenv("CIDCONF_KILL_SEED");
+    const std::uint32_t seed = given ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
+                                     : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with CIDCONF_KILL_SEED)");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 5000);
+
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        const fs::path folder = m_dir / (way.withoutUnnamedFiles ? "named" : "unnamed");
+        ASSERT_TRUE(fs::create_directory(folder));
+        const std::string path = (folder / "p.xml").string();
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+        std::set<pid_t> earlier;
+        int roundsLeavingATemporary = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            int saved[2];
+            ASSERT_EQ(::pipe2(saved, O_CLOEXEC), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(saved[0]);
+                if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                    ::_exit(3);
+                // Tells the parent once a whole save (with its clean-up) has run.
+                for (bool first = true;; first = false) {
+                    if (!writeFileAtomically(path, a, error))
+                        ::_exit(4);
+                    if (first && !writeAllTo(saved[1], "s"))
+                        ::_exit(5);
+                    if (!writeFileAtomically(path, b, error))
+                        ::_exit(4);
+                }
+            }
+            ::close(saved[1]);
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            char byte = 0;
+            const bool savedOnce = ::read(saved[0], &byte, 1) == 1;
+            ::close(saved[0]);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << "the child stopped by itself with exit code " << WEXITSTATUS(status)
+                << " (3: no filter, 4: a save failed)";
+
+            const Bytes now = contentOf(path);
+            ASSERT_TRUE(now == initial || now == a || now == b)
+                << now.size() << " bytes starting " << now.substr(0, 16);
+            ASSERT_EQ(modeOf(path), 0640u);
+            const std::string ofThisChild = ".p.xml." + std::to_string(child) + ".";
+            for (const std::string &name : namesIn(folder)) {
+                if (name == "p.xml")
+                    continue;
+                if (name.starts_with(ofThisChild) && name.ends_with(".tmp")) {
+                    ++roundsLeavingATemporary;
+                    continue;
+                }
+                const bool ofAnEarlierChild =
+                    std::any_of(earlier.begin(), earlier.end(), [&](pid_t pid) {
+                        return name.starts_with(".p.xml." + std::to_string(pid) + ".");
+                    });
+                ASSERT_TRUE(ofAnEarlierChild) << "a stray file: " << name;
+                ASSERT_FALSE(savedOnce) << name << " survived a later save";
+            }
+            earlier.insert(child);
+        }
+        RecordProperty(
+            std::string(way.withoutUnnamedFiles ? "named" : "unnamed") + "RoundsLeavingATemporary",
+            roundsLeavingATemporary);
+
+        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        EXPECT_EQ(contentOf(path), initial);
+        EXPECT_EQ(modeOf(path), 0640u);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"p.xml"});
+    }
+}
+
+// The id of a child that has exited and been reaped: no process holds it now.
+pid_t goneProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return child;
+}
+
+TEST_F(ProfileFile, ASaveRemovesOnlyTheTemporariesOfItsTargetWhoseProcessIsGone)
+{
+    const pid_t goneId = goneProcessId();
+    ASSERT_GT(goneId, 0);
+    ASSERT_NE(::kill(goneId, 0), 0);
+    ASSERT_EQ(errno, ESRCH);
+    const std::string gone = std::to_string(goneId);
+    const std::string live = std::to_string(::getpid());
+
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".p.xml." + gone + ".0123abcd.tmp", true},
+        {".p.xml." + gone + ".ffffffff.tmp", true},
+        // Its process may be saving right now.
+        {".p.xml." + live + ".0123abcd.tmp", false},
+        {".p.xml.1.0123abcd.tmp", false},
+        // Other targets' temporaries, one of them a target whose name starts with ours.
+        {".q.xml." + gone + ".0123abcd.tmp", false},
+        {".p.xml.1." + gone + ".0123abcd.tmp", false},
+        {".p.xm." + gone + ".0123abcd.tmp", false},
+        // Files we never make: no dot, other tokens, other endings, no process id.
+        {"p.xml." + gone + ".0123abcd.tmp", false},
+        {".p.xml." + gone + ".0123ABCD.tmp", false},
+        {".p.xml." + gone + ".0123abc.tmp", false},
+        {".p.xml." + gone + ".0123abcd.tmp~", false},
+        {".p.xml.0" + gone + ".0123abcd.tmp", false},
+        {".p.xml.0123abcd.tmp", false},
+        {".p.xml.aB3xYz", false},
+    };
+    const std::string path = pathOf("p.xml");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", error)) << error;
+    std::set<std::string> kept{"p.xml"};
+    for (const Case &c : cases) {
+        const int fd = ::open(pathOf(c.name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0) << c.name;
+        ::close(fd);
+        if (!c.removed)
+            kept.insert(c.name);
+    }
+
+    ASSERT_TRUE(writeFileAtomically(path, kVariedProfile, error)) << error;
+    EXPECT_EQ(contentOf(path), kVariedProfile);
+    EXPECT_EQ(names(), kept) << joined(names());
+}
+
+TEST_F(ProfileFile, ReadOnlyFolderKeepsTheOldFile)
+{
+    // Root writes into any folder: the save runs in a child that has given root up.
+    constexpr uid_t kNobody = 65534;
+    const std::string path = pathOf("p.xml");
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        std::string error;
+        fs::permissions(m_dir, fs::perms::owner_all);
+        ASSERT_TRUE(writeFileAtomically(path, kVariedProfile, error)) << error;
+        fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+
+        const ChildReport report = runInChild([&]() -> std::vector<std::string> {
+            if (::geteuid() == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                    ::setuid(kNobody) != 0)
+                    return {"failed", std::string("cannot give up root: ") + std::strerror(errno)};
+                // Giving up root makes /proc/self ours no more, and the unnamed way needs it.
+                ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+            }
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0)
+                return {"skip", "the folder's parents are closed to uid 65534: " + path};
+            if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                return {"failed", "cannot refuse O_TMPFILE here"};
+            std::string childError;
+            const bool written = writeFileAtomically(path, "new content", childError);
+            return {written ? "written" : "refused", childError};
+        });
+        ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
+        ASSERT_EQ(report.lines.size(), 2u) << joined(report.lines);
+        if (report.lines[0] == "skip")
+            GTEST_SKIP() << report.lines[1];
+        ASSERT_EQ(report.lines[0], "refused") << report.lines[1];
+        EXPECT_NE(report.lines[1].find(path), std::string::npos) << report.lines[1];
+        EXPECT_NE(report.lines[1].find(std::strerror(EACCES)), std::string::npos)
+            << report.lines[1];
+        EXPECT_EQ(contentOf(path), kVariedProfile);
+        EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
+    }
+}
+
+// In the calling child: a mount namespace of its own (a user namespace too, without root), with
+// a tmpfs of `size` on `folder`. An empty string when it worked, else why not.
+std::string mountSmallDisk(const fs::path &folder, const char *size)
+{
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    } else {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") + std::strerror(errno);
+        // Files can only be made by an id the namespace maps.
+        const auto put = [](const char *file, const std::string &text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool done = fd >= 0 && writeAllTo(fd, text);
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        if (!put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return std::string("cannot map the user: ") + std::strerror(errno);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    const std::string options = std::string("size=") + size + ",mode=0700";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return {};
+}
+
+TEST_F(ProfileFile, FullDiskKeepsTheOldFileAndFreesWhatTheFailedSaveTook)
+{
+    const fs::path disk = m_dir / "disk";
+    ASSERT_TRUE(fs::create_directory(disk));
+    const std::string path = (disk / "p.xml").string();
+    const Bytes bigger(256 * 1024, 'n');
+    // Fits beside the old file only when the failed save has given its space back.
+    const Bytes medium = patterned('M', 40 * 1024);
+
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        const ChildReport report = runInChild([&]() -> std::vector<std::string> {
+            const std::string why = mountSmallDisk(disk, "64k");
+            if (!why.empty())
+                return {"skip", why};
+            if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                return {"failed", "cannot refuse O_TMPFILE here"};
+            std::string error;
+            if (!writeFileAtomically(path, kVariedProfile, error))
+                return {"failed", "the old profile: " + error};
+            const bool written = writeFileAtomically(path, bigger, error);
+            Bytes afterFailure;
+            std::string readError;
+            readFile(path, afterFailure, readError);
+            std::string names;
+            for (const auto &entry : fs::directory_iterator(disk))
+                names += entry.path().filename().string() + "/";
+            std::string retryError;
+            const bool retried = writeFileAtomically(path, medium, retryError);
+            Bytes afterRetry;
+            readFile(path, afterRetry, readError);
+            return {written ? "written" : "refused", error,
+                    afterFailure == kVariedProfile ? "old whole" : "old damaged", names,
+                    retried ? (afterRetry == medium ? "retried" : "retry damaged") : retryError};
+        });
+        ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
+        ASSERT_GE(report.lines.size(), 2u) << joined(report.lines);
+        if (report.lines[0] == "skip")
+            GTEST_SKIP() << report.lines[1];
+        ASSERT_EQ(report.lines.size(), 5u) << joined(report.lines);
+        const std::string &error = report.lines[1];
+        EXPECT_EQ(report.lines[0], "refused");
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_EQ(report.lines[2], "old whole");
+        EXPECT_EQ(report.lines[3], "p.xml/") << "nothing beside the target";
+        EXPECT_EQ(report.lines[4], "retried");
+    }
 }
 
 }  // namespace

@@ -1,1 +1,414 @@
-// placeholder
+// Profiles under faults, through the window's own menu items: what the user is told, and that a
+// file is never half written, damaged, or written at all when it should not be.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "profile/profile.h"
+#include "support/recorders.h"
+#include "ui/configurator.h"
+#include "ui/mainwindow.h"
+#include "ui/settingspage.h"
+#include "ui/smspage.h"
+
+namespace cid::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const fs::path &folder)
+{
+    std::set<std::string> out;
+    for (const auto &entry : fs::directory_iterator(folder))
+        out.insert(entry.path().filename().string());
+    return out;
+}
+
+Bytes bytesOf(const fs::path &path)
+{
+    Bytes content;
+    std::string error;
+    EXPECT_TRUE(readFile(path.string(), content, error)) << error;
+    return content;
+}
+
+// A file's bytes and its modification time: both stay put when nothing writes it.
+struct FileState {
+    Bytes bytes;
+    timespec modified{};
+    bool operator==(const FileState &other) const
+    {
+        return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const fs::path &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {bytesOf(path), st.st_mtim};
+}
+
+// Everything the two pages hold, through the same seams the profile code uses.
+struct WindowPicture {
+    std::vector<Bytes> boxes;
+    std::vector<bool> ticks;
+    int protocol = 0;
+    std::vector<Bytes> cells;
+};
+
+WindowPicture pictureOf(MainWindow &window)
+{
+    WindowPicture p;
+    const SettingsPage &page = window.settingsPage();
+    for (int b = 0; b < kSettingsBoxCount; ++b)
+        p.boxes.push_back(page.text(static_cast<SettingsBox>(b)));
+    for (int n = 1; n <= 5; ++n) {
+        for (int k = 1; k <= 8; ++k)
+            p.ticks.push_back(page.tick(n, k));
+    }
+    p.protocol = page.protocolIndex();
+    for (int r = 0; r < kGridRows; ++r) {
+        for (int c = 0; c < kGridColumns; ++c)
+            p.cells.push_back(window.smsPage().cell(c, r));
+    }
+    return p;
+}
+
+void expectSamePicture(const WindowPicture &expected, const WindowPicture &actual)
+{
+    EXPECT_EQ(expected.boxes, actual.boxes);
+    EXPECT_EQ(expected.ticks, actual.ticks);
+    EXPECT_EQ(expected.protocol, actual.protocol);
+    EXPECT_EQ(expected.cells, actual.cells);
+}
+
+// Undoes, when it goes, whatever a fault case changed: the calling thread's mount namespace, the
+// file size limit, a folder's permissions.
+class FaultGuard {
+public:
+    FaultGuard() = default;
+    FaultGuard(const FaultGuard &) = delete;
+    FaultGuard &operator=(const FaultGuard &) = delete;
+    ~FaultGuard()
+    {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+            (*it)();
+    }
+
+    // A mount namespace of this thread's own, so that a mount made for a fault is seen by the
+    // window's save (which runs on this thread) and by nothing else. Root only: a process with
+    // threads cannot make a user namespace.
+    bool enterPrivateMounts(std::string &why)
+    {
+        if (::geteuid() != 0) {
+            why = "needs root";
+            return false;
+        }
+        const int original = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (original < 0) {
+            why = std::string("cannot keep the mount namespace: ") + std::strerror(errno);
+            return false;
+        }
+        if (::unshare(CLONE_NEWNS) != 0) {
+            why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+            ::close(original);
+            return false;
+        }
+        // Leaving the namespace drops it, and every mount made in it with it.
+        m_undo.push_back([original] {
+            EXPECT_EQ(::setns(original, CLONE_NEWNS), 0) << std::strerror(errno);
+            ::close(original);
+        });
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            why = std::string("cannot make the mounts private: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    void limitFileSize(rlim_t bytes)
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        m_undo.push_back([saved, savedSignal] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, savedSignal);
+        });
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+
+    void closeFolder(const fs::path &folder)
+    {
+        m_undo.push_back([folder] { fs::permissions(folder, fs::perms::owner_all); });
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+
+private:
+    std::vector<std::function<void()>> m_undo;
+};
+
+class WindowFileFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(testing::TempDir()) / "cid_filefaults_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+
+        Configurator::Options o;
+        o.messageBox = &m_box;
+        o.extraPorts = std::string();
+        o.chooseFile = [this](Configurator::FileMode mode, const QString &,
+                              const QString &proposed) -> std::optional<QString> {
+            m_asked.push_back(mode);
+            m_proposed = proposed;
+            if (mode == Configurator::FileMode::Save && m_acceptProposedName)
+                return QString::fromStdString((m_folder / proposed.toStdString()).string());
+            return m_chosen;
+        };
+        m_app = std::make_unique<Configurator>(o);
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        fs::remove_all(m_folder);
+    }
+
+    MainWindow &window() { return m_app->mainWindow(); }
+    void trigger(const char *name)
+    {
+        auto *a = window().findChild<QAction *>(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    void choose(const fs::path &path) { m_chosen = QString::fromStdString(path.string()); }
+    // Gives the window values no start-up or loaded file would.
+    void fillWindow(const std::string &mark)
+    {
+        SettingsPage &page = window().settingsPage();
+        page.setText(SettingsBox::edt_g_apn, "apn-" + mark);
+        page.setText(SettingsBox::edt_passcode, "7391");
+        page.setText(SettingsBox::edt_alrno3, "13900" + mark);
+        page.setTick(4, 7, true);
+        page.setProtocolIndex(1);
+        window().smsPage().setCell(1, 2, "12");
+        window().smsPage().setCell(3, 2, "Side gate " + mark);
+        window().smsPage().setCell(11, 25, "last " + mark);
+    }
+    // The message boxes shown since `from`.
+    std::vector<std::string> shownSince(std::size_t from) const
+    {
+        return {m_box.shown.begin() + static_cast<std::ptrdiff_t>(from), m_box.shown.end()};
+    }
+
+    fs::path m_folder;
+    cid::test::RecordingMessageBox m_box;
+    std::unique_ptr<Configurator> m_app;
+    std::optional<QString> m_chosen;
+    bool m_acceptProposedName = false;
+    std::vector<Configurator::FileMode> m_asked;
+    QString m_proposed;
+};
+
+TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
+{
+    // Each case puts its fault in place around a folder that holds the last saved profile, and
+    // gives the errno the save must then report, or 0 where this machine cannot make it.
+    struct Case {
+        const char *name;
+        std::function<int(FaultGuard &, const fs::path &folder, const Bytes &old, std::string &why)>
+            apply;
+    };
+    const std::vector<Case> cases = {
+        {"read-only folder",
+         [](FaultGuard &guard, const fs::path &folder, const Bytes &, std::string &why) {
+             if (::geteuid() != 0) {
+                 guard.closeFolder(folder);
+                 return EACCES;
+             }
+             // Root writes into any folder whatever its mode; a read-only mount stops root too.
+             if (!guard.enterPrivateMounts(why))
+                 return 0;
+             if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                 ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                         nullptr) != 0) {
+                 why = std::string("cannot mount the folder read-only: ") + std::strerror(errno);
+                 return 0;
+             }
+             return EROFS;
+         }},
+        {"full disk",
+         [](FaultGuard &guard, const fs::path &folder, const Bytes &old, std::string &why) {
+             // One page: the old profile fills it, so the new one finds no room.
+             if (!guard.enterPrivateMounts(why))
+                 return 0;
+             if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k,mode=0700") != 0) {
+                 why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+                 return 0;
+             }
+             std::string error;
+             if (!writeFileAtomically((folder / "p.xml").string(), old, error)) {
+                 why = "cannot put the old profile on the small disk: " + error;
+                 return 0;
+             }
+             return ENOSPC;
+         }},
+        {"file size limit",
+         [](FaultGuard &guard, const fs::path &, const Bytes &, std::string &) {
+             guard.limitFileSize(1024);
+             return EFBIG;
+         }},
+    };
+
+    std::string unavailable;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_folder / std::to_string(i);
+        ASSERT_TRUE(fs::create_directory(folder));
+        const fs::path file = folder / "p.xml";
+
+        fillWindow("old");
+        choose(file);
+        trigger("N4");
+        ASSERT_EQ(m_box.shown.back(), "save complete");
+        const Bytes old = bytesOf(file);
+
+        FaultGuard guard;
+        std::string why;
+        const int err = c.apply(guard, folder, old, why);
+        if (err == 0) {
+            unavailable += std::string(c.name) + ": " + why + "; ";
+            continue;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+
+        fillWindow("new");
+        const std::size_t before = m_box.shown.size();
+        trigger("N4");
+        const std::vector<std::string> shown = shownSince(before);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0], "save complete");
+        EXPECT_NE(shown[0].find(file.string()), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(std::strerror(err)), std::string::npos) << shown[0];
+        EXPECT_EQ(bytesOf(file), old);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"p.xml"});
+    }
+    if (!unavailable.empty())
+        GTEST_SKIP() << "not made on this machine: " << unavailable;
+}
+
+TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
+{
+    fillWindow("kept");
+    const Bytes good = profile::saveProfile(window().settingsPage(), window().smsPage());
+    const std::size_t lastArea = good.find("    <area64");
+    ASSERT_NE(lastArea, Bytes::npos);
+
+    struct Case {
+        const char *name;
+        Bytes content;
+        const char *reason;  // part of the message
+    };
+    const std::vector<Case> cases = {
+        {"not well-formed", good.substr(0, good.size() / 2), "not a well-formed XML file"},
+        {"too few elements", good.substr(0, lastArea) + "</MyRoot>\r\n",
+         "the profile has only 64 of its 65 parts"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bad = m_folder / (std::string(c.name) + ".xml");
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(bad.string(), c.content, error)) << error;
+        // An old time, so that any write at all shows.
+        const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, bad.c_str(), longAgo, 0), 0);
+        const FileState badBefore = stateOf(bad);
+
+        fillWindow("kept");
+        const WindowPicture picture = pictureOf(window());
+        std::size_t before = m_box.shown.size();
+        choose(bad);
+        trigger("N5");
+        std::vector<std::string> shown = shownSince(before);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        expectSamePicture(picture, pictureOf(window()));
+        EXPECT_TRUE(stateOf(bad) == badBefore) << "the failed file was written";
+
+        // Saving next proposes a fresh name; the failed file is neither proposed nor touched.
+        m_acceptProposedName = true;
+        before = m_box.shown.size();
+        const std::time_t earliest = std::time(nullptr);
+        trigger("N4");
+        const std::time_t latest = std::time(nullptr);
+        m_acceptProposedName = false;
+        shown = shownSince(before);
+        ASSERT_EQ(shown, std::vector<std::string>{"save complete"});
+        const std::string proposed = m_proposed.toStdString();
+        EXPECT_TRUE(proposed == profile::proposedFileName(earliest) ||
+                    proposed == profile::proposedFileName(latest))
+            << proposed;
+        EXPECT_NE(proposed, bad.filename().string());
+        EXPECT_TRUE(stateOf(bad) == badBefore) << "the failed file was written";
+        EXPECT_EQ(bytesOf(m_folder / proposed), good);
+        fs::remove(m_folder / proposed);
+        EXPECT_EQ(namesIn(m_folder), std::set<std::string>{bad.filename().string()});
+        fs::remove(bad);
+    }
+}
+
+TEST_F(WindowFileFaults, CancelledDialogsWriteNothingAndChangeNothing)
+{
+    // Working in the empty folder, so that a save to the proposed name or to an empty path
+    // would land where the test looks.
+    const fs::path savedCwd = fs::current_path();
+    fs::current_path(m_folder);
+    const std::set<std::string> profileFolderBefore =
+        Configurator::profileFolder().isEmpty()
+            ? std::set<std::string>{}
+            : namesIn(Configurator::profileFolder().toStdString());
+
+    fillWindow("kept");
+    const WindowPicture picture = pictureOf(window());
+    m_chosen.reset();
+    trigger("N4");
+    trigger("N5");
+    fs::current_path(savedCwd);
+
+    EXPECT_EQ(m_asked, (std::vector{Configurator::FileMode::Save, Configurator::FileMode::Open}));
+    EXPECT_TRUE(m_box.shown.empty());
+    EXPECT_TRUE(namesIn(m_folder).empty());
+    if (!Configurator::profileFolder().isEmpty()) {
+        EXPECT_EQ(namesIn(Configurator::profileFolder().toStdString()), profileFolderBefore);
+    }
+    expectSamePicture(picture, pictureOf(window()));
+}
+
+}  // namespace
+}  // namespace cid::ui
