@@ -1,1 +1,266 @@
-// placeholder
+// The window against units that fail on a real pty: a line that goes dead in the middle of a
+// settings write or an SMS transfer, and units that answer noise, twice, with debug lines inside
+// their replies, or in slow bursts. The window reports what the engine reports, keeps running,
+// does not spin, and works again once a sound unit is plugged back in under the same name.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "sim/devicemodel.h"
+#include "sim/ptyhost.h"
+#include "sim/statefile.h"
+#include "support/recorders.h"
+#include "runningsim.h"
+#include "ui/configurator.h"
+#include "ui/mainwindow.h"
+#include "ui/settingspage.h"
+#include "ui/smspage.h"
+
+namespace cid::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunningSim;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The unit is reached through a link in a scratch folder, the way a USB adapter keeps its
+// device name when it is plugged in again: each new simulator is linked under the same name.
+class LineFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::path(testing::TempDir()) /
+                   ("cid_linefaults_" + std::to_string(::getpid()) + "_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_port = (m_folder / "ttyUNIT").string();
+        // Entries 00..63 all filled, so a transfer cut short shows where it stopped.
+        sim::DeviceModel unit;
+        for (int n = 0; n < 64; ++n) {
+            char request[64];
+            std::snprintf(request, sizeof request, "#WD%02d01%03dEntry %02d\r\n", n, n, n);
+            unit.feed(request);
+        }
+        std::string error;
+        ASSERT_TRUE(sim::writeFileAtomically(statePath(), unit.serialize(), error)) << error;
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        m_sim.reset();
+        fs::remove_all(m_folder);
+    }
+
+    std::string statePath() const { return (m_folder / "unit.state").string(); }
+
+    // Plugs in a unit behaving as `timing` says, under the one port name.
+    void plugIn(sim::LineTiming timing)
+    {
+        m_sim.reset();
+        sim::HostOptions options;
+        options.stateFile = statePath();
+        options.timing = timing;
+        m_sim = std::make_unique<RunningSim>(options);
+        ASSERT_FALSE(m_sim->port().empty());
+        fs::remove(m_port);
+        fs::create_symlink(m_sim->port(), m_port);
+        if (!m_app) {
+            Configurator::Options o;
+            o.messageBox = &m_box;
+            o.extraPorts = m_port;
+            m_app = std::make_unique<Configurator>(o);
+        }
+    }
+
+    bool waitForMessageCount(const std::string &text, std::size_t count, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return static_cast<std::size_t>(
+                           std::count(m_box.shown.begin(), m_box.shown.end(), text)) >= count;
+            },
+            timeoutMs);
+    }
+    void click(const char *name)
+    {
+        auto *b = window().findChild<QPushButton *>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void open()
+    {
+        ASSERT_EQ(window().openButton()->text().toLower(), "open com");
+        const std::size_t before = countOf("versioninf receive completes");
+        window().portCombo()->setEditText(QString::fromStdString(m_port));
+        click("btn_opencom");
+        ASSERT_EQ(window().openButton()->text(), "Close Com");
+        ASSERT_TRUE(waitForMessageCount("versioninf receive completes", before + 1));
+    }
+    void close()
+    {
+        click("btn_opencom");
+        ASSERT_EQ(window().linkPicture(), LinkPicture::Closed);
+    }
+    std::size_t countOf(const std::string &text) const
+    {
+        return static_cast<std::size_t>(std::count(m_box.shown.begin(), m_box.shown.end(), text));
+    }
+    // The share of one core the whole process used while the window sat for a second with
+    // nothing to do. A worker spinning on a dead line would show here as ~100 %.
+    double idleLoad()
+    {
+        const double before = cpuSeconds();
+        QTest::qWait(1000);
+        return cpuSeconds() - before;
+    }
+    MainWindow &window() { return m_app->mainWindow(); }
+
+    fs::path m_folder;
+    std::string m_port;
+    test::RecordingMessageBox m_box;
+    std::unique_ptr<RunningSim> m_sim;
+    std::unique_ptr<Configurator> m_app;
+};
+
+TEST_F(LineFaults, LineGoingDeadDuringASettingsWriteIsReportedAndAReplugWorks)
+{
+    // Request 1 is the version read on opening; request 2, the write, is never answered and
+    // the unit hangs up as soon as it has it.
+    sim::LineTiming dying;
+    dying.latencyMs = 5;
+    dying.ignoreEvery = 2;
+    dying.hangupAfter = 2;
+    plugIn(dying);
+    open();
+
+    window().settingsPage().setText(SettingsBox::edt_g_apn, "internet");
+    click("btn2");
+    ASSERT_TRUE(waitForMessageCount("No Response", 1));
+    EXPECT_TRUE(m_sim->finished()) << "the unit really hung up";
+    EXPECT_EQ(countOf("sysinf write completes"), 0u);
+    // Nothing listens for the hang-up, so the link still looks open, but it costs nothing.
+    EXPECT_EQ(window().openButton()->text(), "Close Com");
+    EXPECT_LT(idleLoad(), 0.1);
+    EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn), "internet")
+        << "the page keeps what the user typed";
+
+    close();
+    plugIn(sim::LineTiming{});
+    open();
+    click("btn2");
+    ASSERT_TRUE(waitForMessageCount("sysinf write completes", 1));
+    click("btn1");
+    ASSERT_TRUE(waitForMessageCount("sysinf read receive completes", 1));
+    // Read back as the record holds it: the field's 0xFF padding comes with it.
+    EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn).substr(0, 9), "internet\xFF");
+    close();
+    EXPECT_LT(idleLoad(), 0.1);
+}
+
+TEST_F(LineFaults, LineGoingDeadDuringAnSmsReadKeepsWhatWasReadAndAReplugReadsAll)
+{
+    // The version read, then entries 00..19 answered, then the line drops.
+    sim::LineTiming dying;
+    dying.latencyMs = 5;
+    dying.hangupAfter = 1 + 20;
+    plugIn(dying);
+    open();
+
+    window().pages()->setCurrentIndex(1);
+    click("btn_area_r");
+    ASSERT_TRUE(waitForMessageCount("No Response", 1));
+    EXPECT_EQ(countOf("areainf read receive completes"), 0u);
+    SmsPage &sms = window().smsPage();
+    EXPECT_EQ(sms.cell(3, 1), "Entry 00");
+    EXPECT_EQ(sms.cell(3, 20), "Entry 19");
+    EXPECT_EQ(sms.cell(3, 21), "") << "entry 20 was never answered";
+    EXPECT_LT(idleLoad(), 0.1);
+
+    close();
+    plugIn(sim::LineTiming{});
+    open();
+    click("btn_area_r");
+    ASSERT_TRUE(waitForMessageCount("areainf read receive completes", 1, 60000));
+    EXPECT_EQ(sms.cell(3, 21), "Entry 20");
+    EXPECT_EQ(sms.cell(11, 14), "Entry 63");
+    close();
+}
+
+TEST_F(LineFaults, MisbehavingUnitsNeverStopTheWindow)
+{
+    struct Case {
+        const char *name;
+        std::function<void(sim::LineTiming &)> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"noise", [](sim::LineTiming &t) { t.garbage = true; }},
+        {"answers twice", [](sim::LineTiming &t) { t.repeatGapMs = 300; }},
+        {"debug line inside every reply", [](sim::LineTiming &t) { t.chatterInReplies = true; }},
+        {"bursts 150 ms apart",
+         [](sim::LineTiming &t) {
+             t.splitGapMs = 150;
+             t.bursts = 4;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::LineTiming timing;
+        timing.latencyMs = 5;
+        c.setUp(timing);
+        plugIn(timing);
+        m_box.shown.clear();
+        open();
+        // Each answer, whatever it holds, completes its exchange. The write goes first: a
+        // read fills the page with whatever came back, numbers included.
+        SettingsPage &page = window().settingsPage();
+        page.setText(SettingsBox::edt_port1, "7001");
+        page.setText(SettingsBox::edt_port2, "7002");
+        page.setText(SettingsBox::Edit1, "1234");
+        click("btn2");
+        ASSERT_TRUE(waitForMessageCount("sysinf write completes", 1));
+        click("btn1");
+        ASSERT_TRUE(waitForMessageCount("sysinf read receive completes", 1));
+        EXPECT_EQ(countOf("No Response"), 0u);
+        close();
+        // Whatever the unit still had queued goes nowhere once the port is closed.
+        EXPECT_LT(idleLoad(), 0.1);
+    }
+    // And a sound unit reads back what the last write sent.
+    plugIn(sim::LineTiming{});
+    m_box.shown.clear();
+    SettingsPage &page = window().settingsPage();
+    page.setText(SettingsBox::edt_port1, "7001");
+    page.setText(SettingsBox::edt_port2, "7002");
+    page.setText(SettingsBox::Edit1, "1234");
+    page.setText(SettingsBox::edt_g_apn, "apn.after.faults");
+    open();
+    click("btn2");
+    ASSERT_TRUE(waitForMessageCount("sysinf write completes", 1));
+    window().settingsPage().setText(SettingsBox::edt_g_apn, "");
+    click("btn1");
+    ASSERT_TRUE(waitForMessageCount("sysinf read receive completes", 1));
+    EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn).substr(0, 16),
+              "apn.after.faults");
+    close();
+}
+
+}  // namespace
+}  // namespace cid::ui

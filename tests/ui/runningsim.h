@@ -6,7 +6,7 @@
 
 #include "sim/ptyhost.h"
 
-namespace cid::ui::test {
+namespace cid::test {
 
 // A simulated converter on its own thread for the length of a test.
 class RunningSim {
@@ -35,4 +35,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace cid::ui::test
+}  // namespace cid::test
