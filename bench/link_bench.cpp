@@ -22,6 +22,7 @@
 #include "link/tcomm.h"
 #include "support/postqueue.h"
 #include "support/pty.h"
+#include "table.h"
 
 using namespace std::chrono;
 using cid::Bytes;
@@ -186,6 +187,31 @@ int main(int argc, char **argv)
     std::sort(ms.begin(), ms.end());
     std::printf("close      silent peer, %d closes: median %.3f ms  p99 %.3f ms  max %.3f ms\n",
                 closes, ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+
+    using cid::bench::format;
+    using cid::bench::row;
+    const auto lostOf = [](const RunResult &r) { return r.sent - std::min(r.sent, r.received); };
+    const double lineLoad = 100.0 * line.cpuMsOurs / (line.wallS * 1e3);
+    row("receive at line rate: bytes lost",
+        format("%llu of %llu", static_cast<unsigned long long>(lostOf(line)),
+               static_cast<unsigned long long>(line.sent)),
+        "0", lostOf(line) == 0 && line.wrong == 0);
+    row("receive at line rate: CPU per byte, core load",
+        format("%.2f us, %.2f %%",
+               line.received ? line.cpuMsOurs * 1e3 / double(line.received) : 0.0, lineLoad),
+        "< 5 % of a core", lineLoad < 5.0);
+    const double fastRate = fast.received / fast.wallS / 1e6;
+    row("receive unpaced: bytes lost",
+        format("%llu of %llu", static_cast<unsigned long long>(lostOf(fast)),
+               static_cast<unsigned long long>(fast.sent)),
+        "0", lostOf(fast) == 0 && fast.wrong == 0);
+    row("receive unpaced: rate, CPU per byte",
+        format("%.2f MB/s, %.2f us", fastRate,
+               fast.received ? fast.cpuMsOurs * 1e3 / double(fast.received) : 0.0),
+        ">= 1.1 MB/s", fastRate >= 1.1);
+    row("close with a silent peer: median / p99 / max",
+        format("%.2f / %.2f / %.2f ms", ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()),
+        "< 100 ms", ms.back() < 100.0);
 
     const bool ok = line.received == line.sent && line.wrong == 0 && fast.received == fast.sent &&
                     fast.wrong == 0;

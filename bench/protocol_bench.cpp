@@ -28,6 +28,7 @@
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
+#include "table.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -190,6 +191,13 @@ int main(int argc, char **argv)
         for (auto [elapsed, floorMs] : runs)
             ratios.push_back(elapsed / floorMs);
         std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        cid::bench::row(std::string(name) + ": time / protocol floor" +
+                            (runs.size() > 1 ? " (median of " + std::to_string(runs.size()) + ")"
+                                             : std::string()),
+                        cid::bench::format("%.0f / %.0f ms = %.3f", runs.back().first,
+                                           runs.back().second, median),
+                        "<= 1.02", median <= 1.02);
         std::printf(
             "%-16s runs %3zu  last %9.1f ms  floor %9.1f ms  ratio median %.4f  worst %.4f\n", name,
             runs.size(), runs.back().first, runs.back().second, ratios[ratios.size() / 2],
@@ -220,6 +228,10 @@ int main(int argc, char **argv)
     std::printf(
         "collect window   ticks %zu  min %.2f ms  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
         w.size(), w.front(), w[w.size() / 2], w[w.size() * 99 / 100], w.back());
+    const double p99 = w[w.size() * 99 / 100];
+    cid::bench::row("collect window, first byte to tick: min / median / p99",
+                    cid::bench::format("%.1f / %.1f / %.1f ms", w.front(), w[w.size() / 2], p99),
+                    ">= 100, p99 < 105 ms", w.front() >= 100.0 && p99 < 105.0);
 
     host.comtest().togglecom(sim.port);
     kill(sim.pid, SIGTERM);

@@ -28,6 +28,7 @@
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/skin.h"
+#include "table.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ int main(int argc, char **argv)
         "start            first paint %.1f ms after main() (%.1f ms before QApplication)  "
         "resident %.1f MiB\n",
         paint.at, beforeApp, startRss);
+    cid::bench::row("window start: main() to first paint", cid::bench::format("%.0f ms", paint.at),
+                    "< 300 ms", paint.at >= 0 && paint.at < 300);
+    cid::bench::row("window start: resident memory", cid::bench::format("%.1f MiB", startRss),
+                    "< 80 MB", startRss * 1.048576 < 80);
 
     // Open the port as the user would; the version read runs, then chatter fills the line.
     configurator.mainWindow().portCombo()->setEditText(QString::fromStdString(port));
@@ -162,6 +167,19 @@ int main(int argc, char **argv)
         "max %.1f ms\n",
         seconds, static_cast<double>(received) / seconds, lateness.size(),
         lateness[lateness.size() / 2], lateness[lateness.size() * 99 / 100], lateness.back());
+    const double lateMax = lateness.back();
+    cid::bench::row(cid::bench::format("chatter %d s: heartbeat late, p99 / max", seconds),
+                    cid::bench::format("%.1f / %.1f ms (%.0f B/s received)",
+                                       lateness[lateness.size() * 99 / 100], lateMax,
+                                       static_cast<double>(received) / seconds),
+                    "<= 100 ms", lateMax <= 100);
+    if (!rss.empty()) {
+        // The first seconds fill the bounded memos; flat means the second half adds little.
+        const double half = rss[rss.size() / 2];
+        cid::bench::row(cid::bench::format("chatter %d s: resident at 1 s / half / end", seconds),
+                        cid::bench::format("%.1f / %.1f / %.1f MiB", rss.front(), half, rss.back()),
+                        "flat", rss.back() - half < 2.0);
+    }
     std::printf("memory           resident at 1 s %.1f MiB  at end %.1f MiB  max %.1f MiB\n",
                 rss.empty() ? 0 : rss.front(), rss.empty() ? 0 : rss.back(),
                 rss.empty() ? 0 : *std::max_element(rss.begin(), rss.end()));
