@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -128,9 +129,50 @@ TEST(CidsimProgram, PrintsItsPortAndAnswersThroughTheLink)
 
 TEST(CidsimProgram, RefusesABadOptionWithExitCodeTwo)
 {
-    SimProcess sim({"--no-such-option"});
-    EXPECT_EQ(sim.firstLine(5s), "") << "nothing on stdout";
-    EXPECT_EQ(sim.terminate(), 2);
+    for (const char *bad : {"--no-such-option", "--bursts", "--repeat"}) {
+        std::vector<std::string> args = {bad};
+        if (std::string(bad) == "--bursts")
+            args.push_back("1");  // one burst is no split
+        else if (std::string(bad) == "--repeat")
+            args.push_back("soon");
+        SimProcess sim(args);
+        EXPECT_EQ(sim.firstLine(5s), "") << bad << ": nothing on stdout";
+        EXPECT_EQ(sim.terminate(), 2) << bad;
+    }
+}
+
+TEST(CidsimProgram, MisbehavesAsItsOptionsSay)
+{
+    // Every answer twice, the second right behind the first, each with a debug line inside.
+    SimProcess sim({"--exit-with-parent", "--repeat", "0", "--chatter-in-replies"});
+    const std::string port = sim.firstLine(10s);
+    ASSERT_EQ(port.rfind("/dev/", 0), 0u) << "first line: " << port;
+
+    test::PostQueue post;
+    test::VirtualClock clock;
+    test::VirtualReplyTimer timer(clock);
+    test::RecordingWatchView watch;
+    test::RecordingLinkView view;
+    test::RecordingMessageBox box;
+    LinkHost host({post, timer, watch, view, box});
+    host.comtest().togglecom(port);
+    ASSERT_TRUE(host.comtest().iscomopen());
+    host.comtest().senddevice("#REFA\r\n");
+    ASSERT_TRUE(post.drainUntil(
+        [&] {
+            return std::count(host.recdata().received().begin(), host.recdata().received().end(),
+                              'k') == 2;
+        },
+        10s));
+    const Bytes reply = host.recdata().received();
+    const std::size_t line = reply.find("SendGprs=");
+    ASSERT_NE(line, Bytes::npos) << reply;
+    const std::size_t end = reply.find("\r\n", line);
+    ASSERT_NE(end, Bytes::npos) << reply;
+    const Bytes copy = "se" + reply.substr(line, end + 2 - line) + "tok";
+    EXPECT_EQ(reply, copy + copy);
+    host.comtest().togglecom(port);
+    EXPECT_EQ(sim.terminate(), 0);
 }
 
 }  // namespace
