@@ -357,6 +357,9 @@ TEST_F(CommOnPty, ThousandOpenCloseCyclesLeakNoDescriptorOrThread)
 
 TEST_F(CommOnPty, DestroyingAnOpenComponentStopsItsWorkers)
 {
+    // A sanitizer starts a helper thread of its own at the first thread a process makes; have
+    // that happen before counting.
+    std::thread([] {}).join();
     const int threads = test::threadCount();
     {
         TComm scoped(post);
