@@ -21,14 +21,6 @@ std::vector<VirtualClock::Ms> sendTimes(const EngineRig &rig)
     return times;
 }
 
-std::vector<std::string> messages(const EngineRig &rig)
-{
-    std::vector<std::string> texts;
-    for (const auto &s : rig.shown)
-        texts.push_back(s.text);
-    return texts;
-}
-
 // A distinct, complete entry for every number; some texts hold GBK bytes, 0xFF and blanks.
 struct Entry {
     Bytes partition, zone, message;
@@ -99,7 +91,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
 
     rig.actions.btn2Click();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"sysinf write completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf write completes"});
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_EQ(rig.sent[0].bytes.size(), 384u);
 
@@ -118,7 +110,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     again.device.feed(rig.sent[0].bytes);  // the same unit
     again.actions.btn1Click();
     again.settle();
-    EXPECT_EQ(messages(again), std::vector<std::string>{"sysinf read receive completes"});
+    EXPECT_EQ(again.messages(), std::vector<std::string>{"sysinf read receive completes"});
     const HeadlessForms &g = again.forms;
     // Texts come back with the 0xFF padding the write put after them (the device keeps the
     // field as it was sent); numbers come back as numbers.
@@ -152,7 +144,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
     fillGrid(rig.forms, sampleEntry);
     rig.actions.btn_area_wClick();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"areainf write receive completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"areainf write receive completes"});
     ASSERT_EQ(rig.sent.size(), 64u);
     for (int n = 0; n < 64; ++n) {
         SCOPED_TRACE(n);
@@ -163,7 +155,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
     cleardisplay(rig.forms);
     rig.actions.btn_area_rClick();
     rig.settle();
-    EXPECT_EQ(messages(rig).back(), "areainf read receive completes");
+    EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
     for (int n = 0; n < 64; ++n) {
         SCOPED_TRACE(n);
         const AreaPosition p = areaPosition(n);
@@ -177,7 +169,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
 
     rig.actions.btn_area_allclrClick();
     rig.settle();
-    EXPECT_EQ(messages(rig).back(), "areainf write receive completes");
+    EXPECT_EQ(rig.messages().back(), "areainf write receive completes");
     for (int n = 0; n < 64; ++n)
         EXPECT_EQ(rig.device.entry(n), sim::SmsEntry::blank()) << n;
     const AreaPosition last = areaPosition(63);
@@ -219,7 +211,7 @@ TEST(EngineEndToEnd, AMissedEntryIsAskedForAgainAndTheTransferCompletes)
     for (const auto &s : rig.sent)
         asked05 += s.bytes == "#RD05\r\n";
     EXPECT_EQ(asked05, 2);
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"areainf read receive completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"areainf read receive completes"});
     const AreaPosition p = areaPosition(5);
     EXPECT_EQ(rig.forms.cell(p.column + 2, p.row), "Five");
     EXPECT_EQ(rig.engine.retrycount(), 1) << "a success does not renew the budget";
@@ -238,7 +230,7 @@ TEST(EngineEndToEnd, All64EntriesShareOneBudgetOfTwoResends)
     rig.device.feed("#WD4012345Forty\r\n");
     rig.actions.btn_area_rClick();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"No Response"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
     EXPECT_EQ(rig.sent.back().bytes, "#RD60\r\n") << "the third miss ends the transfer";
     const AreaPosition p = areaPosition(40);
     EXPECT_EQ(rig.forms.cell(p.column + 2, p.row), "Forty") << "entries read so far stay";
@@ -256,7 +248,7 @@ TEST(EngineEndToEnd, ACommandGivenDuringATransferReplacesIt)
     ASSERT_LT(writesSoFar, 64u);
     rig.actions.btn_area_rClick();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"areainf read receive completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"areainf read receive completes"});
     EXPECT_EQ(rig.sent[writesSoFar].bytes, "#RD00\r\n") << "the read starts at entry 00";
     int writes = 0;
     for (const auto &s : rig.sent)
@@ -275,13 +267,13 @@ TEST(EngineEndToEnd, ASaveAfterAnAbandonedClearWritesTheGrid)
     };
     rig.actions.btn_area_allclrClick();
     rig.settle();
-    ASSERT_EQ(messages(rig), std::vector<std::string>{"No Response"});
+    ASSERT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
 
     silent = false;
     fillGrid(rig.forms, sampleEntry);
     rig.actions.btn_area_wClick();
     rig.settle();
-    EXPECT_EQ(messages(rig).back(), "areainf write receive completes");
+    EXPECT_EQ(rig.messages().back(), "areainf write receive completes");
     for (int n = 0; n < 64; ++n) {
         const Entry e = sampleEntry(n);
         EXPECT_EQ(rig.device.entry(n), (sim::SmsEntry{e.partition, e.zone, e.message})) << n;
@@ -297,7 +289,7 @@ TEST(EngineEndToEnd, APortThatIsNotANumberIsNamedAndNothingIsSent)
     EXPECT_TRUE(rig.sent.empty());
     std::vector<std::string> expected(3, "'12a' is not a valid integer value");
     expected.push_back("No Response");
-    EXPECT_EQ(messages(rig), expected);
+    EXPECT_EQ(rig.messages(), expected);
     EXPECT_EQ(rig.shown.back().at, 1500);
 }
 
@@ -316,7 +308,7 @@ TEST(EngineEndToEnd, ANestedTickWhileABoxIsOpenReachesOnlyTheMonitor)
     };
     rig.actions.btn_rmacClick();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"versioninf receive completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"versioninf receive completes"});
     EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hi"}) << "shown once, not again after";
     EXPECT_TRUE(rig.host.recdata().received().empty());
     EXPECT_EQ(rig.engine.pendingcode(), 0);
@@ -332,7 +324,7 @@ TEST(EngineEndToEnd, DebugLinesMixedIntoARepliesReachTheMonitor)
     rig.actions.N3Click();
     rig.settle();
     EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":abc"});
-    EXPECT_TRUE(messages(rig).empty()) << "a reset answer that is not exactly setok ends silently";
+    EXPECT_TRUE(rig.messages().empty()) << "a reset answer that is not exactly setok ends silently";
     EXPECT_EQ(rig.engine.pendingcode(), 0);
 }
 
@@ -351,14 +343,14 @@ TEST(EngineEndToEnd, FactoryResetEmptiesThePageAtOnceWhenTheLinkIsOpen)
     EXPECT_FALSE(rig.forms.tick(2, 2));
     EXPECT_EQ(rig.forms.protocolIndex(), 1);
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"恢復出廠設置成功"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"恢復出廠設置成功"});
 
     EngineRig closed;
     closed.linkOpen = false;
     closed.forms.setText(SettingsBox::edt_g_apn, "apn");
     closed.actions.N3Click();
     closed.settle();
-    EXPECT_EQ(messages(closed), std::vector<std::string>{"not open"});
+    EXPECT_EQ(closed.messages(), std::vector<std::string>{"not open"});
     EXPECT_EQ(closed.forms.text(SettingsBox::edt_g_apn), "apn");
 }
 

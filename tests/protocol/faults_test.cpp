@@ -16,14 +16,6 @@ namespace {
 using test::EngineRig;
 using test::VirtualClock;
 
-std::vector<std::string> messages(const EngineRig &rig)
-{
-    std::vector<std::string> texts;
-    for (const auto &s : rig.shown)
-        texts.push_back(s.text);
-    return texts;
-}
-
 sim::SmsEntry entryFor(int n)
 {
     // Distinct per entry, so an answer landing on the wrong entry shows.
@@ -132,7 +124,7 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
         rig.actions.btn_area_wClick();
         rig.settle();
         EXPECT_EQ(requestsStartingWith(rig, from, "#WD"), 64);
-        EXPECT_EQ(messages(rig),
+        EXPECT_EQ(rig.messages(),
                   (std::vector<std::string>{
                       "versioninf receive completes", "sysinf read receive completes",
                       "areainf read receive completes", "areainf write receive completes"}));
@@ -146,7 +138,7 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
         rig.forms.setCell(3, 1, "stale");
         rig.actions.btn_area_rClick();
         rig.settle();
-        EXPECT_EQ(messages(rig).back(), "areainf read receive completes");
+        EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
         EXPECT_TRUE(gridHoldsTheDeviceTable(rig));
         expectIdle(rig, "after the sound read");
     }
@@ -165,7 +157,7 @@ TEST(MisbehavingUnit, BurstsMoreThanTheCollectWindowApartAreTakenAsTheyCome)
     rig.forms.setText(SettingsBox::Edit1, "ABCD");
     rig.actions.btn1Click();
     rig.settle();
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"sysinf read receive completes"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf read receive completes"});
     ASSERT_EQ(rig.shown.size(), 1u);
     // The request is under a millisecond on the wire; 20 ms latency, then the 100 ms window.
     EXPECT_EQ(rig.shown[0].at, 20 + 100);
@@ -184,7 +176,7 @@ TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWa
     rig.actions.btn_area_rClick();
     rig.settle();
 
-    EXPECT_EQ(messages(rig), std::vector<std::string>{"No Response"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
     ASSERT_EQ(rig.sent.size(), 13u) << "ten answered, then entry 10 sent three times";
     for (std::size_t i = 10; i < 13; ++i)
         EXPECT_EQ(rig.sent[i].bytes, "#RD10\r\n");
@@ -202,7 +194,7 @@ TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWa
     rig.lineDown = false;
     rig.actions.btn_area_rClick();
     rig.settle();
-    EXPECT_EQ(messages(rig).back(), "areainf read receive completes");
+    EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
     EXPECT_TRUE(gridHoldsTheDeviceTable(rig));
     expectIdle(rig, "after the second read");
 }

@@ -97,21 +97,28 @@ private:
     int m_out = -1;
 };
 
+// Our own serial link, opened on the simulator's port.
+struct Link {
+    explicit Link(const std::string &port) { host.comtest().togglecom(port); }
+    test::PostQueue post;
+    test::VirtualClock clock;
+    test::VirtualReplyTimer timer{clock};
+    test::RecordingWatchView watch;
+    test::RecordingLinkView view;
+    test::RecordingMessageBox box;
+    LinkHost host{{post, timer, watch, view, box}};
+};
+
 TEST(CidsimProgram, PrintsItsPortAndAnswersThroughTheLink)
 {
     SimProcess sim({"--exit-with-parent", "--model", "TEST-MODEL"});
     const std::string port = sim.firstLine(10s);
     ASSERT_EQ(port.rfind("/dev/", 0), 0u) << "first line: " << port;
 
-    test::PostQueue post;
-    test::VirtualClock clock;
-    test::VirtualReplyTimer timer(clock);
-    test::RecordingWatchView watch;
-    test::RecordingLinkView view;
-    test::RecordingMessageBox box;
-    LinkHost host({post, timer, watch, view, box});
-    host.comtest().togglecom(port);
-    ASSERT_TRUE(host.comtest().iscomopen());
+    Link link(port);
+    ASSERT_TRUE(link.host.comtest().iscomopen());
+    LinkHost &host = link.host;
+    test::PostQueue &post = link.post;
     host.comtest().senddevice("#RMAC\r\n");
     ASSERT_TRUE(post.drainUntil(
         [&] {
@@ -148,15 +155,10 @@ TEST(CidsimProgram, MisbehavesAsItsOptionsSay)
     const std::string port = sim.firstLine(10s);
     ASSERT_EQ(port.rfind("/dev/", 0), 0u) << "first line: " << port;
 
-    test::PostQueue post;
-    test::VirtualClock clock;
-    test::VirtualReplyTimer timer(clock);
-    test::RecordingWatchView watch;
-    test::RecordingLinkView view;
-    test::RecordingMessageBox box;
-    LinkHost host({post, timer, watch, view, box});
-    host.comtest().togglecom(port);
-    ASSERT_TRUE(host.comtest().iscomopen());
+    Link link(port);
+    ASSERT_TRUE(link.host.comtest().iscomopen());
+    LinkHost &host = link.host;
+    test::PostQueue &post = link.post;
     host.comtest().senddevice("#REFA\r\n");
     ASSERT_TRUE(post.drainUntil(
         [&] {

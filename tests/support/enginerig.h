@@ -56,6 +56,15 @@ public:
         std::string text;
     };
 
+    // The texts of every message box so far, in order.
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> texts;
+        for (const Shown &s : shown)
+            texts.push_back(s.text);
+        return texts;
+    }
+
     VirtualClock clock;
     VirtualReplyTimer timer{clock};
     PostQueue post;
