@@ -21,9 +21,9 @@
 
 #include "base/codec.h"
 #include "link/linkhost.h"
-#include "protocol/engine.h"
+#include "protocol/assembly.h"
 #include "protocol/headlessforms.h"
-#include "protocol/pages.h"
+#include "protocol/pageactions.h"
 #include "protocol/statusbar.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
@@ -142,25 +142,25 @@ int main(int argc, char **argv)
     cid::QtEventPump pump;
     Views views;
     Messages box;
-    cid::LinkHost host({post, timer, views, views, box});
     cid::HeadlessForms forms;
     cid::Codec codec("GBK");
-    cid::ttstatusbar statusbar(forms, host.recdata(), timer, codec);
+    // Counts the bytes of each request on its way to the port connection.
     struct Connection : cid::DeviceConnection {
-        explicit Connection(cid::Tcomtest &com) : m_com(com) {}
-        bool iscomopen() const override { return m_com.iscomopen(); }
+        bool iscomopen() const override { return m_com->iscomopen(); }
         void senddevice(cid::BytesView text) override
         {
             sentBytes.push_back(text.size());
-            m_com.senddevice(text);
+            m_com->senddevice(text);
         }
         std::vector<std::size_t> sentBytes;
-        cid::Tcomtest &m_com;
-    } connection(host.comtest());
-    cid::tmonitor engine(cid::EngineSeams{connection, host.recdata(), timer, forms, forms, forms,
-                                          forms, box, statusbar, codec});
-    cid::FormActions actions(engine, connection, forms, forms, forms);
-    TickClock ticks(engine, host);
+        cid::Tcomtest *m_com = nullptr;
+    } connection;
+    cid::EngineAssembly parts(cid::AssemblySeams{post, timer, box, views, views, forms, forms,
+                                                 forms, forms, forms, codec, &connection});
+    connection.m_com = &parts.link.comtest();
+    cid::LinkHost &host = parts.link;
+    cid::PageActions &actions = parts.actions;
+    TickClock ticks(parts.engine, host);
     host.setReplyHandler(&ticks);
 
     host.comtest().togglecom(sim.port);
@@ -212,11 +212,11 @@ int main(int argc, char **argv)
         forms.setCell(p.column + 2, p.row, "Zone " + std::to_string(n) + " alarm, front door");
     }
     std::vector<std::pair<double, double>> smsWrite, smsRead, setRead, setWrite;
-    smsWrite.push_back(run("areainf write receive completes", [&] { actions.btn_area_wClick(); }));
-    smsRead.push_back(run("areainf read receive completes", [&] { actions.btn_area_rClick(); }));
+    smsWrite.push_back(run("areainf write receive completes", [&] { actions.writeSmsTable(); }));
+    smsRead.push_back(run("areainf read receive completes", [&] { actions.readSmsTable(); }));
     for (int i = 0; i < rounds; ++i) {
-        setRead.push_back(run("sysinf read receive completes", [&] { actions.btn1Click(); }));
-        setWrite.push_back(run("sysinf write completes", [&] { actions.btn2Click(); }));
+        setRead.push_back(run("sysinf read receive completes", [&] { actions.readSettings(); }));
+        setWrite.push_back(run("sysinf write completes", [&] { actions.writeSettings(); }));
     }
     report("sms read", smsRead);
     report("sms write", smsWrite);

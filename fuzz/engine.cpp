@@ -15,32 +15,32 @@ namespace {
 constexpr int kMaxSteps = 96;
 constexpr cid::test::VirtualClock::Ms kMaxVirtualMs = 30000;
 
-void press(cid::FormActions &actions, int button)
+void press(cid::PageActions &actions, int button)
 {
     switch (button) {
         case 0:
-            actions.btn_rmacClick();
+            actions.readVersion();
             break;
         case 1:
-            actions.btn1Click();
+            actions.readSettings();
             break;
         case 2:
-            actions.btn2Click();
+            actions.writeSettings();
             break;
         case 3:
-            actions.btn_area_rClick();
+            actions.readSmsTable();
             break;
         case 4:
-            actions.btn_area_wClick();
+            actions.writeSmsTable();
             break;
         case 5:
-            actions.btn_area_allclrClick();
+            actions.clearSmsTable();
             break;
         case 6:
-            actions.N3Click();
+            actions.factoryReset();
             break;
         default:
-            actions.btn_monitorClick();
+            actions.toggleMonitor();
             break;
     }
 }

@@ -69,6 +69,33 @@ public:
     virtual void showLinkPicture(LinkPicture picture) = 0;
 };
 
+// Who looks at the receive buffer on each reply-timer tick: the command engine. The link's one
+// call into the protocol, so the protocol never needs the serial component's headers.
+class ReplyHandler {
+public:
+    virtual ~ReplyHandler() = default;
+    virtual void checkreply() = 0;
+};
+
+// Lets the engine run while someone waits for it (cidctl's commands, a test): timer ticks,
+// received bytes and posted work are handled on the main thread until what is waited for has
+// happened. The waiter never sees the loop itself.
+class EventPump {
+public:
+    // No time limit for runUntil.
+    static constexpr int kForever = -1;
+
+    virtual ~EventPump() = default;
+
+    // Handles events until done() holds, timeoutMs passes (kForever: never) or a stop is
+    // requested. done() is asked before the first wait and after every batch of events.
+    // Returns done().
+    virtual bool runUntil(const std::function<bool()> &done, int timeoutMs) = 0;
+
+    // True once the user asked the program to stop (SIGINT, SIGTERM). Stays true.
+    virtual bool interrupted() const = 0;
+};
+
 // The port combo box cbb_serial, as the port list fills it.
 class PortListView {
 public:

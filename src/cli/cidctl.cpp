@@ -18,14 +18,6 @@ namespace cid::cli {
 
 namespace {
 
-// The engine's completion messages, as it shows them.
-constexpr std::string_view kVersionDone = "versioninf receive completes";
-constexpr std::string_view kSettingsReadDone = "sysinf read receive completes";
-constexpr std::string_view kSettingsWriteDone = "sysinf write completes";
-constexpr std::string_view kAreaReadDone = "areainf read receive completes";
-constexpr std::string_view kAreaWriteDone = "areainf write receive completes";
-constexpr std::string_view kFactoryDone = "恢復出廠設置成功";
-
 // One command line's run: the options, the host and, once the port is open, the engine.
 class Run {
 public:
@@ -48,9 +40,22 @@ private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
     // version. Returns the exit status when that failed.
     std::optional<int> start(bool bare = false);
-    // The exit status for a wait that did not complete; says why.
+    // The exit status of a wait; says why when it did not complete.
     int failure(const WaitResult &result, std::string_view step, int timeoutMs);
+    // Clicks and waits for the command to end; the exit status when it did not complete.
+    std::optional<int> perform(const std::function<void()> &click, std::string_view step,
+                               int timeoutMs);
     std::string utf8(BytesView bytes) const { return Codec::toUtf8(m_codec.decode(bytes)); }
+    // A reply as the watch window shows it: 0x00 and 0xFF as blanks.
+    static Bytes blankedReply(BytesView reply)
+    {
+        Bytes shown(reply);
+        for (char &c : shown) {
+            if (c == '\0' || c == '\xFF')
+                c = ' ';
+        }
+        return shown;
+    }
 
     Host &m_host;
     const Options &m_options;
@@ -69,9 +74,8 @@ std::optional<int> Run::start(bool bare)
     if (bare) {
         open();
     } else {
-        const WaitResult version =
-            s.run(open, kVersionDone, m_host.limits.commandMs, [&] { return !opened; });
-        if (opened && version.outcome != Outcome::Completed)
+        const WaitResult version = s.run(open, m_host.limits.commandMs);
+        if (opened && !version.completed())
             return failure(version, "version read", m_host.limits.commandMs);
     }
     if (opened)
@@ -89,37 +93,55 @@ std::optional<int> Run::start(bool bare)
 int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
 {
     const std::string what(step);
-    switch (result.outcome) {
-        case Outcome::Completed:
-            return kExitDone;
-        case Outcome::NoResponse:
-            say("no response from the device on " + m_port + " (" + what + ")");
-            return kExitNoResponse;
-        case Outcome::Refused:
-            say(what + " refused: " + result.message + "; nothing was sent");
-            return kExitRefused;
-        case Outcome::EndedSilently:
-            say(what + " ended without an answer");
-            return kExitFailed;
-        case Outcome::Unexpected:
-            say("unexpected message during " + what + ": " + result.message);
-            return kExitFailed;
-        case Outcome::TimedOut:
+    if (!result.outcome) {
+        if (result.interrupted) {
+            say("interrupted");
+        } else {
             say("gave up waiting for the device (" + what + ") after " +
                 std::to_string((timeoutMs + 999) / 1000) + " s");
+        }
+        return kExitFailed;
+    }
+    const Outcome &outcome = *result.outcome;
+    switch (outcome.result) {
+        case Result::Completed:
+            return kExitDone;
+        case Result::NoResponse:
+            say("no response from the device on " + m_port + " (" + what + ")");
+            return kExitNoResponse;
+        case Result::InputRefused:
+            say(what + " refused: " + outcome.message + "; nothing was sent");
+            return kExitRefused;
+        case Result::DeviceRefused:
+            say("the device answered the " + what + " with " +
+                jsonQuoted(utf8(blankedReply(outcome.reply))) + " instead of \"setok\": the " +
+                (outcome.operation == Operation::FactoryReset ? "reset" : "command") +
+                " is not confirmed");
             return kExitFailed;
-        case Outcome::Interrupted:
-            say("interrupted");
+        case Result::NotOpen:
+        case Result::Replaced:
+            say("unexpected message during " + what + ": " +
+                (outcome.message.empty() ? std::string(operationName(outcome.operation)) + " ended"
+                                         : outcome.message));
             return kExitFailed;
     }
     return kExitFailed;
+}
+
+std::optional<int> Run::perform(const std::function<void()> &click, std::string_view step,
+                                int timeoutMs)
+{
+    const WaitResult r = m_session->run(click, timeoutMs);
+    if (r.completed())
+        return std::nullopt;
+    return failure(r, step, timeoutMs);
 }
 
 int Run::info()
 {
     if (auto failed = start())
         return *failed;
-    const CliForms &f = m_session->forms();
+    const HeadlessForms &f = m_session->forms();
     const std::string model = utf8(trimTrailingBlanks(f.model));
     const std::string version = utf8(trimTrailingBlanks(f.version));
     const std::string imei = utf8(trimTrailingBlanks(f.imei));
@@ -141,16 +163,14 @@ int Run::read()
     Session &s = *m_session;
     const Limits &limits = m_host.limits;
     if (m_options.parts != Parts::SmsOnly) {
-        const WaitResult r =
-            s.run([&] { s.actions().btn1Click(); }, kSettingsReadDone, limits.commandMs);
-        if (r.outcome != Outcome::Completed)
-            return failure(r, "settings read", limits.commandMs);
+        if (auto failed =
+                perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
+            return *failed;
     }
     if (m_options.parts != Parts::SettingsOnly) {
-        const WaitResult r =
-            s.run([&] { s.actions().btn_area_rClick(); }, kAreaReadDone, limits.transferMs);
-        if (r.outcome != Outcome::Completed)
-            return failure(r, "SMS table read", limits.transferMs);
+        if (auto failed =
+                perform([&] { s.actions().readSmsTable(); }, "SMS table read", limits.transferMs))
+            return *failed;
     }
     s.close();
 
@@ -199,7 +219,7 @@ int Run::write()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    CliForms &forms = s.forms();
+    HeadlessForms &forms = s.forms();
     const Limits &limits = m_host.limits;
     const bool settings = m_options.parts != Parts::SmsOnly;
     const bool sms = m_options.parts != Parts::SettingsOnly;
@@ -207,10 +227,9 @@ int Run::write()
     // A profile holds neither the account number nor the new SIM PIN: read the device's first,
     // so the write sends back what the device has.
     if (settings) {
-        const WaitResult r =
-            s.run([&] { s.actions().btn1Click(); }, kSettingsReadDone, limits.commandMs);
-        if (r.outcome != Outcome::Completed)
-            return failure(r, "settings read", limits.commandMs);
+        if (auto failed =
+                perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
+            return *failed;
     }
     // Loading only ever adds ticks; the profile's ticks are all the ticks there should be.
     for (int n = 1; n <= 5; ++n) {
@@ -227,21 +246,19 @@ int Run::write()
 
     // An SMS table that would fail its check must not leave the settings half written.
     if (sms && !s.engine().areacheck()) {
-        say(file + " refused: SMS entry incomplete: " + s.messages().back() +
+        say(file + " refused: SMS entry incomplete: " + s.outcomes().back().message +
             "; nothing was written");
         return kExitRefused;
     }
     if (settings) {
-        const WaitResult r =
-            s.run([&] { s.actions().btn2Click(); }, kSettingsWriteDone, limits.commandMs);
-        if (r.outcome != Outcome::Completed)
-            return failure(r, "settings write", limits.commandMs);
+        if (auto failed =
+                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs))
+            return *failed;
     }
     if (sms) {
-        const WaitResult r =
-            s.run([&] { s.actions().btn_area_wClick(); }, kAreaWriteDone, limits.transferMs);
-        if (r.outcome != Outcome::Completed)
-            return failure(r, "SMS table write", limits.transferMs);
+        if (auto failed =
+                perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
+            return *failed;
     }
     return kExitDone;
 }
@@ -251,8 +268,7 @@ int Run::smsClear()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    const WaitResult r = s.run([&] { s.actions().btn_area_allclrClick(); }, kAreaWriteDone,
-                               m_host.limits.transferMs);
+    const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_host.limits.transferMs);
     return failure(r, "SMS table clear", m_host.limits.transferMs);
 }
 
@@ -261,18 +277,7 @@ int Run::factoryReset()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    // Any answer but exactly "setok" ends the command without a message: the code goes back
-    // to none and the timer stays off.
-    const auto endedWithoutConfirmation = [&] {
-        return s.engine().pendingcode() == proto::kNone && !s.link().tmr1().enabled();
-    };
-    const WaitResult r = s.run([&] { s.actions().N3Click(); }, kFactoryDone,
-                               m_host.limits.commandMs, endedWithoutConfirmation);
-    if (r.outcome == Outcome::EndedSilently) {
-        say("the device answered the factory reset with " + jsonQuoted(utf8(s.lastReply())) +
-            " instead of \"setok\": the reset is not confirmed");
-        return kExitFailed;
-    }
+    const WaitResult r = s.run([&] { s.actions().factoryReset(); }, m_host.limits.commandMs);
     return failure(r, "factory reset", m_host.limits.commandMs);
 }
 

@@ -1,28 +1,12 @@
 #include "cli/session.h"
 
 #include "cli/format.h"
-#include "protocol/codecs.h"
 #include "protocol/constants.h"
 
 namespace cid::cli {
 
-namespace {
-constexpr std::string_view kNoResponse = "No Response";
-}
-
-bool isConversionFailure(std::string_view message)
-{
-    // Built the same way the engine builds it, so both change together.
-    const std::string sample = proto::notAnIntegerMessage("");
-    const std::string_view prefix = std::string_view(sample).substr(0, sample.find('\''));
-    const std::string_view suffix = std::string_view(sample).substr(sample.rfind('\''));
-    return message.size() >= prefix.size() + 1 + suffix.size() && message.starts_with(prefix) &&
-           message[prefix.size()] == '\'' && message.ends_with(suffix);
-}
-
 void Session::PrintingMessageBox::show(const std::string &utf8Text)
 {
-    shown.push_back(utf8Text);
     if (m_quiet)
         return;
     m_progress.breakLine();
@@ -36,15 +20,11 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
                            : host.errIsTerminal ? ProgressReport::Style::Bar
                                                 : ProgressReport::Style::Lines),
       m_box(host.err, m_progress, quiet),
-      m_link({host.post, host.timer, m_watch, m_linkView, m_box}),
-      m_statusbar(m_forms, m_link.recdata(), m_link.tmr1(), codec),
-      m_engine({m_link.comtest(), m_link.recdata(), m_link.tmr1(), m_forms, m_forms, m_forms,
-                m_forms, m_box, m_statusbar, codec}),
-      m_actions(m_engine, m_link.comtest(), m_forms, m_forms, m_forms)
+      m_parts({host.post, host.timer, m_box, m_watch, m_linkView, m_forms, m_forms, m_forms,
+               m_forms, m_forms, codec})
 {
-    m_link.setReplyHandler(&m_engine);
-    m_forms.onRefresh = [this] { refreshProgress(); };
-    m_link.cm1().onRequestHangup = [this, quiet](TComm &) {
+    m_parts.engine.addObserver(this);
+    m_parts.link.cm1().onRequestHangup = [this, quiet](TComm &) {
         if (m_hungUp)
             return;
         m_hungUp = true;
@@ -58,20 +38,18 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
 Session::~Session()
 {
     close();
-    // The timer outlives us (the host owns it): it must not tick into a dead link host.
-    m_host.timer.setEnabled(false);
-    m_host.timer.setTickHandler({});
-    m_link.cm1().onRequestHangup = {};
-    m_forms.onRefresh = {};
+    m_parts.link.cm1().onRequestHangup = {};
+    m_parts.engine.removeObserver(this);
 }
 
 bool Session::open(const std::string &port, bool readVersion, std::string &why)
 {
+    Tcomtest &com = m_parts.link.comtest();
     if (readVersion)
-        m_actions.btn_opencomClick(m_link.comtest(), port);
+        m_parts.actions.openOrClosePort(com, port);
     else
-        m_link.comtest().togglecom(port);
-    if (m_link.comtest().iscomopen())
+        com.togglecom(port);
+    if (com.iscomopen())
         return true;
     why = openFailure();
     return false;
@@ -79,7 +57,7 @@ bool Session::open(const std::string &port, bool readVersion, std::string &why)
 
 std::string Session::openFailure()
 {
-    const Tcomtest &com = m_link.comtest();
+    const Tcomtest &com = m_parts.link.comtest();
     const std::string error = trimTrailingBlanks(com.lastOpenError());
     const std::string &reason = com.lastOpenReason();
     if (error.empty())
@@ -89,38 +67,25 @@ std::string Session::openFailure()
 
 void Session::close()
 {
-    if (m_link.comtest().iscomopen())
-        m_link.comtest().togglecom({});
+    if (m_parts.link.comtest().iscomopen())
+        m_parts.link.comtest().togglecom({});
 }
 
-WaitResult Session::run(const std::function<void()> &click, std::string_view completion,
-                        int timeoutMs, const std::function<bool()> &endedSilently)
+WaitResult Session::run(const std::function<void()> &click, int timeoutMs)
 {
-    const std::size_t mark = m_box.shown.size();
-    const auto messageCame = [&] { return m_box.shown.size() > mark; };
-    const auto silentEnd = [&] { return endedSilently && endedSilently(); };
+    const std::size_t mark = m_outcomes.size();
+    const auto ended = [&] { return m_outcomes.size() > mark; };
+    // A click that left nothing under way (a failed open, a refusal) has nothing to wait for.
+    const auto idle = [&] { return m_parts.engine.operation() == Operation::None; };
     click();
-    m_host.pump.runUntil([&] { return messageCame() || silentEnd(); }, timeoutMs);
+    m_host.pump.runUntil([&] { return ended() || idle(); }, timeoutMs);
     m_progress.breakLine();
 
     WaitResult result;
-    if (messageCame()) {
-        result.message = m_box.shown[mark];
-        if (result.message == completion)
-            result.outcome = Outcome::Completed;
-        else if (result.message == kNoResponse)
-            result.outcome = Outcome::NoResponse;
-        else if (isConversionFailure(result.message))
-            result.outcome = Outcome::Refused;
-        else
-            result.outcome = Outcome::Unexpected;
-    } else if (silentEnd()) {
-        result.outcome = Outcome::EndedSilently;
-    } else if (m_host.pump.interrupted()) {
-        result.outcome = Outcome::Interrupted;
-    } else {
-        result.outcome = Outcome::TimedOut;
-    }
+    if (ended())
+        result.outcome = m_outcomes[mark];
+    else
+        result.interrupted = m_host.pump.interrupted();
     return result;
 }
 
@@ -129,19 +94,23 @@ void Session::idle(const std::function<bool()> &stop, int timeoutMs)
     m_host.pump.runUntil(stop, timeoutMs);
 }
 
-void Session::refreshProgress()
+void Session::stepped(const Step &step)
 {
-    switch (m_engine.pendingcode()) {
-        case proto::kAreaRead:
-            m_progress.update("sms read", m_engine.areacount(), proto::kAreaEntries);
+    const char *what = nullptr;
+    switch (step.operation) {
+        case Operation::SmsRead:
+            what = "sms read";
             break;
-        case proto::kAreaWrite:
-            m_progress.update(m_engine.clearmode() ? "sms clear" : "sms write",
-                              m_engine.areacount(), proto::kAreaEntries);
+        case Operation::SmsWrite:
+            what = "sms write";
+            break;
+        case Operation::SmsClear:
+            what = "sms clear";
             break;
         default:
-            break;
+            return;  // one-record exchanges show no progress
     }
+    m_progress.update(what, step.index, step.count);
 }
 
 }  // namespace cid::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-// One cidctl run's engine: the same objects the window makes (link host, status bar, engine,
-// page actions) over headless forms, with the engine's message box printing to stderr and the
-// status-bar refresh driving the progress report. Commands click buttons and wait for the
-// engine's messages, exactly as a user of the window would.
+// One cidctl run's engine: the same assembly the window builds, over headless forms, with the
+// engine's message box printing to stderr and its step reports drawing the progress. Commands
+// click buttons and wait for the engine to report how the command ended, exactly as a user of
+// the window would wait for its message.
 //
 // Everything here runs on the main thread.
 
@@ -17,13 +17,10 @@
 
 #include "base/codec.h"
 #include "base/seams.h"
-#include "cli/eventpump.h"
 #include "cli/progress.h"
-#include "link/linkhost.h"
-#include "protocol/engine.h"
+#include "protocol/assembly.h"
 #include "protocol/headlessforms.h"
-#include "protocol/pages.h"
-#include "protocol/statusbar.h"
+#include "protocol/outcome.h"
 
 namespace cid::cli {
 
@@ -57,41 +54,20 @@ struct Host {
     Limits limits;
 };
 
-// The forms, telling whoever listens each time the engine refreshes the status bar.
-class CliForms : public HeadlessForms {
-public:
-    void setProgressPanel(const std::string &utf8) override
-    {
-        HeadlessForms::setProgressPanel(utf8);
-        if (onRefresh)
-            onRefresh();
-    }
-    std::function<void()> onRefresh;
-};
-
-// How a wait for the engine ended.
-enum class Outcome {
-    Completed,      // the completion message came
-    NoResponse,     // the engine gave up on a silent device
-    Refused,        // a settings box does not convert to a number ("... is not a valid integer
-                    // value"); nothing was sent
-    EndedSilently,  // the command ended without any message (the caller's condition)
-    Unexpected,     // some other message came first
-    TimedOut,       // the safety limit passed
-    Interrupted,    // the user asked to stop
-};
-
-// How a wait ended, and the message that ended it.
+// How a wait for the engine ended: the engine's own outcome, or no outcome because the wait
+// itself gave up.
 struct WaitResult {
-    Outcome outcome = Outcome::TimedOut;
-    std::string message;  // the message that ended the wait, if one did
+    std::optional<Outcome> outcome;  // the first end the engine reported after the click
+    bool interrupted = false;        // the user asked to stop
+    bool timedOut() const { return !outcome && !interrupted; }
+    bool completed() const { return outcome && outcome->result == Result::Completed; }
 };
 
 // The engine of one run, and the waits on it.
-class Session {
+class Session : private EngineObserver {
 public:
     Session(Host &host, const Codec &codec, bool quiet);
-    ~Session();
+    ~Session() override;
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
@@ -99,29 +75,27 @@ public:
     // at once), otherwise the bare connection. On failure returns false and `why` says what the
     // system said.
     bool open(const std::string &port, bool readVersion, std::string &why);
-    bool isOpen() { return m_link.comtest().iscomopen(); }
+    bool isOpen() { return m_parts.link.comtest().iscomopen(); }
     void close();
 
-    // Clicks (runs `click`) and lets the engine work until `completion` is shown, or another
-    // outcome. `endedSilently`, if given, ends the wait when no message is coming any more.
-    WaitResult run(const std::function<void()> &click, std::string_view completion, int timeoutMs,
-                   const std::function<bool()> &endedSilently = {});
+    // Clicks (runs `click`) and lets the engine work until it reports how a command ended. A
+    // click that starts nothing (a failed open) ends the wait at once, with no outcome.
+    WaitResult run(const std::function<void()> &click, int timeoutMs);
     // Lets the engine work until `stop` holds, the time passes or the user stops us.
     void idle(const std::function<bool()> &stop, int timeoutMs);
 
-    CliForms &forms() { return m_forms; }
-    tmonitor &engine() { return m_engine; }
-    FormActions &actions() { return m_actions; }
-    LinkHost &link() { return m_link; }
+    HeadlessForms &forms() { return m_forms; }
+    tmonitor &engine() { return m_parts.engine; }
+    PageActions &actions() { return m_parts.actions; }
+    LinkHost &link() { return m_parts.link; }
     const Codec &codec() const { return m_codec; }
-    const std::vector<std::string> &messages() const { return m_box.shown; }
+    // Every end the engine reported, in order.
+    const std::vector<Outcome> &outcomes() const { return m_outcomes; }
     bool hungUp() const { return m_hungUp; }
-    // The last reply as the watch window would show it (0x00 and 0xFF as blanks).
-    const Bytes &lastReply() const { return m_watch.reply; }
     ProgressReport &progress() { return m_progress; }
 
 private:
-    // The message box: a line on stderr (unless quiet), remembered for the waits.
+    // The message box: a line on stderr (unless quiet).
     class PrintingMessageBox : public MessageBox {
     public:
         PrintingMessageBox(std::ostream &err, ProgressReport &progress, bool quiet)
@@ -129,21 +103,19 @@ private:
         {
         }
         void show(const std::string &utf8Text) override;
-        std::vector<std::string> shown;
 
     private:
         std::ostream &m_err;
         ProgressReport &m_progress;
         bool m_quiet;
     };
-    // Nobody watches the raw traffic here; only the last reply is kept, to quote it.
-    class ReplyKeeper : public WatchView {
+    // Nobody watches the raw traffic here.
+    class NoWatchView : public WatchView {
     public:
         bool hexDisplay() const override { return false; }
         void appendLog(BytesView) override {}
-        void setReply(BytesView text) override { reply = Bytes(text); }
+        void setReply(BytesView) override {}
         void setEcho(BytesView) override {}
-        Bytes reply;
     };
     class NoLinkView : public LinkView {
     public:
@@ -151,24 +123,22 @@ private:
         void showLinkPicture(LinkPicture) override {}
     };
 
-    void refreshProgress();
+    // EngineObserver
+    void stepped(const Step &step) override;
+    void ended(const Outcome &outcome) override { m_outcomes.push_back(outcome); }
+
     std::string openFailure();
 
     Host &m_host;
     const Codec &m_codec;
     ProgressReport m_progress;
     PrintingMessageBox m_box;
-    ReplyKeeper m_watch;
+    NoWatchView m_watch;
     NoLinkView m_linkView;
-    CliForms m_forms;
-    LinkHost m_link;
-    ttstatusbar m_statusbar;
-    tmonitor m_engine;
-    FormActions m_actions;
+    HeadlessForms m_forms;
+    EngineAssembly m_parts;
+    std::vector<Outcome> m_outcomes;
     bool m_hungUp = false;
 };
-
-// The engine's conversion failure, "'%s' is not a valid integer value".
-bool isConversionFailure(std::string_view message);
 
 }  // namespace cid::cli

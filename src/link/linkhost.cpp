@@ -35,6 +35,12 @@ LinkHost::LinkHost(const Seams &seams, const SysApi &sys)
     m_recdata.setCollectms(100);
 }
 
+LinkHost::~LinkHost()
+{
+    m_timer.setEnabled(false);
+    m_timer.setTickHandler({});
+}
+
 void LinkHost::cm1ReceiveData(TComm &, const std::uint8_t *buffer, std::uint16_t length)
 {
     if (length == 0)

@@ -22,13 +22,6 @@
 
 namespace cid {
 
-// Who looks at the receive buffer on each tick (the command engine).
-class ReplyHandler {
-public:
-    virtual ~ReplyHandler() = default;
-    virtual void checkreply() = 0;
-};
-
 class LinkHost {
 public:
     struct Seams {
@@ -43,6 +36,10 @@ public:
     // device link: 115200 bit/s, 8 data bits, no parity, one stop bit, no flow control, DTR
     // and RTS held low, one byte per read, 100 ms between bytes.
     explicit LinkHost(const Seams &seams, const SysApi &sys = SysApi::system());
+    // The timer is the host's and may outlive us: it is stopped and let go of here.
+    ~LinkHost();
+    LinkHost(const LinkHost &) = delete;
+    LinkHost &operator=(const LinkHost &) = delete;
 
     void setReplyHandler(ReplyHandler *handler) { m_handler = handler; }
 

@@ -162,7 +162,7 @@ std::variant<Bytes, ConversionFailure> buildSettingsRecord(const SettingsValues 
          {std::pair{SettingsBox::edt_port1, kPort1}, std::pair{SettingsBox::edt_port2, kPort2}}) {
         const auto number = toInteger(page.box(box));
         if (!number)
-            return ConversionFailure{page.box(box)};
+            return ConversionFailure{page.box(box), box};
         record[offset] = static_cast<char>(*number & 0xFF);
         record[offset + 1] = static_cast<char>((*number / 256) & 0xFF);
     }
@@ -180,10 +180,10 @@ std::variant<Bytes, ConversionFailure> buildSettingsRecord(const SettingsValues 
     const Bytes high = "$" + account.substr(0, 2);
     const auto lowValue = toInteger(low);
     if (!lowValue)
-        return ConversionFailure{low};
+        return ConversionFailure{low, SettingsBox::Edit1};
     const auto highValue = toInteger(high);
     if (!highValue)
-        return ConversionFailure{high};
+        return ConversionFailure{high, SettingsBox::Edit1};
     record[kAccount] = static_cast<char>(*lowValue & 0xFF);
     record[kAccount + 1] = static_cast<char>(*highValue & 0xFF);
     return record;

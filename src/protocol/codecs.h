@@ -35,9 +35,11 @@ struct SettingsValues {
     Bytes &box(SettingsBox b) { return boxes[static_cast<std::size_t>(b)]; }
 };
 
-// The text a conversion failed on: a port box's text, or "$" and two account characters.
+// The text a conversion failed on: a port box's text, or "$" and two account characters; and
+// the box it came from.
 struct ConversionFailure {
     Bytes text;
+    SettingsBox box = SettingsBox::Edit1;
 };
 
 // Cut to `width` bytes, or pad to it with 0xFF.

@@ -17,6 +17,13 @@ constexpr SettingsBox kAllBoxes[] = {
     SettingsBox::edt_rname1,   SettingsBox::edt_rname2, SettingsBox::Edit1,
 };
 
+Outcome completed(std::string message)
+{
+    Outcome done;
+    done.message = std::move(message);
+    return done;
+}
+
 Bytes twoDigits(int n)
 {
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
@@ -24,44 +31,179 @@ Bytes twoDigits(int n)
 
 }  // namespace
 
+// ---- operations ----
+
+std::string_view operationName(Operation op)
+{
+    switch (op) {
+        case Operation::None:
+            return "no command";
+        case Operation::VersionRead:
+            return "version read";
+        case Operation::SettingsRead:
+            return "settings read";
+        case Operation::SettingsWrite:
+            return "settings write";
+        case Operation::SmsRead:
+            return "SMS table read";
+        case Operation::SmsWrite:
+            return "SMS table write";
+        case Operation::SmsClear:
+            return "SMS table clear";
+        case Operation::FactoryReset:
+            return "factory reset";
+    }
+    return "no command";
+}
+
 // ---- tgradualwork ----
+
+void tgradualwork::removeObserver(EngineObserver *observer)
+{
+    std::erase(m_observers, observer);
+}
+
+Operation tgradualwork::operationOf(std::uint8_t code) const
+{
+    switch (code) {
+        case kSettingsRead:
+            return Operation::SettingsRead;
+        case kSettingsWrite:
+            return Operation::SettingsWrite;
+        case kVersionRead:
+            return Operation::VersionRead;
+        case kAreaRead:
+        case kAreaReadStart:
+            return Operation::SmsRead;
+        case kAreaWrite:
+        case kAreaWriteStart:
+            return Operation::SmsWrite;
+        case kAreaClearStart:
+            return Operation::SmsClear;
+        case kFactoryReset:
+            return Operation::FactoryReset;
+        default:
+            return Operation::None;
+    }
+}
+
+void tgradualwork::begin(Operation op)
+{
+    if (m_operation != Operation::None) {
+        Outcome replaced;
+        replaced.result = Result::Replaced;
+        finish(replaced);
+    }
+    m_operation = op;
+    if (op == Operation::None)
+        return;
+    const auto observers = m_observers;
+    for (EngineObserver *o : observers)
+        o->started(op);
+}
+
+void tgradualwork::finish(Outcome outcome)
+{
+    outcome.operation = m_operation;
+    m_operation = Operation::None;
+    const auto observers = m_observers;
+    for (EngineObserver *o : observers)
+        o->ended(outcome);
+    if (!outcome.message.empty())
+        m_seams.box.show(outcome.message);
+}
+
+void tgradualwork::refuse(Operation op, Outcome outcome)
+{
+    outcome.operation = op;
+    const auto observers = m_observers;
+    for (EngineObserver *o : observers)
+        o->ended(outcome);
+    if (!outcome.message.empty())
+        m_seams.box.show(outcome.message);
+}
+
+void tgradualwork::reportStep(int index, int count)
+{
+    const Step step{m_operation, index, count};
+    const auto observers = m_observers;
+    for (EngineObserver *o : observers)
+        o->stepped(step);
+}
+
+void tgradualwork::sendnext(std::uint8_t code)
+{
+    ++m_continuing;
+    sendcommand(code);
+    --m_continuing;
+}
+
+void tgradualwork::refreshStatus()
+{
+    ProgressState state;
+    state.pendingcode = m_pendingcode;
+    state.retrycount = m_retrycount;
+    state.timerEnabled = m_seams.timer.enabled();
+    state.received = m_seams.recdata.received();
+    fillTransferState(state);
+    m_seams.statusbar.showprogress(state);
+}
 
 void tgradualwork::sendcommand(std::uint8_t code)
 {
     if (!m_seams.connection.iscomopen()) {
-        message("not open");
+        Outcome notOpen;
+        notOpen.result = Result::NotOpen;
+        notOpen.message = "not open";
+        // A new command is refused before it starts; the command under way cannot go on.
+        if (continuing())
+            finish(notOpen);
+        else
+            refuse(operationOf(code), notOpen);
         return;
     }
+    if (!continuing())
+        begin(operationOf(code));
     m_pendingcode = code;
     // On, then 500 ms: a timer that was off or collecting now counts 500 ms from here; one
     // already waiting at 500 ms for another command keeps its countdown.
     m_seams.timer.setEnabled(true);
     m_seams.timer.setInterval(kReplyWaitMs);
-    m_seams.statusbar.showprogress();
+    refreshStatus();
 
     switch (m_pendingcode) {
         case kSettingsRead:
+            if (!m_resending)
+                reportStep(1, 1);
             m_seams.connection.senddevice(sysinfreadrequest());
             break;
         case kSettingsWrite:
-            if (auto frame = sysinfwriterequest())
+            if (auto frame = sysinfwriterequest()) {
+                if (!m_resending)
+                    reportStep(1, 1);
                 m_seams.connection.senddevice(*frame);
+            }
             break;
         case kVersionRead:
             m_seams.connection.senddevice(versionrequest());
             break;
         case kAreaRead:
-            m_seams.connection.senddevice(areareadrequest());
-            break;
         case kAreaWrite:
-            m_seams.connection.senddevice(areawriterequest());
+            if (!m_resending)
+                reportStep(transferStep(), kAreaEntries);
+            m_seams.connection.senddevice(m_pendingcode == kAreaRead ? areareadrequest()
+                                                                     : areawriterequest());
             break;
         case kAreaReadStart:
+            ++m_continuing;
             arearead();
+            --m_continuing;
             break;
         case kAreaWriteStart:
         case kAreaClearStart:
+            ++m_continuing;
             areawrite();
+            --m_continuing;
             break;
         case kFactoryReset:
             m_seams.connection.senddevice(kFactoryRequest);
@@ -73,11 +215,12 @@ void tgradualwork::sendcommand(std::uint8_t code)
 
 void tgradualwork::checkreply()
 {
-    m_seams.statusbar.showprogress();
+    refreshStatus();
     if (!m_seams.recdata.received().empty()) {
         // Handlers get their own copy: a nested tick (a message box keeps the loop running)
         // may clear the buffer underneath them.
         const Bytes reply = m_seams.recdata.received();
+        ++m_continuing;
         switch (m_pendingcode) {
             case kSettingsRead:
                 sysinfreadreply(reply);
@@ -100,6 +243,7 @@ void tgradualwork::checkreply()
             default:
                 break;
         }
+        --m_continuing;
         // The monitor sees the buffer as it is after the handler.
         const Bytes after = m_seams.recdata.received();
         monitorreply(after);
@@ -109,12 +253,17 @@ void tgradualwork::checkreply()
     }
     if (m_retrycount < kMaxResends) {
         ++m_retrycount;
-        sendcommand(m_pendingcode);
+        ++m_resending;
+        sendnext(m_pendingcode);
+        --m_resending;
         return;
     }
     m_pendingcode = kNone;
     m_retrycount = 0;
-    message("No Response");
+    Outcome silent;
+    silent.result = Result::NoResponse;
+    silent.message = "No Response";
+    finish(silent);
 }
 
 SettingsValues tgradualwork::pageValues() const
@@ -132,7 +281,12 @@ std::optional<Bytes> tgradualwork::sysinfwriterequest()
 {
     auto record = buildSettingsRecord(pageValues());
     if (auto *failure = std::get_if<ConversionFailure>(&record)) {
-        message(notAnIntegerMessage(Codec::toUtf8(m_seams.codec.decode(failure->text))));
+        Outcome refused;
+        refused.result = Result::InputRefused;
+        refused.refused.box = failure->box;
+        refused.refused.text = failure->text;
+        refused.message = notAnIntegerMessage(Codec::toUtf8(m_seams.codec.decode(failure->text)));
+        finish(refused);
         return std::nullopt;
     }
     return settingsWriteFrame(std::get<Bytes>(record));
@@ -150,13 +304,13 @@ void tgradualwork::sysinfreadreply(BytesView reply)
     if (parsed.account)
         m_seams.settings.setText(SettingsBox::Edit1, *parsed.account);
     m_pendingcode = kNone;
-    message("sysinf read receive completes");
+    finish(completed("sysinf read receive completes"));
 }
 
 void tgradualwork::sysinfwritereply(BytesView)
 {
     m_pendingcode = kNone;
-    message("sysinf write completes");
+    finish(completed("sysinf write completes"));
 }
 
 Bytes tgradualwork::alarmbytes() const
@@ -192,7 +346,7 @@ void ttversion::versionreply(BytesView reply)
     seams().version.setVersion(fields.version);
     seams().version.setImei(fields.imei);
     setPendingcode(kNone);
-    message("versioninf receive completes");
+    finish(completed("versioninf receive completes"));
 }
 
 // ---- tareac ----
@@ -205,7 +359,17 @@ void tareac::step(std::uint8_t code)
     }
     ++m_areacount;
     m_areaindex = m_areacount;
-    sendcommand(code);
+    if (continuing())
+        sendnext(code);
+    else
+        sendcommand(code);  // called from outside without a start code: a new command
+}
+
+Operation tareac::operationOf(std::uint8_t code) const
+{
+    if (m_clearmode && (code == proto::kAreaWrite || code == proto::kAreaWriteStart))
+        return Operation::SmsClear;
+    return tgradualwork::operationOf(code);
 }
 
 void tareac::arearead()
@@ -265,7 +429,7 @@ void tareac::areareadreply(BytesView reply)
     }
     m_areacount = 0;
     setPendingcode(kNone);
-    message("areainf read receive completes");
+    finish(completed("areainf read receive completes"));
 }
 
 void tareac::areawritereply(BytesView)
@@ -276,7 +440,7 @@ void tareac::areawritereply(BytesView)
         m_areacount = 0;
         m_clearmode = false;
         setPendingcode(kNone);
-        message("areainf write receive completes");
+        finish(completed("areainf write receive completes"));
         return;
     }
     if (m_clearmode)
@@ -298,7 +462,12 @@ bool tareac::areacheck()
         else if (!z.empty() || !m.empty())
             suffix = ":P";
         if (suffix) {
-            message("防区" + twoDigits(entry) + "未填写完，请填写完" + suffix);
+            Outcome refused;
+            refused.result = Result::InputRefused;
+            refused.refused.smsEntry = entry;
+            refused.refused.smsMissing = suffix[1];
+            refused.message = "防区" + twoDigits(entry) + "未填写完，请填写完" + suffix;
+            refuse(Operation::SmsWrite, refused);
             return false;
         }
     }
@@ -306,11 +475,6 @@ bool tareac::areacheck()
 }
 
 // ---- tmonitor ----
-
-tmonitor::tmonitor(const EngineSeams &seams) : tareac(seams)
-{
-    seams.statusbar.attach(this);
-}
 
 void tmonitor::monitorreply(BytesView reply)
 {
@@ -324,10 +488,16 @@ void tmonitor::monitorreply(BytesView reply)
 
 void tmonitor::factoryreply(BytesView reply)
 {
-    if (!isSetok(reply))
+    if (!isSetok(reply)) {
+        // The tick that called us ends the command: anything but "setok" confirms nothing.
+        Outcome refused;
+        refused.result = Result::DeviceRefused;
+        refused.reply = Bytes(reply);
+        finish(refused);
         return;
+    }
     setPendingcode(kNone);
-    message("恢復出廠設置成功");
+    finish(completed("恢復出廠設置成功"));
 }
 
 void tmonitor::debugtoggle()

@@ -10,24 +10,28 @@
 // Everything runs on the main thread. A handler that shows a message box clears the pending
 // code first: while the box is open the event loop keeps running, and a tick that comes then
 // (bytes still arrive) must reach only the debug monitor.
+//
+// Each command is also reported to the observers as values (protocol/outcome.h): its start,
+// each step of a transfer, and its end. An end and its message box come from one place,
+// finish(), observers first.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
 #include "link/deviceconnection.h"
-#include "link/linkhost.h"
 #include "link/trecdata.h"
 #include "protocol/codecs.h"
 #include "protocol/constants.h"
+#include "protocol/outcome.h"
+#include "protocol/statusbar.h"
 
 namespace cid {
-
-class ttstatusbar;
 
 // Everything the engine talks to.
 struct EngineSeams {
@@ -64,7 +68,8 @@ public:
     virtual void factoryreply(BytesView reply) = 0;
 
     // Stores the code, arms the reply timer and sends the code's request (or starts its
-    // transfer). With the link closed: "not open", and nothing changes.
+    // transfer). With the link closed: "not open", and nothing changes. Called from outside,
+    // this gives a new command: one still running is reported replaced.
     void sendcommand(std::uint8_t code);
     // The reply timer's tick: hands a reply to its handler and the monitor, or resends.
     void checkreply() override;
@@ -73,6 +78,13 @@ public:
     void setPendingcode(std::uint8_t code) { m_pendingcode = code; }
     std::uint8_t retrycount() const { return m_retrycount; }
     void setRetrycount(std::uint8_t count) { m_retrycount = count; }
+
+    // Observers are told in the order they were added; each must outlive the engine or be
+    // removed first.
+    void addObserver(EngineObserver *observer) { m_observers.push_back(observer); }
+    void removeObserver(EngineObserver *observer);
+    // The command under way, as the observers were told; None between commands.
+    Operation operation() const { return m_operation; }
 
     // The settings record.
     Bytes sysinfreadrequest() const { return proto::kSettingsReadRequest; }
@@ -86,14 +98,37 @@ public:
 
 protected:
     const EngineSeams &seams() const { return m_seams; }
-    void message(const std::string &utf8) { m_seams.box.show(utf8); }
+    // Ends the command under way (outcome.operation is filled in here): the observers hear of
+    // it, then its message box, if it has one, is shown.
+    void finish(Outcome outcome);
+    // Ends a command that never started (refused before anything was stored or sent); the one
+    // under way, if any, goes on.
+    void refuse(Operation op, Outcome outcome);
+    void reportStep(int index, int count);
+    // True while the engine sends on its own (a resend, the next entry of a transfer) rather
+    // than for a new command.
+    bool continuing() const { return m_continuing > 0; }
+    // Sends the code as part of the command under way.
+    void sendnext(std::uint8_t code);
+    // The status bar's refresh, from the engine's state as it is now.
+    void refreshStatus();
+    // What the SMS table transfer adds to the status bar and the step reports.
+    virtual void fillTransferState(ProgressState &) const {}
+    virtual int transferStep() const { return 0; }
+    // The command a code starts (or continues).
+    virtual Operation operationOf(std::uint8_t code) const;
 
 private:
     proto::SettingsValues pageValues() const;
+    void begin(Operation op);
 
     EngineSeams m_seams;
     std::uint8_t m_pendingcode = 0;
     std::uint8_t m_retrycount = 0;
+    Operation m_operation = Operation::None;
+    int m_continuing = 0;
+    int m_resending = 0;
+    std::vector<EngineObserver *> m_observers;
 };
 
 // The version read.
@@ -141,6 +176,15 @@ public:
     std::int32_t areaindex() const { return m_areaindex; }
     bool clearmode() const { return m_clearmode; }
 
+protected:
+    void fillTransferState(ProgressState &state) const override
+    {
+        state.areaindexLow = areaindexLow();
+        state.missingcount = m_missingcount;
+    }
+    int transferStep() const override { return m_areacount; }
+    Operation operationOf(std::uint8_t code) const override;
+
 private:
     void step(std::uint8_t code);
 
@@ -154,7 +198,7 @@ private:
 // The GPRS debug monitor and the factory-reset answer.
 class tmonitor : public tareac {
 public:
-    explicit tmonitor(const EngineSeams &seams);
+    using tareac::tareac;
 
     void monitorreply(BytesView reply) override;
     void factoryreply(BytesView reply) override;

@@ -1,7 +1,7 @@
 #include "protocol/headlessforms.h"
 
 #include "base/defaults.h"
-#include "protocol/pages.h"
+#include "protocol/grid.h"
 
 namespace cid {
 

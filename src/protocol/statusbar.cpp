@@ -1,20 +1,16 @@
 #include "protocol/statusbar.h"
 
 #include "protocol/constants.h"
-#include "protocol/engine.h"
 
 namespace cid {
 
-void ttstatusbar::showprogress()
+void ttstatusbar::showprogress(const ProgressState &state)
 {
-    if (!m_engine)
-        return;
-    switch (m_engine->pendingcode()) {
+    switch (state.pendingcode) {
         case proto::kAreaRead:
         case proto::kAreaReadStart:
-            m_progresstext = "Reading Area    Current Area：" +
-                             std::to_string(m_engine->areaindexLow()) + "    Missing：" +
-                             std::to_string(m_engine->missingcount());
+            m_progresstext = "Reading Area    Current Area：" + std::to_string(state.areaindexLow) +
+                             "    Missing：" + std::to_string(state.missingcount);
             break;
         case proto::kVersionRead:
             m_progresstext = "Reading Version";
@@ -27,8 +23,8 @@ void ttstatusbar::showprogress()
     }
     m_view.setProgressPanel(m_progresstext);
 
-    const Bytes &received = m_recdata.received();
-    const Bytes head = received.substr(0, m_codec.charEnd(received, proto::kReplyPanelChars));
+    const BytesView received = state.received;
+    const Bytes head(received.substr(0, m_codec.charEnd(received, proto::kReplyPanelChars)));
     m_replytext.clear();
     for (std::size_t i = 0; i < head.size(); ++i) {
         if (head[i] == '\r' && i + 1 < head.size() && head[i + 1] == '\n') {
@@ -40,8 +36,8 @@ void ttstatusbar::showprogress()
     }
     m_view.setReplyPanel(m_replytext);
 
-    m_view.setTimeLabel(std::to_string(m_engine->retrycount()));
-    m_view.setTrueLabel(m_timer.enabled() ? "1" : "0");
+    m_view.setTimeLabel(std::to_string(state.retrycount));
+    m_view.setTrueLabel(state.timerEnabled ? "1" : "0");
 }
 
 }  // namespace cid

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/eventpump.h"
+#include "base/seams.h"
 
 class QSocketNotifier;
 
 namespace cid {
 
 // The EventPump seam on Qt's event loop.
-class QtEventPump : public cli::EventPump {
+class QtEventPump : public EventPump {
 public:
     QtEventPump();
     ~QtEventPump() override;

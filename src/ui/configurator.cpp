@@ -9,12 +9,10 @@
 
 #include <ctime>
 
-#include "link/linkhost.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
-#include "protocol/engine.h"
-#include "protocol/pages.h"
-#include "protocol/statusbar.h"
+#include "protocol/assembly.h"
+#include "protocol/grid.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "ui/debugpage.h"
@@ -58,10 +56,7 @@ struct Configurator::Parts {
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<Trecognitionserial> portList;
     std::unique_ptr<WatchWindow> watch;
-    std::unique_ptr<LinkHost> link;
-    std::unique_ptr<ttstatusbar> statusbar;
-    std::unique_ptr<tmonitor> engine;
-    std::unique_ptr<FormActions> actions;
+    std::unique_ptr<EngineAssembly> engine;
 
     explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
 };
@@ -91,25 +86,23 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     // Then the hidden watch window, which hosts the link.
     m->watch = std::make_unique<WatchWindow>(m->codec);
     m->watch->hide();
-    m->link = std::make_unique<LinkHost>(
-        LinkHost::Seams{m->post, m->timer, *m->watch, *m->main, *m->box});
-
-    // The engine holds the link's connection, buffer and timer, so it comes after them.
-    m->statusbar = std::make_unique<ttstatusbar>(*m->main, m->link->recdata(), m->timer, m->codec);
     MainWindow &w = *m->main;
-    m->engine = std::make_unique<tmonitor>(
-        EngineSeams{m->link->comtest(), m->link->recdata(), m->timer, w.settingsPage(), w.smsPage(),
-                    w, w.debugPage(), *m->box, *m->statusbar, m->codec});
-    m->link->setReplyHandler(m->engine.get());
-    m->actions = std::make_unique<FormActions>(*m->engine, m->link->comtest(), w.settingsPage(),
-                                               w.smsPage(), w.debugPage());
-    w.setTransferSource(m->engine.get());
+    m->engine = std::make_unique<EngineAssembly>(
+        AssemblySeams{m->post, m->timer, *m->box, *m->watch, w, w.settingsPage(), w.smsPage(), w,
+                      w.debugPage(), w, m->codec});
+    m->engine->engine.addObserver(&w);
+    w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
+                   [this] { loadProfile(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
 }
 
-Configurator::~Configurator() = default;
+Configurator::~Configurator()
+{
+    m->engine->engine.removeObserver(m->main.get());
+    m->main->setCommands({});
+}
 
 MainWindow &Configurator::mainWindow()
 {
@@ -121,15 +114,15 @@ WatchWindow &Configurator::watchWindow()
 }
 LinkHost &Configurator::link()
 {
-    return *m->link;
+    return m->engine->link;
 }
 tmonitor &Configurator::engine()
 {
-    return *m->engine;
+    return m->engine->engine;
 }
-FormActions &Configurator::actions()
+PageActions &Configurator::actions()
 {
-    return *m->actions;
+    return m->engine->actions;
 }
 const Codec &Configurator::codec() const
 {
@@ -145,34 +138,11 @@ QString Configurator::profileFolder()
 void Configurator::wire()
 {
     MainWindow &w = *m->main;
-    FormActions &a = *m->actions;
-    Tcomtest &com = m->link->comtest();
+    Tcomtest &com = m->engine->link.comtest();
     const auto portText = [&w] { return w.portCombo()->currentText().toLocal8Bit().toStdString(); };
 
-    QObject::connect(&w, &MainWindow::openClicked, &w,
-                     [&a, &com, portText] { a.btn_opencomClick(com, portText()); });
-    QObject::connect(&w, &MainWindow::readVersionClicked, &w, [&a] { a.btn_rmacClick(); });
-    QObject::connect(&w, &MainWindow::factoryClicked, &w, [&a] { a.N3Click(); });
-    QObject::connect(&w, &MainWindow::saveProfileClicked, &w, [this] { N4Click(); });
-    QObject::connect(&w, &MainWindow::loadProfileClicked, &w, [this] { N5Click(); });
-    QObject::connect(&w, &MainWindow::exitClicked, &w, [] { QCoreApplication::quit(); });
-
-    SettingsPage &settings = w.settingsPage();
-    QObject::connect(&settings, &SettingsPage::readClicked, &w, [&a] { a.btn1Click(); });
-    QObject::connect(&settings, &SettingsPage::saveClicked, &w, [&a] { a.btn2Click(); });
-
-    SmsPage &sms = w.smsPage();
-    QObject::connect(&sms, &SmsPage::readClicked, &w, [&a] { a.btn_area_rClick(); });
-    QObject::connect(&sms, &SmsPage::saveClicked, &w, [&a] { a.btn_area_wClick(); });
-    QObject::connect(&sms, &SmsPage::deleteClicked, &w, [&a] { a.btn_area_allclrClick(); });
-    QObject::connect(&sms, &SmsPage::clearClicked, &w, [&a] { a.btn_clearmmoClick(); });
-
-    DebugPage &debug = w.debugPage();
     WatchWindow &watch = *m->watch;
-    QObject::connect(&debug, &DebugPage::clearReceivedClicked, &w, [&a] { a.btn_c_rClick(); });
-    QObject::connect(&debug, &DebugPage::clearSentClicked, &w, [&a] { a.btn_c_sClick(); });
-    QObject::connect(&debug, &DebugPage::monitorClicked, &w, [&a] { a.btn_monitorClick(); });
-    QObject::connect(&debug, &DebugPage::guardClicked, &w,
+    QObject::connect(&w.debugPage(), &DebugPage::guardClicked, &w,
                      [&watch] { watch.setVisible(!watch.isVisible()); });
 
     // The watch window's console.
@@ -191,7 +161,7 @@ void Configurator::wire()
                      [&com, portText] { com.togglecom(portText()); });
 }
 
-void Configurator::N4Click()
+void Configurator::saveProfile()
 {
     const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
     const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
@@ -209,7 +179,7 @@ void Configurator::N4Click()
     m->box->show("save complete");
 }
 
-void Configurator::N5Click()
+void Configurator::loadProfile()
 {
     const QString folder = profileFolder();
     const auto chosen = m->options.chooseFile

@@ -14,10 +14,10 @@
 #include "base/seams.h"
 
 namespace cid {
+class EngineAssembly;
 class LinkHost;
 class tmonitor;
-class FormActions;
-class ttstatusbar;
+class PageActions;
 }  // namespace cid
 
 namespace cid::ui {
@@ -55,12 +55,12 @@ public:
     WatchWindow &watchWindow();
     LinkHost &link();
     tmonitor &engine();
-    FormActions &actions();
+    PageActions &actions();
     const Codec &codec() const;
 
-    // "Save Profile" and "Loading Profile".
-    void N4Click();
-    void N5Click();
+    // "Save Profile" and "Loading Profile" (the window's N4 and N5).
+    void saveProfile();
+    void loadProfile();
 
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();

@@ -12,11 +12,11 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QWindow>
 
+#include "link/tcomtest.h"
 #include "protocol/constants.h"
-#include "protocol/engine.h"
+#include "protocol/pageactions.h"
 #include "ui/debugpage.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -72,7 +72,6 @@ struct MainWindow::Widgets {
     QLabel *panel0 = nullptr;
     QLabel *panel1 = nullptr;
     QProgressBar *bar = nullptr;
-    QTimer *barCheck = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -112,6 +111,7 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     buildMenu();
     buildStatusBar();
     installDrag();
+    connectPages();
 
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(kClientWidth, menuHeight + kClientHeight);
@@ -147,7 +147,7 @@ void MainWindow::buildTopBand(QWidget *central)
     m->lblTime = new QLabel(pnl6);
     m->lblTime->setObjectName("lbl_time");
     m->lblTime->hide();
-    connect(m->readVersion, &QPushButton::clicked, this, &MainWindow::readVersionClicked);
+    connect(m->readVersion, &QPushButton::clicked, this, &MainWindow::btn_rmacClick);
 
     auto *pnl7 = new QFrame(central);
     pnl7->setObjectName("pnl7");
@@ -162,7 +162,7 @@ void MainWindow::buildTopBand(QWidget *central)
     m->open = new QPushButton("Open Com", pnl7);
     m->open->setObjectName("btn_opencom");
     m->open->setGeometry(168, 22, 85, 25);
-    connect(m->open, &QPushButton::clicked, this, &MainWindow::openClicked);
+    connect(m->open, &QPushButton::clicked, this, &MainWindow::btn_opencomClick);
     label(pnl7, "Status:", 19, 62, 11);
     m->pictures = new QStackedWidget(pnl7);
     m->pictures->setGeometry(84, 49, 50, 40);
@@ -186,13 +186,12 @@ void MainWindow::buildMenu()
         a->setObjectName(name);
         return a;
     };
-    connect(item("N5", "Loading Profile"), &QAction::triggered, this,
-            &MainWindow::loadProfileClicked);
-    connect(item("N4", "Save Profile"), &QAction::triggered, this, &MainWindow::saveProfileClicked);
+    connect(item("N5", "Loading Profile"), &QAction::triggered, this, &MainWindow::N5Click);
+    connect(item("N4", "Save Profile"), &QAction::triggered, this, &MainWindow::N4Click);
     connect(item("N3", "Recovery Factory Default"), &QAction::triggered, this,
-            &MainWindow::factoryClicked);
+            &MainWindow::N3Click);
     connect(item("N2", "About"), &QAction::triggered, this, &MainWindow::showAbout);
-    connect(item("N1", "Exit"), &QAction::triggered, this, &MainWindow::exitClicked);
+    connect(item("N1", "Exit"), &QAction::triggered, this, &MainWindow::N1Click);
 }
 
 void MainWindow::buildStatusBar()
@@ -215,12 +214,102 @@ void MainWindow::buildStatusBar()
     m->bar->setTextVisible(true);
     m->bar->setFormat("%v/%m");
     m->bar->hide();
-    m->barCheck = new QTimer(this);
-    m->barCheck->setInterval(200);
-    connect(m->barCheck, &QTimer::timeout, this, &MainWindow::updateTransferBar);
     stat1->addWidget(m->panel0);
     stat1->addWidget(m->panel1, 1);
     stat1->addPermanentWidget(m->bar);
+}
+
+void MainWindow::connectPages()
+{
+    SettingsPage &settings = *m->settings;
+    connect(&settings, &SettingsPage::readClicked, this, &MainWindow::btn1Click);
+    connect(&settings, &SettingsPage::saveClicked, this, &MainWindow::btn2Click);
+    SmsPage &sms = *m->sms;
+    connect(&sms, &SmsPage::readClicked, this, &MainWindow::btn_area_rClick);
+    connect(&sms, &SmsPage::saveClicked, this, &MainWindow::btn_area_wClick);
+    connect(&sms, &SmsPage::deleteClicked, this, &MainWindow::btn_area_allclrClick);
+    connect(&sms, &SmsPage::clearClicked, this, &MainWindow::btn_clearmmoClick);
+    DebugPage &debug = *m->debug;
+    connect(&debug, &DebugPage::clearReceivedClicked, this, &MainWindow::btn_c_rClick);
+    connect(&debug, &DebugPage::clearSentClicked, this, &MainWindow::btn_c_sClick);
+    connect(&debug, &DebugPage::monitorClicked, this, &MainWindow::btn_monitorClick);
+}
+
+// Before the Configurator has given the window its commands, a click does nothing.
+void MainWindow::btn_opencomClick()
+{
+    if (m_commands.actions && m_commands.com)
+        m_commands.actions->openOrClosePort(*m_commands.com,
+                                            m->ports->currentText().toLocal8Bit().toStdString());
+}
+void MainWindow::btn_rmacClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->readVersion();
+}
+void MainWindow::btn1Click()
+{
+    if (m_commands.actions)
+        m_commands.actions->readSettings();
+}
+void MainWindow::btn2Click()
+{
+    if (m_commands.actions)
+        m_commands.actions->writeSettings();
+}
+void MainWindow::btn_area_rClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->readSmsTable();
+}
+void MainWindow::btn_area_wClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->writeSmsTable();
+}
+void MainWindow::btn_area_allclrClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->clearSmsTable();
+}
+void MainWindow::btn_clearmmoClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->clearSmsDisplay();
+}
+void MainWindow::btn_c_rClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->clearReceivedLog();
+}
+void MainWindow::btn_c_sClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->clearSentLog();
+}
+void MainWindow::btn_monitorClick()
+{
+    if (m_commands.actions)
+        m_commands.actions->toggleMonitor();
+}
+void MainWindow::N5Click()
+{
+    if (m_commands.loadProfile)
+        m_commands.loadProfile();
+}
+void MainWindow::N4Click()
+{
+    if (m_commands.saveProfile)
+        m_commands.saveProfile();
+}
+void MainWindow::N3Click()
+{
+    if (m_commands.actions)
+        m_commands.actions->factoryReset();
+}
+void MainWindow::N1Click()
+{
+    QCoreApplication::quit();
 }
 
 void MainWindow::installDrag()
@@ -313,24 +402,26 @@ void MainWindow::setImei(BytesView text)
 void MainWindow::setProgressPanel(const std::string &text)
 {
     m->panel0->setText(utf8(text));
-    // The bar follows the SMS table transfers: step k of 64 while one is pending.
-    updateTransferBar();
 }
 
-void MainWindow::updateTransferBar()
+void MainWindow::stepped(const Step &step)
 {
-    const bool transferring = m_engine && (m_engine->pendingcode() == proto::kAreaRead ||
-                                           m_engine->pendingcode() == proto::kAreaWrite);
-    if (transferring) {
-        m->bar->setValue(m_engine->areacount());
-        m->bar->show();
-        // A transfer ends (or is given up) inside a tick without a refresh after it: look
-        // again shortly, so the bar does not outlive it.
-        m->barCheck->start();
-    } else {
-        m->bar->hide();
-        m->barCheck->stop();
+    switch (step.operation) {
+        case Operation::SmsRead:
+        case Operation::SmsWrite:
+        case Operation::SmsClear:
+            m->bar->setRange(0, step.count);
+            m->bar->setValue(step.index);
+            m->bar->show();
+            break;
+        default:
+            break;
     }
+}
+
+void MainWindow::ended(const Outcome &)
+{
+    m->bar->hide();
 }
 
 void MainWindow::setReplyPanel(BytesView text)

@@ -2,7 +2,8 @@
 
 // The main window TForm2: the top band (version labels, port choice, link pictures), the three
 // pages, the menu bar of commands and the status bar. It implements the views the engine and
-// the port connection write to; the Configurator wires it to them.
+// the port connection write to, and follows the engine's steps in its transfer bar; the
+// Configurator wires it to them. Its click handlers are one-line forwards to the page actions.
 
 #include <QMainWindow>
 
@@ -12,6 +13,7 @@
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
+#include "protocol/outcome.h"
 
 class QComboBox;
 class QLabel;
@@ -21,8 +23,9 @@ class QStackedWidget;
 class QTabWidget;
 
 namespace cid {
-class tareac;
-}
+class PageActions;
+class Tcomtest;
+}  // namespace cid
 
 namespace cid::ui {
 
@@ -34,7 +37,8 @@ class MainWindow : public QMainWindow,
                    public VersionView,
                    public StatusView,
                    public LinkView,
-                   public PortListView {
+                   public PortListView,
+                   public EngineObserver {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 911;
@@ -55,8 +59,36 @@ public:
     // Which link picture is in front.
     LinkPicture linkPicture() const;
 
-    // The SMS table transfer's step is shown in a bar beside the panels while one runs.
-    void setTransferSource(const tareac *engine) { m_engine = engine; }
+    // What the buttons and menu items do. The profile commands are the Configurator's.
+    struct Commands {
+        PageActions *actions = nullptr;
+        Tcomtest *com = nullptr;
+        std::function<void()> saveProfile;
+        std::function<void()> loadProfile;
+    };
+    void setCommands(Commands commands) { m_commands = std::move(commands); }
+
+    // The click handlers.
+    void btn_opencomClick();
+    void btn_rmacClick();
+    void btn1Click();
+    void btn2Click();
+    void btn_area_rClick();
+    void btn_area_wClick();
+    void btn_area_allclrClick();
+    void btn_clearmmoClick();
+    void btn_c_rClick();
+    void btn_c_sClick();
+    void btn_monitorClick();
+    void N5Click();
+    void N4Click();
+    void N3Click();
+    void N1Click();
+
+    // EngineObserver: the SMS table transfer's step is shown in a bar beside the panels while
+    // one runs.
+    void stepped(const Step &step) override;
+    void ended(const Outcome &outcome) override;
 
     // VersionView
     void setModel(BytesView text) override;
@@ -75,14 +107,6 @@ public:
     void addPort(const std::string &name) override;
     void selectFirstPort() override;
 
-signals:
-    void openClicked();         // btn_opencom
-    void readVersionClicked();  // btn_rmac
-    void loadProfileClicked();  // N5
-    void saveProfileClicked();  // N4
-    void factoryClicked();      // N3
-    void exitClicked();         // N1
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -92,11 +116,11 @@ private:
     void buildStatusBar();
     void installDrag();
     void showAbout();
-    void updateTransferBar();
+    void connectPages();
 
     const Codec &m_codec;
     MessageBox &m_box;
-    const tareac *m_engine = nullptr;
+    Commands m_commands;
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };

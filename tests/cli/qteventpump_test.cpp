@@ -49,10 +49,10 @@ TEST(EventPumpOnQt, AStopSignalEndsEveryWaitFromThenOn)
     }
 
     std::thread sender([] { ::kill(::getpid(), SIGUSR1); });
-    EXPECT_FALSE(pump.runUntil([] { return false; }, cli::EventPump::kForever));
+    EXPECT_FALSE(pump.runUntil([] { return false; }, EventPump::kForever));
     sender.join();
     EXPECT_TRUE(pump.interrupted());
-    EXPECT_FALSE(pump.runUntil([] { return false; }, cli::EventPump::kForever));
+    EXPECT_FALSE(pump.runUntil([] { return false; }, EventPump::kForever));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void fillGrid(HeadlessForms &forms, const std::function<Entry(int)> &entry)
 TEST(EngineEndToEnd, VersionReadFillsTheLabelsAFterTheCollectWindow)
 {
     EngineRig rig;
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     rig.settle();
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_EQ(rig.sent[0].bytes, "#RMAC\r\n");
@@ -89,7 +89,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     f.setTick(5, 8, true);
     f.setProtocolIndex(1);
 
-    rig.actions.btn2Click();
+    rig.actions.writeSettings();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf write completes"});
     ASSERT_EQ(rig.sent.size(), 1u);
@@ -108,7 +108,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     // Into a page that starts from scratch (another session), through the device.
     EngineRig again;
     again.device.feed(rig.sent[0].bytes);  // the same unit
-    again.actions.btn1Click();
+    again.actions.readSettings();
     again.settle();
     EXPECT_EQ(again.messages(), std::vector<std::string>{"sysinf read receive completes"});
     const HeadlessForms &g = again.forms;
@@ -132,7 +132,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     EXPECT_TRUE(g.tick(1, 1) && g.tick(1, 3) && g.tick(5, 8));
     EXPECT_FALSE(g.tick(1, 2));
     EXPECT_EQ(g.protocolIndex(), 1);
-    again.actions.btn2Click();
+    again.actions.writeSettings();
     again.settle();
     ASSERT_EQ(again.sent.size(), 2u);
     EXPECT_EQ(again.sent[1].bytes, rig.sent[0].bytes) << "read then write sends the same record";
@@ -142,7 +142,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
 {
     EngineRig rig;
     fillGrid(rig.forms, sampleEntry);
-    rig.actions.btn_area_wClick();
+    rig.actions.writeSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"areainf write receive completes"});
     ASSERT_EQ(rig.sent.size(), 64u);
@@ -153,7 +153,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
     }
 
     cleardisplay(rig.forms);
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
     for (int n = 0; n < 64; ++n) {
@@ -167,7 +167,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
     EXPECT_EQ(rig.forms.progressPanel, "Reading Area    Current Area：63    Missing：0")
         << "the last tick's refresh stays until the next one";
 
-    rig.actions.btn_area_allclrClick();
+    rig.actions.clearSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages().back(), "areainf write receive completes");
     for (int n = 0; n < 64; ++n)
@@ -181,7 +181,7 @@ TEST(EngineEndToEnd, ASilentDeviceGetsThreeSendsThenNoResponse)
 {
     EngineRig rig;
     rig.filter = [](int, const Bytes &, const Bytes &) { return std::nullopt; };
-    rig.actions.btn1Click();
+    rig.actions.readSettings();
     rig.settle();
     EXPECT_EQ(sendTimes(rig), (std::vector<VirtualClock::Ms>{0, 500, 1000}));
     ASSERT_EQ(rig.shown.size(), 1u);
@@ -204,7 +204,7 @@ TEST(EngineEndToEnd, AMissedEntryIsAskedForAgainAndTheTransferCompletes)
         return reply;
     };
     rig.device.feed("#WD0512345Five\r\n");
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     EXPECT_EQ(rig.sent.size(), 65u);
     int asked05 = 0;
@@ -228,7 +228,7 @@ TEST(EngineEndToEnd, All64EntriesShareOneBudgetOfTwoResends)
         return reply;
     };
     rig.device.feed("#WD4012345Forty\r\n");
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
     EXPECT_EQ(rig.sent.back().bytes, "#RD60\r\n") << "the third miss ends the transfer";
@@ -240,13 +240,13 @@ TEST(EngineEndToEnd, ACommandGivenDuringATransferReplacesIt)
 {
     EngineRig rig;
     fillGrid(rig.forms, sampleEntry);
-    rig.actions.btn_area_wClick();
+    rig.actions.writeSmsTable();
     // Entry exchanges take about 130 ms; after a second the write is well under way.
     rig.clock.advanceTo(1000);
     const std::size_t writesSoFar = rig.sent.size();
     ASSERT_GT(writesSoFar, 3u);
     ASSERT_LT(writesSoFar, 64u);
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"areainf read receive completes"});
     EXPECT_EQ(rig.sent[writesSoFar].bytes, "#RD00\r\n") << "the read starts at entry 00";
@@ -265,13 +265,13 @@ TEST(EngineEndToEnd, ASaveAfterAnAbandonedClearWritesTheGrid)
             return std::nullopt;
         return reply;
     };
-    rig.actions.btn_area_allclrClick();
+    rig.actions.clearSmsTable();
     rig.settle();
     ASSERT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
 
     silent = false;
     fillGrid(rig.forms, sampleEntry);
-    rig.actions.btn_area_wClick();
+    rig.actions.writeSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages().back(), "areainf write receive completes");
     for (int n = 0; n < 64; ++n) {
@@ -284,7 +284,7 @@ TEST(EngineEndToEnd, APortThatIsNotANumberIsNamedAndNothingIsSent)
 {
     EngineRig rig;
     rig.forms.setText(SettingsBox::edt_port1, "12a");
-    rig.actions.btn2Click();
+    rig.actions.writeSettings();
     rig.settle();
     EXPECT_TRUE(rig.sent.empty());
     std::vector<std::string> expected(3, "'12a' is not a valid integer value");
@@ -306,7 +306,7 @@ TEST(EngineEndToEnd, ANestedTickWhileABoxIsOpenReachesOnlyTheMonitor)
         EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hi"}) << "the nested tick ran";
         EXPECT_TRUE(rig.host.recdata().received().empty());
     };
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"versioninf receive completes"});
     EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hi"}) << "shown once, not again after";
@@ -321,7 +321,7 @@ TEST(EngineEndToEnd, DebugLinesMixedIntoARepliesReachTheMonitor)
         return "SendGprs=3:abc" + reply;
     };
     rig.device.feed("#REFA\r\n");
-    rig.actions.N3Click();
+    rig.actions.factoryReset();
     rig.settle();
     EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":abc"});
     EXPECT_TRUE(rig.messages().empty()) << "a reset answer that is not exactly setok ends silently";
@@ -335,7 +335,7 @@ TEST(EngineEndToEnd, FactoryResetEmptiesThePageAtOnceWhenTheLinkIsOpen)
     rig.forms.setText(SettingsBox::Edit1, "1234");
     rig.forms.setTick(2, 2, true);
     rig.forms.setProtocolIndex(1);
-    rig.actions.N3Click();
+    rig.actions.factoryReset();
     EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "") << "before any answer";
     EXPECT_EQ(rig.forms.text(SettingsBox::edt_port1), "");
     EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode), "5820");
@@ -348,7 +348,7 @@ TEST(EngineEndToEnd, FactoryResetEmptiesThePageAtOnceWhenTheLinkIsOpen)
     EngineRig closed;
     closed.linkOpen = false;
     closed.forms.setText(SettingsBox::edt_g_apn, "apn");
-    closed.actions.N3Click();
+    closed.actions.factoryReset();
     closed.settle();
     EXPECT_EQ(closed.messages(), std::vector<std::string>{"not open"});
     EXPECT_EQ(closed.forms.text(SettingsBox::edt_g_apn), "apn");

@@ -20,10 +20,10 @@ std::vector<std::string> messages(const EngineRig &rig)
 TEST(Engine, ACommandOnAClosedLinkSaysNotOpenAndLeavesThePendingOneAlone)
 {
     EngineRig rig;
-    rig.actions.btn1Click();
+    rig.actions.readSettings();
     ASSERT_EQ(rig.engine.pendingcode(), proto::kSettingsRead);
     rig.linkOpen = false;
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     EXPECT_EQ(rig.engine.pendingcode(), proto::kSettingsRead);
     EXPECT_EQ(messages(rig), std::vector<std::string>{"not open"});
     EXPECT_EQ(rig.sent.size(), 1u);
@@ -53,17 +53,17 @@ TEST(Engine, OnlyTheVersionButtonAndTheSmsReadRenewTheResendBudget)
             return std::nullopt;
         return reply;
     };
-    rig.actions.btn1Click();  // needs one resend
+    rig.actions.readSettings();  // needs one resend
     rig.settle();
     EXPECT_EQ(rig.engine.retrycount(), 1);
-    rig.actions.btn2Click();
+    rig.actions.writeSettings();
     rig.settle();
     EXPECT_EQ(rig.engine.retrycount(), 1) << "Save Settings does not reset it";
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     EXPECT_EQ(rig.engine.retrycount(), 0);
     rig.settle();
     rig.engine.setRetrycount(2);
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     EXPECT_EQ(rig.engine.retrycount(), 0);
 }
 
@@ -78,7 +78,7 @@ TEST(Engine, AResendRebuildsTheRequestFromThePageAsItIsThen)
         }
         return reply;
     };
-    rig.actions.btn2Click();
+    rig.actions.writeSettings();
     rig.clock.advanceTo(100);
     rig.forms.setText(SettingsBox::edt_passcode, "9999");
     rig.settle();
@@ -94,16 +94,16 @@ TEST(Engine, TheMonitorShowsOneLineOfEachTagPerTickAndNothingWhilePaused)
     EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hello"});
     EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":abc"});
 
-    rig.actions.btn_monitorClick();
+    rig.actions.toggleMonitor();
     EXPECT_EQ(rig.forms.monitorCaption, "Start Debug");
     rig.deviceSends(rig.clock.now() + 10, "RecGprs=2:no");
     rig.settle();
-    rig.actions.btn_monitorClick();
+    rig.actions.toggleMonitor();
     EXPECT_EQ(rig.forms.monitorCaption, "Stop Debug");
     rig.settle();
     EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hello"}) << "dropped, not kept for later";
 
-    rig.actions.btn_c_rClick();
+    rig.actions.clearReceivedLog();
     EXPECT_TRUE(rig.forms.received.empty());
     EXPECT_EQ(rig.forms.sent.size(), 1u);
 }
@@ -141,7 +141,7 @@ TEST(Engine, AreacheckNamesTheFirstIncompleteEntry)
         rig.forms.setCell(p.column + 1, p.row, c.zone);
         rig.forms.setCell(p.column + 2, p.row, c.message);
         rig.forms.setCell(9, 20, "junk");  // row 20 of the last group belongs to no entry
-        rig.actions.btn_area_wClick();
+        rig.actions.writeSmsTable();
         if (c.expected.empty()) {
             EXPECT_TRUE(rig.shown.empty());
             EXPECT_EQ(rig.sent.size(), 1u) << "the write started";
@@ -165,7 +165,7 @@ TEST(Engine, GridHeadingsNumbersAndClearing)
     f.setCell(4, 3, "xx");  // an overtyped SN label stays
     f.setCell(5, 3, "1");
     f.setCell(11, 25, "z");
-    rig.actions.btn_clearmmoClick();
+    rig.actions.clearSmsDisplay();
     EXPECT_EQ(f.cell(4, 3), "xx");
     EXPECT_EQ(f.cell(5, 3), "");
     EXPECT_EQ(f.cell(11, 25), "");
@@ -177,7 +177,7 @@ TEST(Engine, AReadTakesFieldsAsTheyComeAndOnlyAddsTicks)
     EngineRig rig;
     rig.forms.setTick(3, 4, true);  // ticked by hand, 0 in the record
     rig.forms.setText(SettingsBox::Edit1, "77");
-    rig.actions.btn1Click();  // the factory record: account FF FF
+    rig.actions.readSettings();  // the factory record: account FF FF
     rig.settle();
     EXPECT_TRUE(rig.forms.tick(3, 4));
     EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "77") << "FFFF leaves the account box";

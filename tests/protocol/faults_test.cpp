@@ -104,12 +104,12 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
 
         // Every exchange gets an answer of some kind, so each ends with its own completion
         // message and nothing is resent.
-        rig.actions.btn_rmacClick();
+        rig.actions.readVersion();
         rig.settle();
-        rig.actions.btn1Click();
+        rig.actions.readSettings();
         rig.settle();
         std::size_t from = rig.sent.size();
-        rig.actions.btn_area_rClick();
+        rig.actions.readSmsTable();
         rig.settle();
         EXPECT_EQ(requestsStartingWith(rig, from, "#RD"), 64);
         // Replies are stored as they come, unchecked, so every one of these lines spoils the
@@ -121,7 +121,7 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
         // Whatever came back, the write carries the grid's own bytes to every entry.
         fillGrid(rig.forms);
         from = rig.sent.size();
-        rig.actions.btn_area_wClick();
+        rig.actions.writeSmsTable();
         rig.settle();
         EXPECT_EQ(requestsStartingWith(rig, from, "#WD"), 64);
         EXPECT_EQ(rig.messages(),
@@ -136,7 +136,7 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
         // The unit mends its ways: the next read is exact.
         rig.line.reset();
         rig.forms.setCell(3, 1, "stale");
-        rig.actions.btn_area_rClick();
+        rig.actions.readSmsTable();
         rig.settle();
         EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
         EXPECT_TRUE(gridHoldsTheDeviceTable(rig));
@@ -155,7 +155,7 @@ TEST(MisbehavingUnit, BurstsMoreThanTheCollectWindowApartAreTakenAsTheyCome)
     timing.bursts = 3;
     rig.line.emplace(timing);
     rig.forms.setText(SettingsBox::Edit1, "ABCD");
-    rig.actions.btn1Click();
+    rig.actions.readSettings();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf read receive completes"});
     ASSERT_EQ(rig.shown.size(), 1u);
@@ -173,7 +173,7 @@ TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWa
     sim::LineTiming timing;
     timing.hangupAfter = 10;  // entries 00..09 answered, then silence for good
     rig.line.emplace(timing);
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
 
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
@@ -192,7 +192,7 @@ TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWa
     // The unit is plugged in again: the same button reads the whole table.
     rig.line.reset();
     rig.lineDown = false;
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
     EXPECT_TRUE(gridHoldsTheDeviceTable(rig));

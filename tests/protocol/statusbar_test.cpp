@@ -15,7 +15,8 @@
 #include "link/linkhost.h"
 #include "protocol/engine.h"
 #include "protocol/headlessforms.h"
-#include "protocol/pages.h"
+#include "protocol/assembly.h"
+#include "protocol/pageactions.h"
 #include "support/postqueue.h"
 #include "support/recorders.h"
 #include "support/virtualclock.h"
@@ -87,8 +88,6 @@ public:
 };
 
 struct StatusRig {
-    StatusRig() { host.setReplyHandler(&engine); }
-
     // The device's bytes reach the receive handler, all at `at`.
     void arrive(VirtualClock::Ms at, BytesView bytes)
     {
@@ -116,21 +115,22 @@ struct StatusRig {
     test::RecordingWatchView watch;
     test::RecordingLinkView linkView;
     test::RecordingMessageBox box;
-    LinkHost host{LinkHost::Seams{post, timer, watch, linkView, box}};
     RecordingStatusForms forms;
     Codec codec{"GBK"};
     ScriptedConnection connection;
-    ttstatusbar statusbar{forms, host.recdata(), timer, codec};
-    tmonitor engine{EngineSeams{connection, host.recdata(), timer, forms, forms, forms, forms, box,
-                                statusbar, codec}};
-    FormActions actions{engine, connection, forms, forms, forms};
+    EngineAssembly parts{AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms,
+                                       forms, forms, codec, &connection}};
+    LinkHost &host = parts.link;
+    ttstatusbar &statusbar = parts.statusbar;
+    tmonitor &engine = parts.engine;
+    PageActions &actions = parts.actions;
 };
 
 // A version reply, so that "Reading Version" stands in panel 0 with nothing pending.
 void readVersion(StatusRig &rig)
 {
     rig.answer("#RMAC", [](const Bytes &) { return Bytes(63, 'v'); });
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     rig.settle();
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"versioninf receive completes"});
     ASSERT_EQ(rig.forms.progressPanel, "Reading Version");
@@ -156,7 +156,7 @@ TEST(StatusBar, UnaskedBytesEmptyPanel0AndShowInPanel1)
 TEST(StatusBar, RetryCountAndTimerStateOfASilentVersionRead)
 {
     StatusRig rig;
-    rig.actions.btn_rmacClick();
+    rig.actions.readVersion();
     rig.settle();
 
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"No Response"});
@@ -178,7 +178,7 @@ TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
 {
     StatusRig rig;
     rig.answer("#RD", areaReply);
-    rig.actions.btn_area_rClick();
+    rig.actions.readSmsTable();
     rig.settle();
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"areainf read receive completes"});
     ASSERT_EQ(rig.connection.sent.size(), 64u);
@@ -216,15 +216,15 @@ TEST(StatusBar, OtherCommandsLeavePanel0AsItWas)
 {
     struct Case {
         const char *name;
-        std::function<void(FormActions &)> click;
+        std::function<void(PageActions &)> click;
         std::uint8_t pending;
     };
     const Case cases[] = {
-        {"settings read", [](FormActions &a) { a.btn1Click(); }, 1},
-        {"settings write", [](FormActions &a) { a.btn2Click(); }, 2},
-        {"SMS write", [](FormActions &a) { a.btn_area_wClick(); }, 6},
-        {"SMS clear", [](FormActions &a) { a.btn_area_allclrClick(); }, 6},
-        {"factory reset", [](FormActions &a) { a.N3Click(); }, 11},
+        {"settings read", [](PageActions &a) { a.readSettings(); }, 1},
+        {"settings write", [](PageActions &a) { a.writeSettings(); }, 2},
+        {"SMS write", [](PageActions &a) { a.writeSmsTable(); }, 6},
+        {"SMS clear", [](PageActions &a) { a.clearSmsTable(); }, 6},
+        {"factory reset", [](PageActions &a) { a.factoryReset(); }, 11},
     };
     for (const Case &c : cases) {
         StatusRig rig;

@@ -5,14 +5,11 @@
 namespace cid::test {
 
 EngineRig::EngineRig(Options options)
-    : host({post, timer, watch, linkView, box}),
-      statusbar(forms, host.recdata(), timer, codec),
-      engine(EngineSeams{*this, host.recdata(), timer, forms, forms, forms, forms, box, statusbar,
-                         codec}),
-      actions(engine, *this, forms, forms, forms),
+    : parts(AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms, forms, forms,
+                          codec, this}),
       m_options(options)
 {
-    host.setReplyHandler(&engine);
+    engine.addObserver(&observed);
     box.whileOpen = [this](const std::string &text) {
         shown.push_back({clock.now(), text});
         if (whileBoxOpen)

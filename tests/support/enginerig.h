@@ -11,11 +11,9 @@
 
 #include "base/codec.h"
 #include "link/deviceconnection.h"
-#include "link/linkhost.h"
-#include "protocol/engine.h"
+#include "protocol/assembly.h"
 #include "protocol/headlessforms.h"
-#include "protocol/pages.h"
-#include "protocol/statusbar.h"
+#include "protocol/outcome.h"
 #include "sim/devicemodel.h"
 #include "sim/replyscheduler.h"
 #include "support/postqueue.h"
@@ -23,6 +21,30 @@
 #include "support/virtualclock.h"
 
 namespace cid::test {
+
+// What the engine reported, as it reported it.
+class RecordingObserver : public EngineObserver {
+public:
+    struct Event {
+        enum class Kind { Started, Stepped, Ended } kind;
+        Operation operation;
+        Step step;        // Stepped
+        Outcome outcome;  // Ended
+    };
+    void started(Operation op) override { events.push_back({Event::Kind::Started, op, {}, {}}); }
+    void stepped(const Step &s) override
+    {
+        events.push_back({Event::Kind::Stepped, s.operation, s, {}});
+    }
+    void ended(const Outcome &o) override
+    {
+        events.push_back({Event::Kind::Ended, o.operation, {}, o});
+        outcomes.push_back(o);
+    }
+
+    std::vector<Event> events;
+    std::vector<Outcome> outcomes;
+};
 
 class EngineRig : public DeviceConnection {
 public:
@@ -71,12 +93,15 @@ public:
     RecordingWatchView watch;
     RecordingLinkView linkView;
     RecordingMessageBox box;
-    LinkHost host;
     HeadlessForms forms;
     Codec codec{"GBK"};
-    ttstatusbar statusbar;
-    tmonitor engine;
-    FormActions actions;
+    EngineAssembly parts;
+    LinkHost &host = parts.link;
+    ttstatusbar &statusbar = parts.statusbar;
+    tmonitor &engine = parts.engine;
+    PageActions &actions = parts.actions;
+    // Every start, step and end the engine reported, in order.
+    RecordingObserver observed;
     sim::DeviceModel device;
 
     bool linkOpen = true;

@@ -27,7 +27,7 @@
 #include "base/codec.h"
 #include "base/defaults.h"
 #include "protocol/headlessforms.h"
-#include "protocol/pages.h"
+#include "protocol/grid.h"
 #include "ui/settingspage.h"
 
 // Readable failure messages for the Qt values compared below.

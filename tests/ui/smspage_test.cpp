@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "base/codec.h"
-#include "protocol/pages.h"
+#include "protocol/grid.h"
 #include "support/recorders.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"

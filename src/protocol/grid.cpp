@@ -1,4 +1,4 @@
-#include "protocol/pages.h"
+#include "protocol/grid.h"
 
 namespace cid {
 
@@ -49,49 +49,6 @@ void emptyinterface(SettingsForm &settings, AreaCells &cells)
             settings.setTick(n, k, false);
     }
     cleardisplay(cells);
-}
-
-void FormActions::btn_opencomClick(Tcomtest &com, BytesView portText)
-{
-    com.togglecom(portText);
-    if (com.iscomopen())
-        btn_rmacClick();
-}
-
-void FormActions::btn_rmacClick()
-{
-    m_engine.setRetrycount(0);
-    m_engine.sendcommand(proto::kVersionRead);
-}
-
-void FormActions::btn_area_rClick()
-{
-    cleardisplay(m_cells);
-    m_engine.setRetrycount(0);
-    m_engine.areastart();
-    m_engine.sendcommand(proto::kAreaReadStart);
-}
-
-void FormActions::btn_area_wClick()
-{
-    if (!m_engine.areacheck())
-        return;
-    m_engine.areastart();
-    m_engine.sendcommand(proto::kAreaWriteStart);
-}
-
-void FormActions::btn_area_allclrClick()
-{
-    cleardisplay(m_cells);
-    m_engine.areaclearstart();
-    m_engine.sendcommand(proto::kAreaClearStart);
-}
-
-void FormActions::N3Click()
-{
-    m_engine.sendcommand(proto::kFactoryReset);
-    if (m_connection.iscomopen())
-        emptyinterface(m_settings, m_cells);
 }
 
 }  // namespace cid

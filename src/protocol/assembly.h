@@ -1,0 +1,55 @@
+#pragma once
+
+// The engine with everything it runs on: the link host (serial component, receive buffer,
+// reply timer), the status-bar progress, the command engine and the page actions, wired to
+// each other and to the host's views. The window, cidctl and the tests all build their engine
+// here, so none of them can leave out a connection (an engine that never hears of a reply).
+//
+// Everything here runs on the main thread.
+
+#include "base/codec.h"
+#include "base/forms.h"
+#include "base/seams.h"
+#include "link/deviceconnection.h"
+#include "link/linkhost.h"
+#include "link/sysapi.h"
+#include "protocol/engine.h"
+#include "protocol/pageactions.h"
+#include "protocol/statusbar.h"
+
+namespace cid {
+
+// What the host gives the engine: its event seams, its views and its forms.
+struct AssemblySeams {
+    MainThreadPost &post;
+    ReplyTimer &timer;
+    MessageBox &box;
+    WatchView &watch;
+    LinkView &linkView;
+    SettingsForm &settings;
+    AreaCells &cells;
+    VersionView &version;
+    MonitorView &monitor;
+    StatusView &status;
+    const Codec &codec;
+    // Where requests go; unset: the link's own port connection. The virtual-time rig puts a
+    // simulated line here.
+    DeviceConnection *connection = nullptr;
+    // The serial component's system calls; unset: the real ones.
+    const SysApi *sys = nullptr;
+};
+
+class EngineAssembly {
+public:
+    explicit EngineAssembly(const AssemblySeams &seams);
+    ~EngineAssembly();
+    EngineAssembly(const EngineAssembly &) = delete;
+    EngineAssembly &operator=(const EngineAssembly &) = delete;
+
+    LinkHost link;
+    ttstatusbar statusbar;
+    tmonitor engine;
+    PageActions actions;
+};
+
+}  // namespace cid

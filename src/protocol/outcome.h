@@ -1,0 +1,86 @@
+#pragma once
+
+// How the engine's commands go, as values: which command started, each step of a transfer and
+// how it ended. The window's transfer bar, cidctl's exit codes and the tests all read these;
+// the message box a user sees is shown from the same place the end is reported, so a text and
+// its value never drift apart.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "base/forms.h"
+
+namespace cid {
+
+// What the user (or a script) asked the engine to do.
+enum class Operation {
+    None,  // nothing was running: a late resend or a stray tick after a command had ended
+    VersionRead,
+    SettingsRead,
+    SettingsWrite,
+    SmsRead,
+    SmsWrite,
+    SmsClear,
+    FactoryReset,
+};
+
+// A short English name ("settings read", "SMS table write"), for logs and cidctl.
+std::string_view operationName(Operation op);
+
+enum class Result {
+    Completed,      // the device answered and the command did what it should
+    NoResponse,     // three sends went unanswered
+    NotOpen,        // the port is not open; nothing was sent
+    InputRefused,   // a box or an SMS entry cannot be sent as it stands; nothing was sent
+    Replaced,       // another command was given before this one ended
+    DeviceRefused,  // the device answered with something other than the expected confirmation
+};
+
+// Which input a refusal is about.
+struct RefusedInput {
+    // A settings box whose text is not a number (a port, or the account number).
+    std::optional<SettingsBox> box;
+    // The text that did not convert, in the device's code page ("$" and two account characters
+    // for the account number).
+    Bytes text;
+    // An SMS entry (00..63) filled in only in part, and what it lacks: 'P' partition, 'Z' zone,
+    // 'M' message.
+    int smsEntry = -1;
+    char smsMissing = 0;
+};
+
+struct Outcome {
+    Operation operation = Operation::None;
+    Result result = Result::Completed;
+    RefusedInput refused;  // InputRefused only
+    Bytes reply;           // DeviceRefused only: what the device answered
+    // The message box shown with this end (UTF-8); empty when the end shows none.
+    std::string message;
+};
+
+// One step of a command: entry `index` of 64 of an SMS transfer, or the settings record (1 of
+// 1), as its request goes out.
+struct Step {
+    Operation operation = Operation::None;
+    int index = 0;  // 1-based
+    int count = 0;
+};
+
+// Who follows the engine. Called on the main thread, from inside the engine: an observer may
+// look at the engine and the forms but must not give it a command.
+//
+// Every command that starts ends exactly once. An end may also come with Operation::None: the
+// engine keeps resending a request it could not build or send, and shows the box again.
+class EngineObserver {
+public:
+    virtual ~EngineObserver() = default;
+    virtual void started(Operation) {}
+    virtual void stepped(const Step &) {}
+    // Reported before the outcome's message box opens: while a box is open the event loop runs
+    // on, and whatever shows progress should already show the end.
+    virtual void ended(const Outcome &) {}
+};
+
+}  // namespace cid
