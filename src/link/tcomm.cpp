@@ -54,6 +54,52 @@ struct WorkerContext {
     bool countersAvailable = false;  // the driver reports line-error and modem counters
 };
 
+// Runs one posted notice on the main thread: the owner's handler for it, when the owner is still
+// there and has one.
+void dispatchNotice(const detail::CommTarget &target, Notice code, std::uint32_t param,
+                    const Bytes &data)
+{
+    TComm *owner = target.owner;
+    if (!owner)
+        return;
+    switch (code) {
+        case Notice::ReceiveData:
+            if (owner->onReceiveData) {
+                owner->onReceiveData(*owner, reinterpret_cast<const std::uint8_t *>(data.data()),
+                                     static_cast<std::uint16_t>(param));
+            }
+            break;
+        case Notice::ReceiveError:
+            if (owner->onReceiveError)
+                owner->onReceiveError(*owner, param);
+            break;
+        case Notice::RequestHangup:
+            if (owner->onRequestHangup)
+                owner->onRequestHangup(*owner);
+            break;
+        case Notice::ModemStateChange:
+            if (owner->onModemStateChange)
+                owner->onModemStateChange(*owner, param);
+            break;
+        case Notice::SendDataEmpty:
+            if (owner->onSendDataEmpty)
+                owner->onSendDataEmpty(*owner);
+            break;
+    }
+}
+
+// How the workers hand a notice to the main thread. The post seam is thread-safe and outlives
+// the workers (the component joins them before it goes).
+std::function<void(Notice, std::uint32_t, Bytes)> noticePoster(
+    MainThreadPost &post, std::shared_ptr<detail::CommTarget> target)
+{
+    return [&post, target = std::move(target)](Notice code, std::uint32_t param, Bytes data) {
+        post.post([target, code, param, data = std::move(data)] {
+            dispatchNotice(*target, code, param, data);
+        });
+    };
+}
+
 bool closeRequested(const WorkerContext &ctx)
 {
     pollfd p{ctx.closeEvent, POLLIN, 0};
@@ -466,38 +512,7 @@ void TComm::OpenPort()
     ctx.readLen = std::min(m_inputLen, m_inBufferSize);
     serial_icounter_struct probe{};
     ctx.countersAvailable = m_sys.ioctl(m_fd, TIOCGICOUNT, &probe) == 0;
-    ctx.notify = [post = &m_post, target = m_target](Notice code, std::uint32_t param, Bytes data) {
-        post->post([target, code, param, data = std::move(data)]() mutable {
-            TComm *owner = target->owner;
-            if (!owner)
-                return;
-            switch (code) {
-                case Notice::ReceiveData:
-                    if (owner->onReceiveData) {
-                        owner->onReceiveData(*owner,
-                                             reinterpret_cast<const std::uint8_t *>(data.data()),
-                                             static_cast<std::uint16_t>(param));
-                    }
-                    break;
-                case Notice::ReceiveError:
-                    if (owner->onReceiveError)
-                        owner->onReceiveError(*owner, param);
-                    break;
-                case Notice::RequestHangup:
-                    if (owner->onRequestHangup)
-                        owner->onRequestHangup(*owner);
-                    break;
-                case Notice::ModemStateChange:
-                    if (owner->onModemStateChange)
-                        owner->onModemStateChange(*owner, param);
-                    break;
-                case Notice::SendDataEmpty:
-                    if (owner->onSendDataEmpty)
-                        owner->onSendDataEmpty(*owner);
-                    break;
-            }
-        });
-    };
+    ctx.notify = noticePoster(m_post, m_target);
 
     try {
         m_reader = std::thread(readWorker, ctx, shared);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/debugpage.h"
+#include "ui/tailmemo.h"
 #include "ui/textcodec.h"
 
 namespace cid::ui {
