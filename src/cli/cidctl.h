@@ -17,7 +17,7 @@ enum ExitCode : int {
     kExitFailed = 1,         // anything not listed below
     kExitUsage = 2,          // a bad command line, or no port to talk to
     kExitPortNotOpened = 3,  // the port cannot be opened (the reason is printed)
-    kExitNoResponse = 4,     // the device did not answer ("No Response")
+    kExitNoResponse = 4,     // the device did not answer, even to the resends
     kExitRefused = 5,        // a profile or an input refused
 };
 

@@ -24,7 +24,7 @@
 
 namespace cid::cli {
 
-// Upper bounds of one wait. The engine ends every command by itself ("No Response" after three
+// Upper bounds of one wait. The engine ends every command by itself (it gives up after three
 // sends of 500 ms), so these only catch what should never happen; they are generous.
 struct Limits {
     // A version, settings or factory-reset exchange.

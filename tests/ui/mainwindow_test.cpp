@@ -135,12 +135,19 @@ TEST_F(WindowEndToEnd, OpeningReadsTheVersionAndTheButtonsDriveTheDevice)
 
     // The SMS read fills all 64 entries, with the bar beside the panels while it runs.
     window().pages()->setCurrentIndex(1);
+    std::optional<bool> barAtBox;
+    m_box.whileOpen = [&](const std::string &text) {
+        if (text == "areainf read receive completes")
+            barAtBox = window().transferBar()->isVisible();
+    };
     click("btn_area_r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().transferBar()->isVisible(); }, 5000));
     EXPECT_TRUE(window().progressPanel()->text().startsWith("Reading Area    Current Area："));
+    EXPECT_EQ(window().transferBar()->maximum(), 64);
     ASSERT_TRUE(waitForMessage("areainf read receive completes"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().transferBar()->isVisible(); }, 2000))
-        << "the bar goes once the transfer has ended";
+    EXPECT_EQ(barAtBox, false) << "the bar goes with the end of the transfer, before its box";
+    EXPECT_FALSE(window().transferBar()->isVisible());
+    m_box.whileOpen = {};
     SmsPage &sms = window().smsPage();
     EXPECT_EQ(sms.cell(3, 1), "Front door");
     EXPECT_EQ(sms.cell(3, 25), "Hall");
