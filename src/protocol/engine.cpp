@@ -87,6 +87,15 @@ Operation tgradualwork::operationOf(std::uint8_t code) const
     }
 }
 
+template <typename Call>
+void tgradualwork::notify(Call call)
+{
+    // A copy: an observer may remove itself while it is told.
+    const auto observers = m_observers;
+    for (EngineObserver *o : observers)
+        call(*o);
+}
+
 void tgradualwork::begin(Operation op)
 {
     if (m_operation != Operation::None) {
@@ -95,40 +104,34 @@ void tgradualwork::begin(Operation op)
         finish(replaced);
     }
     m_operation = op;
-    if (op == Operation::None)
-        return;
-    const auto observers = m_observers;
-    for (EngineObserver *o : observers)
-        o->started(op);
+    if (op != Operation::None)
+        notify([op](EngineObserver &o) { o.started(op); });
+}
+
+void tgradualwork::announce(const Outcome &outcome)
+{
+    notify([&outcome](EngineObserver &o) { o.ended(outcome); });
+    if (!outcome.message.empty())
+        m_seams.box.show(outcome.message);
 }
 
 void tgradualwork::finish(Outcome outcome)
 {
     outcome.operation = m_operation;
     m_operation = Operation::None;
-    const auto observers = m_observers;
-    for (EngineObserver *o : observers)
-        o->ended(outcome);
-    if (!outcome.message.empty())
-        m_seams.box.show(outcome.message);
+    announce(outcome);
 }
 
 void tgradualwork::refuse(Operation op, Outcome outcome)
 {
     outcome.operation = op;
-    const auto observers = m_observers;
-    for (EngineObserver *o : observers)
-        o->ended(outcome);
-    if (!outcome.message.empty())
-        m_seams.box.show(outcome.message);
+    announce(outcome);
 }
 
 void tgradualwork::reportStep(int index, int count)
 {
     const Step step{m_operation, index, count};
-    const auto observers = m_observers;
-    for (EngineObserver *o : observers)
-        o->stepped(step);
+    notify([&step](EngineObserver &o) { o.stepped(step); });
 }
 
 void tgradualwork::sendnext(std::uint8_t code)

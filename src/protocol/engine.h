@@ -121,6 +121,10 @@ protected:
 private:
     proto::SettingsValues pageValues() const;
     void begin(Operation op);
+    // Tells the observers of the end, then shows its box.
+    void announce(const Outcome &outcome);
+    template <typename Call>
+    void notify(Call call);
 
     EngineSeams m_seams;
     std::uint8_t m_pendingcode = 0;
