@@ -1,19 +1,49 @@
-# cid_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [OWN_MAIN])
+# cid_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [SLOW pattern...]
+#              [OWN_MAIN])
 # One GoogleTest executable per area; every test case becomes one CTest test. OWN_MAIN: the
-# sources bring their own main() (e.g. to create a QApplication first).
+# sources bring their own main() (e.g. to create a QApplication first). SLOW: GoogleTest
+# filter patterns ("Suite.Name", "Suite.*") of the cases that take seconds of wall clock; they
+# get the label "slow" besides the others, so that `ctest -LE slow` runs the quick ones alone.
 function(cid_add_test name)
-    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;SLOW" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} cid_test_support GTest::gtest cid_warnings)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     set(props TIMEOUT 300)
-    if(ARG_LABELS)
-        list(APPEND props LABELS "${ARG_LABELS}")
-    endif()
     if(ARG_ENVIRONMENT)
         list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    # The cases are only known once the executable is built, so the slow ones are told apart by
+    # a second discovery that lists only them.
+    if(ARG_SLOW)
+        list(JOIN ARG_SLOW ":" slow)
+        set(fast "-${slow}")
+    else()
+        set(fast "*")
+    endif()
+    set(labels ${ARG_LABELS})
+    if(labels)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${fast}"
+                             PROPERTIES ${props} LABELS "${labels}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${fast}"
+                             PROPERTIES ${props})
+    endif()
+    if(ARG_SLOW)
+        # Several labels do not survive the trip through the discovery script as one property,
+        # so the slow cases get theirs from a script of our own, read by CTest after the
+        # discovered list.
+        set(slow_list ${name}_SLOW_TESTS)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${slow}"
+                             TEST_LIST ${slow_list} PROPERTIES ${props})
+        list(APPEND labels slow)
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_labels.cmake")
+        file(WRITE "${script}"
+             "if(${slow_list})\n"
+             "  set_tests_properties(\${${slow_list}} PROPERTIES LABELS \"${labels}\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+    endif()
 endfunction()

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,10 +38,10 @@ std::string baseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writeAll(int fd, BytesView bytes)
+bool writeAll(const FileSysApi &sys, int fd, BytesView bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = sys.write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,10 +60,10 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr int kNameAttempts = 16;
 
 // Eight lowercase hexadecimal digits, different on each call.
-std::string randomToken()
+std::string randomToken(const FileSysApi &sys)
 {
     std::uint32_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    if (sys.getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
         // No entropy yet (early boot): the clock and a counter still differ call by call, and
         // a clash only costs another attempt.
         static std::atomic<std::uint32_t> counter{0};
@@ -77,9 +76,9 @@ std::string randomToken()
     return std::string(token, kTokenLength);
 }
 
-std::string temporaryPath(const std::string &folder, const std::string &base)
+std::string temporaryPath(const FileSysApi &sys, const std::string &folder, const std::string &base)
 {
-    return folder + "/." + base + "." + std::to_string(::getpid()) + "." + randomToken() +
+    return folder + "/." + base + "." + std::to_string(::getpid()) + "." + randomToken(sys) +
            std::string(kTemporarySuffix);
 }
 
@@ -118,17 +117,18 @@ pid_t temporaryOwner(std::string_view name, std::string_view base)
 // save of the same target does. Only temporaries whose process is gone are touched: another
 // process may be saving this very target right now. Best effort: a folder we cannot list keeps
 // its leftovers and the save goes on.
-void removeAbandonedTemporaries(const std::string &folder, const std::string &base)
+void removeAbandonedTemporaries(const FileSysApi &sys, const std::string &folder,
+                                const std::string &base)
 {
-    DIR *dir = ::opendir(folder.c_str());
+    DIR *dir = sys.opendir(folder.c_str());
     if (!dir)
         return;
-    while (const dirent *entry = ::readdir(dir)) {
+    while (const dirent *entry = sys.readdir(dir)) {
         const pid_t owner = temporaryOwner(entry->d_name, base);
-        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (owner > 0 && sys.kill(owner, 0) != 0 && errno == ESRCH)
+            sys.unlinkat(::dirfd(dir), entry->d_name, 0);
     }
-    ::closedir(dir);
+    sys.closedir(dir);
 }
 
 // Whether the named way is worth a try after O_TMPFILE failed with `err`: the file system has
@@ -140,12 +140,13 @@ bool refusesUnnamedFiles(int err)
 }
 
 // Creates the content's file under a temporary name; -1 with errno set on failure.
-int createNamed(const std::string &folder, const std::string &base, std::string &temp)
+int createNamed(const FileSysApi &sys, const std::string &folder, const std::string &base,
+                std::string &temp)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temp = temporaryPath(folder, base);
+        temp = temporaryPath(sys, folder, base);
         const int fd =
-            ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            sys.open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -156,12 +157,13 @@ int createNamed(const std::string &folder, const std::string &base, std::string 
 }
 
 // Gives the flushed unnamed file its temporary name; false with errno set on failure.
-bool linkUnnamed(int fd, const std::string &folder, const std::string &base, std::string &temp)
+bool linkUnnamed(const FileSysApi &sys, int fd, const std::string &folder, const std::string &base,
+                 std::string &temp)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temp = temporaryPath(folder, base);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        temp = temporaryPath(sys, folder, base);
+        if (sys.linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
             break;
@@ -174,7 +176,13 @@ bool linkUnnamed(int fd, const std::string &folder, const std::string &base, std
 
 bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return readFile(FileSysApi::system(), path, content, error, missing);
+}
+
+bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, std::string &error,
+              bool *missing)
+{
+    const int fd = sys.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (missing)
         *missing = fd < 0 && errno == ENOENT;
     if (fd < 0) {
@@ -184,41 +192,47 @@ bool readFile(const std::string &path, Bytes &content, std::string &error, bool 
     Bytes bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = sys.read(fd, buffer, sizeof buffer);
         if (n > 0) {
             bytes.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
             error = describe("cannot read", path, errno);
-            ::close(fd);
+            sys.close(fd);
             return false;
         }
     }
-    ::close(fd);
+    sys.close(fd);
     content = std::move(bytes);
     return true;
 }
 
 bool writeFileAtomically(const std::string &path, BytesView content, std::string &error)
 {
+    return writeFileAtomically(FileSysApi::system(), path, content, error);
+}
+
+bool writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content,
+                         std::string &error)
+{
     // A profile holds the device password and the SIM PIN: a new one is for its owner's eyes
     // only, while a file the user has already shared keeps the mode they gave it.
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (sys.stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
 
     // Everything sits in the target's folder, so the rename never crosses a file system.
     const std::string folder = folderOf(path);
     const std::string base = baseNameOf(path);
-    removeAbandonedTemporaries(folder, base);
+    removeAbandonedTemporaries(sys, folder, base);
 
     // A file with no name cannot outlive a kill; it needs /proc to be given one afterwards.
     int fd = -1;
     bool unnamed = false;
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (sys.access("/proc/self/fd", X_OK) == 0) {
+        fd = sys.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
         unnamed = fd >= 0;
         if (fd < 0 && !refusesUnnamedFiles(errno)) {
             error = describe("cannot create a temporary file beside", path, errno);
@@ -227,7 +241,7 @@ bool writeFileAtomically(const std::string &path, BytesView content, std::string
     }
     std::string temp;  // the new content's name in the folder, once it has one
     if (!unnamed) {
-        fd = createNamed(folder, base, temp);
+        fd = createNamed(sys, folder, base, temp);
         if (fd < 0) {
             error = describe("cannot create a temporary file beside", path, errno);
             return false;
@@ -237,35 +251,35 @@ bool writeFileAtomically(const std::string &path, BytesView content, std::string
     auto fail = [&](const std::string &what, int err) {
         error = describe(what, path, err);
         if (fd >= 0)
-            ::close(fd);
+            sys.close(fd);
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            sys.unlink(temp.c_str());
         return false;
     };
 
     // fchmod, not the creation mode, so that the umask cannot narrow a kept mode; and before the
     // file has a name, so that no one ever sees the content under the wrong mode.
-    if (::fchmod(fd, mode) != 0)
+    if (sys.fchmod(fd, mode) != 0)
         return fail("cannot set the permissions of", errno);
-    if (!writeAll(fd, content) || ::fsync(fd) != 0)
+    if (!writeAll(sys, fd, content) || sys.fsync(fd) != 0)
         return fail("cannot write", errno);
-    if (unnamed && !linkUnnamed(fd, folder, base, temp))
+    if (unnamed && !linkUnnamed(sys, fd, folder, base, temp))
         return fail("cannot create a temporary file beside", errno);
-    const int closed = ::close(fd);
+    const int closed = sys.close(fd);
     fd = -1;
     if (closed != 0)
         return fail("cannot write", errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (sys.rename(temp.c_str(), path.c_str()) != 0)
         return fail("cannot replace", errno);
 
     // The rename itself is only durable once the folder is flushed too. A folder we may write
     // but not open for reading cannot be flushed by us, and some file systems refuse to flush
     // folders at all (EINVAL); neither undoes a save that has already taken place.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folderFd >= 0) {
-        const bool flushed = ::fsync(folderFd) == 0 || errno == EINVAL;
+        const bool flushed = sys.fsync(folderFd) == 0 || errno == EINVAL;
         const int err = errno;
-        ::close(folderFd);
+        sys.close(folderFd);
         if (!flushed) {
             error = describe("saved, but could not flush the folder of", path, err);
             return false;

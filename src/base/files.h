@@ -7,12 +7,18 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/filesysapi.h"
 
 namespace cid {
+
+// Each call comes in two forms: one on the real system calls, and one on the table given (see
+// base/filesysapi.h), for tests that need a system call to fail.
 
 // Reads the whole file. On failure `error` holds the system's reason, `content` is left as it
 // was, and `missing` (when given) says whether there simply is no such file.
 bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing = nullptr);
+bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, std::string &error,
+              bool *missing = nullptr);
 
 // Replaces `path` with `content` atomically. On any failure the old file is left whole, no
 // temporary file remains, and `error` names the path and the system's reason. A new file is
@@ -25,5 +31,7 @@ bool readFile(const std::string &path, Bytes &content, std::string &error, bool 
 // hidden from file dialogs by its dot. A process killed while one of these exists cannot remove
 // it, so each save first removes the temporaries of its own target whose process is gone.
 bool writeFileAtomically(const std::string &path, BytesView content, std::string &error);
+bool writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content,
+                         std::string &error);
 
 }  // namespace cid

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tempfiles.h"
-
 #include <signal.h>
 
 #include <chrono>
@@ -14,12 +12,14 @@
 #include <optional>
 
 #include "devices.h"
-#include "process.h"
 #include "profile/profile.h"
-#include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
+#include "support/process.h"
+#include "support/scratch.h"
 #include "support/secrets.h"
+#include "support/simprocess.h"
+#include "support/simstate.h"
 
 namespace cid {
 namespace {
@@ -59,41 +59,12 @@ test::Finished cidctl(std::vector<std::string> args, Env env = {},
     return process.wait(timeout);
 }
 
-// cidsim as a process, ending with the test at the latest.
-class SimProcess {
-public:
-    explicit SimProcess(std::vector<std::string> options)
-        : m_process(withPath(std::move(options)), {}, false)
-    {
-        m_port = m_process.readLine(10s);
-    }
-    const std::string &port() const { return m_port; }
-    bool ok() const { return m_port.starts_with("/dev/"); }
-    int stop()
-    {
-        m_process.signal(SIGTERM);
-        return m_process.wait(10s).status;
-    }
-
-private:
-    static std::vector<std::string> withPath(std::vector<std::string> options)
-    {
-        options.insert(options.begin(), {CIDSIM_PATH, "--exit-with-parent"});
-        return options;
-    }
-    test::Process m_process;
-    std::string m_port;
-};
+using test::SimProcess;
 
 // The simulator's memory file, with the settings record and SMS entries as given.
-std::string stateFile(BytesView record,
-                      const std::vector<std::tuple<int, Bytes, Bytes, Bytes>> &entries)
+std::string stateFile(BytesView record, const test::SimEntries &entries)
 {
-    sim::DeviceModel model;
-    model.feed(proto::settingsWriteFrame(record));
-    for (const auto &[entry, partition, zone, message] : entries)
-        model.feed(proto::areaWriteRequest(entry, partition, zone, message));
-    return writeTemp("state", model.serialize());
+    return writeTemp("state", test::simState(record, entries));
 }
 
 sim::DeviceModel stateOf(const std::string &path)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tempfiles.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,13 +18,15 @@
 #include "cli/cidctl.h"
 #include "devices.h"
 #include "profile/profile.h"
-#include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
 #include "qtapp.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "sim/devicemodel.h"
+#include "support/scratch.h"
+#include "support/simstate.h"
+#include "support/simthread.h"
 
 namespace cid::cli {
 namespace {
@@ -54,13 +54,9 @@ std::string writeTemp(const std::string &name, BytesView content)
 }
 
 // A state file for the simulator: the preset record, and SMS entries as given.
-std::string presetState(const std::vector<std::tuple<int, Bytes, Bytes, Bytes>> &entries = {})
+std::string presetState(const test::SimEntries &entries = {})
 {
-    sim::DeviceModel model;
-    model.feed(proto::settingsWriteFrame(presetRecord()));
-    for (const auto &[entry, partition, zone, message] : entries)
-        model.feed(proto::areaWriteRequest(entry, partition, zone, message));
-    return writeTemp("state", model.serialize());
+    return writeTemp("state", test::simState(presetRecord(), entries));
 }
 
 // A profile as the forms would save it, changed by `edit`.

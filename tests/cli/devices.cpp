@@ -7,27 +7,6 @@
 
 namespace cid::test {
 
-SimThread::SimThread(sim::HostOptions options) : m_host(std::move(options))
-{
-    m_ok = m_host.open();
-    if (m_ok)
-        m_thread = std::thread([this] { m_host.run(); });
-}
-
-SimThread::~SimThread()
-{
-    stop();
-}
-
-const sim::DeviceModel &SimThread::stop()
-{
-    if (m_thread.joinable()) {
-        m_host.stop();
-        m_thread.join();
-    }
-    return m_host.model();
-}
-
 ScriptedDevice::ScriptedDevice(Answer answer, int chatterMs, Bytes chatter)
     : m_answer(std::move(answer)), m_chatterMs(chatterMs), m_chatter(std::move(chatter))
 {

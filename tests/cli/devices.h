@@ -1,8 +1,8 @@
 #pragma once
 
-// Devices for the cidctl tests, each on a pseudo-terminal of its own: the simulated converter
-// running in a thread of the test program, and a scripted device that answers as a test says
-// and records when each request came.
+// Devices for the cidctl tests, each on a pseudo-terminal of its own: a scripted device that
+// answers as a test says and records when each request came, and a port held by another
+// program. The simulated converter in a thread is support/simthread.h.
 
 #include <atomic>
 #include <chrono>
@@ -13,27 +13,9 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "sim/ptyhost.h"
 #include "support/pty.h"
 
 namespace cid::test {
-
-// cidsim's host, served from a thread.
-class SimThread {
-public:
-    explicit SimThread(sim::HostOptions options = {});
-    ~SimThread();
-
-    bool ok() const { return m_ok; }
-    const std::string &port() const { return m_host.slavePath(); }
-    // Stops serving; after that the model may be looked at.
-    const sim::DeviceModel &stop();
-
-private:
-    sim::PtyHost m_host;
-    std::thread m_thread;
-    bool m_ok = false;
-};
 
 // A device that answers each request ending in CR LF with whatever `answer` returns for it
 // (nothing: no answer), and, if asked, sends `chatter` every `chatterMs`.

@@ -5,6 +5,7 @@
 
 #include "link/portlist.h"
 #include "support/recorders.h"
+#include "support/scratch.h"
 
 namespace cid {
 namespace {
@@ -16,8 +17,6 @@ class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::path(testing::TempDir()) / ("cid_sysfs_" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "devices/platform/serial8250");
         fs::create_directories(root / "devices/pnp0/00:05");
         fs::create_directories(root / "devices/usb1/1-1");
@@ -31,8 +30,6 @@ protected:
         addTty("ttyUSB0", "devices/usb1/1-1");
         addTty("ttyACM0", "devices/usb1/1-2");
     }
-    void TearDown() override { fs::remove_all(root); }
-
     void addTty(const std::string &name, const std::string &device, const std::string &type = "")
     {
         const fs::path dir = root / "class/tty" / name;
@@ -44,7 +41,8 @@ protected:
     }
     std::string classTty() const { return (root / "class/tty").string(); }
 
-    fs::path root;
+    test::ScratchFolder m_scratch{"cid_sysfs_"};
+    const fs::path &root = m_scratch.path();
 };
 
 TEST_F(FakeSysfs, ListsRealSerialDevicesInNaturalOrderWithExtraPortsFirst)

@@ -22,6 +22,7 @@
 #include "link/tcomm.h"
 #include "support/postqueue.h"
 #include "support/pty.h"
+#include "support/scratch.h"
 
 namespace cid {
 namespace {
@@ -246,12 +247,7 @@ TEST_F(CommOnPty, ASecondOpenOfTheSamePortIsRefused)
 
 TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
 {
-    const std::string file = testing::TempDir() + "cid_not_a_tty";
-    {
-        std::FILE *f = std::fopen(file.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
+    const std::string file = test::writeTempFile(test::tempPath("cid_", "not_a_tty"), "");
     struct Case {
         std::string name;
         bool raises;

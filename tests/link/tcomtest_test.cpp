@@ -11,6 +11,7 @@
 #include "support/postqueue.h"
 #include "support/pty.h"
 #include "support/recorders.h"
+#include "support/scratch.h"
 #include "support/virtualclock.h"
 
 namespace cid {
@@ -53,12 +54,7 @@ TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
 
 TEST_F(Connection, FailedOpensStayClosed)
 {
-    const std::string file = testing::TempDir() + "cid_plain_file";
-    {
-        std::FILE *f = std::fopen(file.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
+    const std::string file = test::writeTempFile(test::tempPath("cid_", "plain_file"), "");
     struct Case {
         std::string name;
         std::vector<std::string> messages;

@@ -13,13 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "sim/statefile.h"
 #include "support/pty.h"
+#include "support/scratch.h"
+#include "support/simthread.h"
 
 // The host on real pseudo-terminals, in real time: what only a real tty shows. Timeouts are
 // generous and only bound a failure; nothing here waits a fixed time to synchronise.
@@ -92,49 +94,6 @@ private:
     int m_fd = -1;
 };
 
-// The host serving on a thread of its own for the length of a test.
-class RunningHost {
-public:
-    explicit RunningHost(HostOptions options) : m_host(std::move(options)) {}
-    ~RunningHost()
-    {
-        if (m_run.valid()) {
-            m_host.stop();
-            m_run.wait();
-        }
-    }
-
-    bool start()
-    {
-        if (!m_host.open())
-            return false;
-        m_run = std::async(std::launch::async, [this] { return m_host.run(); });
-        return true;
-    }
-
-    // Whether run() has ended within the timeout, and how.
-    bool endsWithin(std::chrono::milliseconds timeout, bool &result)
-    {
-        if (m_run.wait_for(timeout) != std::future_status::ready)
-            return false;
-        result = m_run.get();
-        return true;
-    }
-
-    bool stopPromptly()
-    {
-        m_host.stop();
-        bool result = false;
-        return endsWithin(kPatience, result) && result;
-    }
-
-    PtyHost &host() { return m_host; }
-
-private:
-    PtyHost m_host;
-    std::future<bool> m_run;
-};
-
 const Bytes kVersion = "Model:NEXO-CID-200 Version: V1.2-20190315 IMEI: 869170031234561\r\n";
 
 bool contains(const Bytes &haystack, BytesView needle)
@@ -144,23 +103,23 @@ bool contains(const Bytes &haystack, BytesView needle)
 
 TEST(PtyHost, AnswersVersionRequestOverARealPty)
 {
-    RunningHost running(HostOptions{});
-    ASSERT_TRUE(running.start()) << running.host().error();
+    test::SimThread running(HostOptions{});
+    ASSERT_TRUE(running.ok()) << running.host().error();
     EXPECT_TRUE(running.host().slavePath().starts_with("/dev/pts/"));
 
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.ok());
     ASSERT_TRUE(port.write("#RMAC\r\n"));
     EXPECT_EQ(port.readCount(kVersion.size()), kVersion);
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 }
 
 TEST(PtyHost, CarriesEveryByteValueBothWays)
 {
     HostOptions options;
     options.timing.bytesPerSecond = 0;
-    RunningHost running(options);
-    ASSERT_TRUE(running.start());
+    test::SimThread running(options);
+    ASSERT_TRUE(running.ok());
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.ok());
 
@@ -179,21 +138,21 @@ TEST(PtyHost, CarriesEveryByteValueBothWays)
 
 TEST(PtyHost, ServesAClientThatReopensThePort)
 {
-    RunningHost running(HostOptions{});
-    ASSERT_TRUE(running.start());
+    test::SimThread running(HostOptions{});
+    ASSERT_TRUE(running.ok());
     for (int round = 0; round < 3; ++round) {
         PortClient port(running.host().slavePath());
         ASSERT_TRUE(port.ok()) << round;
         ASSERT_TRUE(port.write("#RMAC\r\n"));
         EXPECT_EQ(port.readCount(kVersion.size()), kVersion) << round;
     }
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 }
 
 TEST(PtyHost, WaitsWithoutSpinningWithAndWithoutAClient)
 {
-    RunningHost running(HostOptions{});
-    ASSERT_TRUE(running.start());
+    test::SimThread running(HostOptions{});
+    ASSERT_TRUE(running.ok());
     auto port = std::make_unique<PortClient>(running.host().slavePath());
     ASSERT_TRUE(port->write("#RMAC\r\n"));
     ASSERT_EQ(port->readCount(kVersion.size()), kVersion);
@@ -205,15 +164,15 @@ TEST(PtyHost, WaitsWithoutSpinningWithAndWithoutAClient)
         EXPECT_LT(test::processCpuMs() - before, 100.0) << phase;
         port.reset();
     }
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 }
 
 TEST(PtyHost, DropsAHalfFrameOnceTheLineIsQuiet)
 {
     HostOptions options;
     options.idleGapMs = 50;
-    RunningHost running(options);
-    ASSERT_TRUE(running.start());
+    test::SimThread running(options);
+    ASSERT_TRUE(running.ok());
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.ok());
 
@@ -222,15 +181,15 @@ TEST(PtyHost, DropsAHalfFrameOnceTheLineIsQuiet)
     EXPECT_EQ(port.readCount(1, 300ms), "");
     ASSERT_TRUE(port.write("#RMAC\r\n"));
     EXPECT_EQ(port.readCount(kVersion.size()), kVersion);
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 }
 
 TEST(PtyHost, HangsUpAfterTheNthRequestAndStops)
 {
     HostOptions options;
     options.timing.hangupAfter = 2;
-    RunningHost running(options);
-    ASSERT_TRUE(running.start());
+    test::SimThread running(options);
+    ASSERT_TRUE(running.ok());
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.ok());
 
@@ -285,8 +244,8 @@ TEST(PtyHost, DebugChatterNeverLandsInsideAReply)
 {
     HostOptions options;
     options.chatterMs = 10;
-    RunningHost running(options);
-    ASSERT_TRUE(running.start());
+    test::SimThread running(options);
+    ASSERT_TRUE(running.ok());
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.ok());
 
@@ -304,7 +263,7 @@ TEST(PtyHost, DebugChatterNeverLandsInsideAReply)
     EXPECT_GE(lines, 2);
     EXPECT_TRUE(contains(stream, "SendGprs=19:\"NULL\"0001L0#FFFF[]\r\n"));
     EXPECT_TRUE(contains(stream, "RecGprs=18:\"ACK\"0001L0#FFFF[]\r\n"));
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 }
 
 // A fresh folder per test, removed afterwards.
@@ -312,23 +271,17 @@ class PtyHostState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "cidsim-host-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_options.stateFile = (m_dir / "unit.state").string();
+        m_options.stateFile = m_scratch.pathOf("unit.state");
         m_options.notice = [this](const std::string &text) { m_notices.push_back(text); };
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::vector<std::string> folderNames() const
     {
-        std::vector<std::string> out;
-        for (const auto &entry : fs::directory_iterator(m_dir))
-            out.push_back(entry.path().filename().string());
-        return out;
+        const std::set<std::string> names = m_scratch.names();
+        return {names.begin(), names.end()};
     }
 
-    fs::path m_dir;
+    test::ScratchFolder m_scratch{"cidsim-host-"};
     HostOptions m_options;
     std::vector<std::string> m_notices;
 };
@@ -336,24 +289,24 @@ protected:
 TEST_F(PtyHostState, ChangesSurviveARestart)
 {
     {
-        RunningHost running(m_options);
-        ASSERT_TRUE(running.start());
+        test::SimThread running(m_options);
+        ASSERT_TRUE(running.ok());
         PortClient port(running.host().slavePath());
         ASSERT_TRUE(port.write("#WD0501005Hello\r\n"));
         ASSERT_EQ(port.readCount(4), "OK\r\n");
         ASSERT_TRUE(port.write("#WD0601006Bye\r\n"));
         ASSERT_EQ(port.readCount(4), "OK\r\n");
-        EXPECT_TRUE(running.stopPromptly());
+        EXPECT_TRUE(running.stopPromptly(kPatience));
     }
     EXPECT_EQ(folderNames(), std::vector<std::string>{"unit.state"});
 
-    RunningHost again(m_options);
-    ASSERT_TRUE(again.start());
+    test::SimThread again(m_options);
+    ASSERT_TRUE(again.ok());
     PortClient port(again.host().slavePath());
     ASSERT_TRUE(port.write("#RD05\r\n#RD06\r\n#RD07\r\n"));
     const Bytes expected = "05:01005Hello\r\n06:01006Bye\r\n07:\xFF\xFF\xFF\xFF\xFF\r\n";
     EXPECT_EQ(port.readCount(expected.size()), expected);
-    EXPECT_TRUE(again.stopPromptly());
+    EXPECT_TRUE(again.stopPromptly(kPatience));
     EXPECT_TRUE(m_notices.empty());
 }
 
@@ -364,14 +317,14 @@ TEST_F(PtyHostState, FactoryResetIsSavedToo)
     std::string error;
     ASSERT_TRUE(writeFileAtomically(m_options.stateFile, stored.serialize(), error));
 
-    RunningHost running(m_options);
-    ASSERT_TRUE(running.start());
+    test::SimThread running(m_options);
+    ASSERT_TRUE(running.ok());
     PortClient port(running.host().slavePath());
     ASSERT_TRUE(port.write("#RD00\r\n"));
     ASSERT_EQ(port.readCount(13), "00:01001Old\r\n") << "loaded from the state file";
     ASSERT_TRUE(port.write("#REFA\r\n"));
     ASSERT_EQ(port.readCount(5), "setok");
-    EXPECT_TRUE(running.stopPromptly());
+    EXPECT_TRUE(running.stopPromptly(kPatience));
 
     Bytes saved;
     ASSERT_EQ(readWholeFile(m_options.stateFile, saved, error), FileRead::Loaded);

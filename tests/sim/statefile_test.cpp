@@ -2,36 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "support/scratch.h"
+
 namespace cid::sim {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A fresh folder per test, removed afterwards.
 class StateFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "cidsim-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    std::set<std::string> names() const { return m_scratch.names(); }
 
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto &entry : fs::directory_iterator(m_dir))
-            out.insert(entry.path().filename().string());
-        return out;
-    }
-
-    fs::path m_dir;
+    test::ScratchFolder m_scratch{"cidsim-state-"};
+    const std::filesystem::path &m_dir = m_scratch.path();
 };
 
 TEST_F(StateFile, WriteReplacesWholeFileAndLeavesNoTemporary)

@@ -6,8 +6,6 @@
 #include <QAction>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +23,10 @@
 #include <vector>
 
 #include "profile/profile.h"
+#include "support/mounts.h"
 #include "support/recorders.h"
+#include "support/sampleforms.h"
+#include "support/scratch.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
@@ -36,13 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> namesIn(const fs::path &folder)
-{
-    std::set<std::string> out;
-    for (const auto &entry : fs::directory_iterator(folder))
-        out.insert(entry.path().filename().string());
-    return out;
-}
+using test::namesIn;
 
 Bytes bytesOf(const fs::path &path)
 {
@@ -71,37 +66,14 @@ FileState stateOf(const fs::path &path)
 }
 
 // Everything the two pages hold, through the same seams the profile code uses.
-struct WindowPicture {
-    std::vector<Bytes> boxes;
-    std::vector<bool> ticks;
-    int protocol = 0;
-    std::vector<Bytes> cells;
-};
-
-WindowPicture pictureOf(MainWindow &window)
+test::FormsPicture pictureOf(MainWindow &window)
 {
-    WindowPicture p;
-    const SettingsPage &page = window.settingsPage();
-    for (int b = 0; b < kSettingsBoxCount; ++b)
-        p.boxes.push_back(page.text(static_cast<SettingsBox>(b)));
-    for (int n = 1; n <= 5; ++n) {
-        for (int k = 1; k <= 8; ++k)
-            p.ticks.push_back(page.tick(n, k));
-    }
-    p.protocol = page.protocolIndex();
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c < kGridColumns; ++c)
-            p.cells.push_back(window.smsPage().cell(c, r));
-    }
-    return p;
+    return test::pictureOf(window.settingsPage(), window.smsPage());
 }
 
-void expectSamePicture(const WindowPicture &expected, const WindowPicture &actual)
+void expectSamePicture(const test::FormsPicture &expected, const test::FormsPicture &actual)
 {
-    EXPECT_EQ(expected.boxes, actual.boxes);
-    EXPECT_EQ(expected.ticks, actual.ticks);
-    EXPECT_EQ(expected.protocol, actual.protocol);
-    EXPECT_EQ(expected.cells, actual.cells);
+    EXPECT_EQ(test::differences(expected, actual), "");
 }
 
 // Undoes, when it goes, whatever a fault case changed: the calling thread's mount namespace, the
@@ -118,34 +90,13 @@ public:
     }
 
     // A mount namespace of this thread's own, so that a mount made for a fault is seen by the
-    // window's save (which runs on this thread) and by nothing else. Root only: a process with
-    // threads cannot make a user namespace.
+    // window's save (which runs on this thread) and by nothing else.
     bool enterPrivateMounts(std::string &why)
     {
-        if (::geteuid() != 0) {
-            why = "needs root";
-            return false;
-        }
-        const int original = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (original < 0) {
-            why = std::string("cannot keep the mount namespace: ") + std::strerror(errno);
-            return false;
-        }
-        if (::unshare(CLONE_NEWNS) != 0) {
-            why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-            ::close(original);
-            return false;
-        }
-        // Leaving the namespace drops it, and every mount made in it with it.
-        m_undo.push_back([original] {
-            EXPECT_EQ(::setns(original, CLONE_NEWNS), 0) << std::strerror(errno);
-            ::close(original);
-        });
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            why = std::string("cannot make the mounts private: ") + std::strerror(errno);
-            return false;
-        }
-        return true;
+        auto mounts = std::make_shared<test::ThreadMounts>();
+        why = mounts->enter();
+        m_undo.push_back([mounts] { EXPECT_TRUE(mounts->leave()) << std::strerror(errno); });
+        return why.empty();
     }
 
     void limitFileSize(rlim_t bytes)
@@ -176,10 +127,6 @@ class WindowFileFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::path(testing::TempDir()) / "cid_filefaults_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-
         Configurator::Options o;
         o.messageBox = &m_box;
         o.extraPorts = std::string();
@@ -193,11 +140,7 @@ protected:
         };
         m_app = std::make_unique<Configurator>(o);
     }
-    void TearDown() override
-    {
-        m_app.reset();
-        fs::remove_all(m_folder);
-    }
+    void TearDown() override { m_app.reset(); }
 
     MainWindow &window() { return m_app->mainWindow(); }
     void trigger(const char *name)
@@ -226,7 +169,8 @@ protected:
         return {m_box.shown.begin() + static_cast<std::ptrdiff_t>(from), m_box.shown.end()};
     }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"cid_filefaults_"};
+    const fs::path &m_folder = m_scratch.path();
     cid::test::RecordingMessageBox m_box;
     std::unique_ptr<Configurator> m_app;
     std::optional<QString> m_chosen;
@@ -254,23 +198,17 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
              // Root writes into any folder whatever its mode; a read-only mount stops root too.
              if (!guard.enterPrivateMounts(why))
                  return 0;
-             if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                 ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                         nullptr) != 0) {
-                 why = std::string("cannot mount the folder read-only: ") + std::strerror(errno);
-                 return 0;
-             }
-             return EROFS;
+             why = test::bindReadOnly(folder);
+             return why.empty() ? EROFS : 0;
          }},
         {"full disk",
          [](FaultGuard &guard, const fs::path &folder, const Bytes &old, std::string &why) {
              // One page: the old profile fills it, so the new one finds no room.
              if (!guard.enterPrivateMounts(why))
                  return 0;
-             if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k,mode=0700") != 0) {
-                 why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+             why = test::mountTmpfs(folder, "4k");
+             if (!why.empty())
                  return 0;
-             }
              std::string error;
              if (!writeFileAtomically((folder / "p.xml").string(), old, error)) {
                  why = "cannot put the old profile on the small disk: " + error;
@@ -351,7 +289,7 @@ TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
         const FileState badBefore = stateOf(bad);
 
         fillWindow("kept");
-        const WindowPicture picture = pictureOf(window());
+        const test::FormsPicture picture = pictureOf(window());
         std::size_t before = m_box.shown.size();
         choose(bad);
         trigger("N5");
@@ -395,7 +333,7 @@ TEST_F(WindowFileFaults, CancelledDialogsWriteNothingAndChangeNothing)
             : namesIn(Configurator::profileFolder().toStdString());
 
     fillWindow("kept");
-    const WindowPicture picture = pictureOf(window());
+    const test::FormsPicture picture = pictureOf(window());
     m_chosen.reset();
     trigger("N4");
     trigger("N5");

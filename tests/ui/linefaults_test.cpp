@@ -20,7 +20,9 @@
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
 #include "support/recorders.h"
-#include "runningsim.h"
+#include "support/scratch.h"
+#include "support/simstate.h"
+#include "support/simthread.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
@@ -30,7 +32,7 @@ namespace cid::ui {
 namespace {
 
 namespace fs = std::filesystem;
-using test::RunningSim;
+using test::SimThread;
 
 double cpuSeconds()
 {
@@ -46,27 +48,23 @@ class LineFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::path(testing::TempDir()) /
-                   ("cid_linefaults_" + std::to_string(::getpid()) + "_" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
         m_port = (m_folder / "ttyUNIT").string();
         // Entries 00..63 all filled, so a transfer cut short shows where it stopped.
-        sim::DeviceModel unit;
+        test::SimEntries entries;
         for (int n = 0; n < 64; ++n) {
-            char request[64];
-            std::snprintf(request, sizeof request, "#WD%02d01%03dEntry %02d\r\n", n, n, n);
-            unit.feed(request);
+            char zone[8];
+            char message[16];
+            std::snprintf(zone, sizeof zone, "%03d", n);
+            std::snprintf(message, sizeof message, "Entry %02d", n);
+            entries.emplace_back(n, "01", zone, message);
         }
         std::string error;
-        ASSERT_TRUE(sim::writeFileAtomically(statePath(), unit.serialize(), error)) << error;
+        ASSERT_TRUE(sim::writeFileAtomically(statePath(), test::simState(entries), error)) << error;
     }
     void TearDown() override
     {
         m_app.reset();
         m_sim.reset();
-        fs::remove_all(m_folder);
     }
 
     std::string statePath() const { return (m_folder / "unit.state").string(); }
@@ -78,7 +76,7 @@ protected:
         sim::HostOptions options;
         options.stateFile = statePath();
         options.timing = timing;
-        m_sim = std::make_unique<RunningSim>(options);
+        m_sim = std::make_unique<SimThread>(options);
         ASSERT_FALSE(m_sim->port().empty());
         fs::remove(m_port);
         fs::create_symlink(m_sim->port(), m_port);
@@ -133,10 +131,11 @@ protected:
     }
     MainWindow &window() { return m_app->mainWindow(); }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"cid_linefaults_"};
+    const fs::path &m_folder = m_scratch.path();
     std::string m_port;
     test::RecordingMessageBox m_box;
-    std::unique_ptr<RunningSim> m_sim;
+    std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
 };
 

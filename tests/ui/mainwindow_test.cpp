@@ -26,7 +26,9 @@
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
 #include "support/recorders.h"
-#include "runningsim.h"
+#include "support/scratch.h"
+#include "support/simstate.h"
+#include "support/simthread.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
@@ -37,26 +39,23 @@ namespace cid::ui {
 namespace {
 
 namespace fs = std::filesystem;
-using test::RunningSim;
+using test::SimThread;
 
 class WindowEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::path(testing::TempDir()) / ("cid_ui_" + std::to_string(::getpid()));
-        fs::create_directories(m_folder);
         // A unit whose SMS table already holds entries 00, 24, 25 and 63.
-        sim::DeviceModel unit;
-        unit.feed(
-            "#WD0001001Front door\r\n#WD2402024Hall\r\n#WD2503025Garage\r\n"
-            "#WD63BC123\xB7\xC0\xC7\xF8 alarm\r\n");
+        const Bytes unit = test::simState({{0, "01", "001", "Front door"},
+                                           {24, "02", "024", "Hall"},
+                                           {25, "03", "025", "Garage"},
+                                           {63, "BC", "123", "\xB7\xC0\xC7\xF8 alarm"}});
         std::string error;
-        ASSERT_TRUE(
-            sim::writeFileAtomically((m_folder / "unit.state").string(), unit.serialize(), error));
+        ASSERT_TRUE(sim::writeFileAtomically((m_folder / "unit.state").string(), unit, error));
         sim::HostOptions options;
         options.stateFile = (m_folder / "unit.state").string();
         options.timing.latencyMs = 5;
-        m_sim = std::make_unique<RunningSim>(options);
+        m_sim = std::make_unique<SimThread>(options);
         ASSERT_FALSE(m_sim->port().empty());
 
         Configurator::Options o;
@@ -72,7 +71,6 @@ protected:
     {
         m_app.reset();
         m_sim.reset();
-        fs::remove_all(m_folder);
     }
 
     // Waits until the engine has shown `text` (the test answers every box at once).
@@ -103,9 +101,10 @@ protected:
         a->trigger();
     }
 
-    fs::path m_folder;
+    test::ScratchFolder m_scratch{"cid_ui_"};
+    const fs::path &m_folder = m_scratch.path();
     test::RecordingMessageBox m_box;
-    std::unique_ptr<RunningSim> m_sim;
+    std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
     std::optional<QString> m_chosen;
     QString m_proposed;

@@ -17,9 +17,10 @@
 #include <filesystem>
 
 #include "base/files.h"
-#include "runningsim.h"
 #include "support/recorders.h"
+#include "support/scratch.h"
 #include "support/secrets.h"
+#include "support/simthread.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
@@ -80,10 +81,8 @@ private:
 
 TEST(WindowSecrets, AreNeverPrinted)
 {
-    const fs::path folder =
-        fs::path(testing::TempDir()) / ("cid_secrets_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const test::ScratchFolder scratch("cid_secrets_");
+    const fs::path &folder = scratch.path();
     const Bytes password = "7391", oldPin = "482615", newPin = "593704",
                 gprsPassword = "Qx7gprsPW9k2mZ4t";
 
@@ -93,7 +92,7 @@ TEST(WindowSecrets, AreNeverPrinted)
         sim::HostOptions options;
         options.timing.latencyMs = 5;
         options.chatterMs = 100;
-        test::RunningSim unit(options);
+        test::SimThread unit(options);
         ASSERT_FALSE(unit.port().empty());
         const fs::path profileFile = folder / "kept.xml";
         Configurator::Options o;
@@ -143,7 +142,6 @@ TEST(WindowSecrets, AreNeverPrinted)
     EXPECT_FALSE(found) << *found << " in:\n" << printed;
     for (const std::string &text : box.shown)
         EXPECT_FALSE(test::findSecret(text, {password, oldPin, newPin, gprsPassword})) << text;
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 
 #include "link/linkhost.h"
 #include "resources.h"
-#include "runningsim.h"
 #include "support/recorders.h"
+#include "support/simthread.h"
 #include "ui/configurator.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
@@ -35,8 +35,8 @@ namespace cid::ui {
 namespace {
 
 using test::Resources;
-using test::RunningSim;
 using test::sampleResources;
+using test::SimThread;
 
 constexpr int kWaitMs = 20000;
 
@@ -82,7 +82,7 @@ protected:
         sim::HostOptions options;
         options.chatterMs = chatterMs;
         options.timing.latencyMs = 5;
-        m_sim = std::make_unique<RunningSim>(options);
+        m_sim = std::make_unique<SimThread>(options);
         ASSERT_FALSE(m_sim->port().empty());
 
         Configurator::Options o;
@@ -236,7 +236,7 @@ protected:
     }
 
     test::RecordingMessageBox m_box;
-    std::unique_ptr<RunningSim> m_sim;
+    std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
     int m_flushes = 0;
 };

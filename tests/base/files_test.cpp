@@ -1,0 +1,753 @@
+// The atomic whole-file writer and reader: what each save leaves on disk whatever fails under
+// it. Most faults come from a system call table that fails one call; what only a real file
+// system shows (a full tmpfs, a folder closed to the saving user, a kernel without unnamed
+// files, a save killed at any moment) runs in forked children against real folders.
+
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child.h"
+#include "support/mounts.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+
+namespace cid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildReport;
+using test::joined;
+using test::runInChild;
+
+std::string joined(const std::set<std::string> &names)
+{
+    return joined(std::vector<std::string>(names.begin(), names.end()));
+}
+
+// Content that differs from `other` in its first byte and at every length.
+Bytes patterned(char first, std::size_t size)
+{
+    Bytes out;
+    out.reserve(size);
+    for (std::size_t i = 0; out.size() < size; ++i)
+        out += Bytes(1, first) + std::to_string(i) + ";";
+    out.resize(size);
+    return out;
+}
+
+// What stands in the target before a save under test: the size of a profile, every byte value.
+Bytes oldContent()
+{
+    Bytes bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes + patterned('O', 4 * 1024 - 256);
+}
+
+// A fresh folder per test, removed afterwards.
+class AtomicFile : public ::testing::Test {
+protected:
+    std::set<std::string> names() const { return m_scratch.names(); }
+    static std::set<std::string> namesIn(const fs::path &folder) { return test::namesIn(folder); }
+    std::string pathOf(const std::string &name) const { return m_scratch.pathOf(name); }
+
+    static mode_t modeOf(const std::string &path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+
+    static Bytes contentOf(const std::string &path)
+    {
+        Bytes content;
+        std::string error;
+        EXPECT_TRUE(readFile(path, content, error)) << error;
+        return content;
+    }
+
+    test::ScratchFolder m_scratch{"cid_files_"};
+    const fs::path &m_dir = m_scratch.path();
+};
+
+Bytes allByteValues()
+{
+    Bytes bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST_F(AtomicFile, WriteThenReadGivesTheSameBytes)
+{
+    const std::string path = pathOf("p.xml");
+    for (const Bytes &content : {allByteValues(), Bytes(300000, 'x'), Bytes()}) {
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, content, error)) << error;
+        EXPECT_EQ(contentOf(path), content);
+        EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
+    }
+}
+
+TEST_F(AtomicFile, NewFileIsForItsOwnerOnly)
+{
+    // Whatever the umask would let through, the file holds a password and a PIN.
+    const mode_t saved = ::umask(0);
+    std::string error;
+    const bool written = writeFileAtomically(pathOf("new.xml"), "secret", error);
+    ::umask(saved);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(modeOf(pathOf("new.xml")), 0600u);
+}
+
+TEST_F(AtomicFile, ReplacedFileKeepsItsMode)
+{
+    // Under the usual umask 022 a kept 0666 shows the mode is set, not left to creation.
+    const mode_t saved = ::umask(022);
+    for (const mode_t mode : {0640u, 0666u, 0604u, 0400u}) {
+        const std::string path = pathOf("kept.xml");
+        fs::remove(path);
+        {
+            const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "old", 3), 3);
+            ::close(fd);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::string error;
+        EXPECT_TRUE(writeFileAtomically(path, "new", error)) << error;
+        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_EQ(contentOf(path), "new");
+        EXPECT_EQ(names(), std::set<std::string>{"kept.xml"});
+    }
+    ::umask(saved);
+}
+
+TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
+{
+    // A file size limit makes the write fail part way, for root too.
+    const std::string path = pathOf("p.xml");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old content", error)) << error;
+
+    rlimit savedLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = savedLimit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writeFileAtomically(path, Bytes(100000, 'n'), error);
+    ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(contentOf(path), "old content");
+    EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
+}
+
+TEST_F(AtomicFile, FailedRenameLeavesNoTemporary)
+{
+    fs::create_directory(m_dir / "folder.xml");
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(pathOf("folder.xml"), "data", error));
+    EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+    EXPECT_EQ(names(), std::set<std::string>{"folder.xml"});
+    EXPECT_TRUE(fs::is_empty(m_dir / "folder.xml"));
+}
+
+TEST_F(AtomicFile, MissingFolderIsReportedAndNothingIsCreated)
+{
+    const std::string path = pathOf("missing/p.xml");
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(path, "data", error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(AtomicFile, ReadFailuresNameThePathAndTheReason)
+{
+    struct Case {
+        std::string path;
+        int err;
+    };
+    for (const Case &c : {Case{pathOf("none.xml"), ENOENT}, Case{m_dir.string(), EISDIR}}) {
+        Bytes content = "untouched";
+        std::string error;
+        EXPECT_FALSE(readFile(c.path, content, error)) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        EXPECT_EQ(content, "untouched");
+    }
+}
+
+// ---- system calls that fail ----
+
+// A call that fails with `err`, as a system call does.
+int failWith(int err)
+{
+    errno = err;
+    return -1;
+}
+
+// Opens for writing fail as on a mounted read-only file system or a folder closed to the user;
+// opens for reading (the folder's flush) still work.
+int openReadOnlyFolder(const char *path, int flags, mode_t mode, int err)
+{
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        return failWith(err);
+    return FileSysApi::system().open(path, flags, mode);
+}
+
+// The two ways a save takes: a file without a name where the file system has them, and a named
+// temporary where it has not. `withoutUnnamedFiles` wraps a table so that O_TMPFILE is refused
+// as such a file system refuses it.
+FileSysApi withoutUnnamedFiles(FileSysApi api)
+{
+    api.open = [inner = api.open](const char *path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE)
+            return failWith(EOPNOTSUPP);
+        return inner(path, flags, mode);
+    };
+    return api;
+}
+
+bool folderHasUnnamedFiles(const fs::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+TEST_F(AtomicFile, AFailedSystemCallKeepsTheOldFileWholeAndLeavesNoTemporary)
+{
+    // Each case fails one system call. Whatever the call and whichever way the save takes, the
+    // save reports the path and the system's reason, the old file is as it was to the byte, no
+    // temporary is left in the folder and no descriptor stays open.
+    struct Case {
+        const char *name;
+        int err;
+        std::function<void(FileSysApi &)> fault;
+        bool unnamedOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"full disk", ENOSPC,
+         [](FileSysApi &api) {
+             api.write = [](int, const void *, std::size_t) -> ssize_t { return failWith(ENOSPC); };
+         }},
+        {"read-only file system", EROFS,
+         [](FileSysApi &api) {
+             api.open = [](const char *p, int f, mode_t m) {
+                 return openReadOnlyFolder(p, f, m, EROFS);
+             };
+         }},
+        {"folder closed to the user", EACCES,
+         [](FileSysApi &api) {
+             api.open = [](const char *p, int f, mode_t m) {
+                 return openReadOnlyFolder(p, f, m, EACCES);
+             };
+         }},
+        {"failed flush", EIO,
+         [](FileSysApi &api) { api.fsync = [](int) { return failWith(EIO); }; }},
+        {"failed rename", EBUSY,
+         [](FileSysApi &api) {
+             api.rename = [](const char *, const char *) { return failWith(EBUSY); };
+         }},
+        {"failed link of the unnamed file", EDQUOT,
+         [](FileSysApi &api) {
+             api.linkat = [](int, const char *, int, const char *, int) {
+                 return failWith(EDQUOT);
+             };
+         },
+         true},
+        {"permissions refused", EPERM,
+         [](FileSysApi &api) { api.fchmod = [](int, mode_t) { return failWith(EPERM); }; }},
+        // A network file system may report a lost write only when the file is closed; the
+        // descriptor is gone all the same.
+        {"failed close", EIO,
+         [](FileSysApi &api) {
+             api.close = [](int fd) {
+                 ::close(fd);
+                 return failWith(EIO);
+             };
+         }},
+    };
+
+    const std::string path = pathOf("p.xml");
+    const Bytes old = oldContent();
+    const bool unnamedHere = folderHasUnnamedFiles(m_dir);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed file");
+        if (!named && !unnamedHere)
+            continue;
+        for (const Case &c : cases) {
+            if (named && c.unnamedOnly)
+                continue;
+            SCOPED_TRACE(c.name);
+            std::string error;
+            ASSERT_TRUE(writeFileAtomically(path, old, error)) << error;
+            FileSysApi api = FileSysApi::system();
+            c.fault(api);
+            if (named)
+                api = withoutUnnamedFiles(api);
+
+            const int descriptors = test::openDescriptorCount();
+            EXPECT_FALSE(writeFileAtomically(api, path, patterned('N', 64 * 1024), error));
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+            EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+            EXPECT_EQ(contentOf(path), old);
+            EXPECT_EQ(names(), std::set<std::string>{"p.xml"}) << joined(names());
+            EXPECT_EQ(test::openDescriptorCount(), descriptors);
+        }
+    }
+    if (!unnamedHere)
+        GTEST_SKIP() << m_dir << " has no unnamed files: only the named way was tried";
+}
+
+TEST_F(AtomicFile, AFolderThatCannotBeFlushedIsReportedOnceTheSaveStands)
+{
+    // The rename has happened: the new content is there and no temporary is left; only a
+    // refusal to flush folders at all (EINVAL) is no failure.
+    struct Case {
+        int err;
+        bool reported;
+    };
+    const std::string path = pathOf("p.xml");
+    for (const Case &c : {Case{EIO, true}, Case{EINVAL, false}}) {
+        SCOPED_TRACE(std::strerror(c.err));
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+        FileSysApi api = FileSysApi::system();
+        api.fsync = [err = c.err](int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+                return failWith(err);
+            return ::fsync(fd);
+        };
+        error.clear();
+        const Bytes fresh = patterned('F', 10000);
+        EXPECT_EQ(writeFileAtomically(api, path, fresh, error), !c.reported);
+        if (c.reported) {
+            EXPECT_NE(error.find("saved"), std::string::npos) << error;
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+            EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        EXPECT_EQ(contentOf(path), fresh);
+        EXPECT_EQ(names(), std::set<std::string>{"p.xml"}) << joined(names());
+    }
+}
+
+TEST_F(AtomicFile, InterruptedAndShortTransfersStillMoveEveryByte)
+{
+    // Every other call is interrupted before it moves anything, and the rest move at most seven
+    // bytes: both ends keep going until all of it is through.
+    bool interrupt = false;
+    FileSysApi api = FileSysApi::system();
+    api.write = [&](int fd, const void *buf, std::size_t count) -> ssize_t {
+        if ((interrupt = !interrupt))
+            return failWith(EINTR);
+        return ::write(fd, buf, std::min<std::size_t>(count, 7));
+    };
+    api.read = [&](int fd, void *buf, std::size_t count) -> ssize_t {
+        if ((interrupt = !interrupt))
+            return failWith(EINTR);
+        return ::read(fd, buf, std::min<std::size_t>(count, 7));
+    };
+    const std::string path = pathOf("p.xml");
+    const Bytes content = oldContent();
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(api, path, content, error)) << error;
+    EXPECT_EQ(contentOf(path), content);
+    Bytes read;
+    ASSERT_TRUE(readFile(api, path, read, error)) << error;
+    EXPECT_EQ(read, content);
+}
+
+TEST_F(AtomicFile, AFailedReadNamesThePathAndTheReasonAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        int err;
+        bool missing;
+        std::function<void(FileSysApi &)> fault;
+    };
+    const std::vector<Case> cases = {
+        {"no such file", ENOENT, true,
+         [](FileSysApi &api) {
+             api.open = [](const char *, int, mode_t) { return failWith(ENOENT); };
+         }},
+        {"closed to the user", EACCES, false,
+         [](FileSysApi &api) {
+             api.open = [](const char *, int, mode_t) { return failWith(EACCES); };
+         }},
+        {"read error", EIO, false,
+         [](FileSysApi &api) {
+             api.read = [](int, void *, std::size_t) -> ssize_t { return failWith(EIO); };
+         }},
+    };
+    const std::string path = pathOf("p.xml");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileSysApi api = FileSysApi::system();
+        c.fault(api);
+        Bytes content = "untouched";
+        bool missing = !c.missing;
+        const int descriptors = test::openDescriptorCount();
+        EXPECT_FALSE(readFile(api, path, content, error, &missing));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        EXPECT_EQ(missing, c.missing);
+        EXPECT_EQ(content, "untouched");
+        EXPECT_EQ(test::openDescriptorCount(), descriptors);
+    }
+}
+
+// ---- saving under real faults, in child processes ----
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;
+#endif
+#ifdef __NR_open
+constexpr std::uint32_t kOpenCall = __NR_open;
+#else
+constexpr std::uint32_t kOpenCall = __NR_openat;
+#endif
+
+// From here on, in the calling process only, every open with O_TMPFILE fails with EOPNOTSUPP,
+// as on a file system without unnamed files, so that the named way is taken. False where the
+// filter cannot be installed or does not take. Call it in a child only: it cannot be undone.
+bool refuseUnnamedFiles()
+{
+    if (kAuditArch == 0)
+        return false;
+    // The flags' low word; O_TMPFILE is its own bit plus O_DIRECTORY, and only the bit is asked
+    // about so that folders still open.
+    constexpr std::uint32_t tmpFileBit = O_TMPFILE & ~O_DIRECTORY;
+    constexpr std::uint32_t argument1 = offsetof(seccomp_data, args) + 1 * sizeof(std::uint64_t);
+    constexpr std::uint32_t argument2 = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 7),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument2),
+        BPF_STMT(BPF_JMP | BPF_JA, 2),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpenCall, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument1),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpFileBit, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+    };
+    sock_fprog filter{};
+    filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
+    filter.filter = program;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        return false;
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EOPNOTSUPP;
+}
+
+// The two ways a save can take: a file without a name where the file system has them, and a
+// named temporary where it has not.
+struct SaveWay {
+    const char *name;
+    bool withoutUnnamedFiles;
+};
+constexpr SaveWay kSaveWays[] = {{"unnamed file", false}, {"named temporary", true}};
+
+TEST_F(AtomicFile, KillAtAnyMomentLeavesAWholeVersionAndTheNextSaveLeavesNoTemporary)
+{
+    // A child saves two profiles in turn until it is killed at a random moment. Whatever the
+    // moment, the target is one whole version with its kept mode, and a temporary the kill left
+    // is gone as soon as another save has run.
+    constexpr int kRounds = 300;
+    const Bytes initial = oldContent();
+    const Bytes a = patterned('A', 200 * 1024);
+    const Bytes b = patterned('B', 150 * 1024);
+    const char *given = std::getenv("CIDCONF_KILL_SEED");
+    const std::uint32_t seed = given ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
+                                     : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with CIDCONF_KILL_SEED)");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 5000);
+
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        const fs::path folder = m_dir / (way.withoutUnnamedFiles ? "named" : "unnamed");
+        ASSERT_TRUE(fs::create_directory(folder));
+        const std::string path = (folder / "p.xml").string();
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+        std::set<pid_t> earlier;
+        int roundsLeavingATemporary = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            int saved[2];
+            ASSERT_EQ(::pipe2(saved, O_CLOEXEC), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(saved[0]);
+                if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                    ::_exit(3);
+                // Tells the parent once a whole save (with its clean-up) has run.
+                for (bool first = true;; first = false) {
+                    if (!writeFileAtomically(path, a, error))
+                        ::_exit(4);
+                    if (first && !test::writeAll(saved[1], "s"))
+                        ::_exit(5);
+                    if (!writeFileAtomically(path, b, error))
+                        ::_exit(4);
+                }
+            }
+            ::close(saved[1]);
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            char byte = 0;
+            const bool savedOnce = ::read(saved[0], &byte, 1) == 1;
+            ::close(saved[0]);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << "the child stopped by itself with exit code " << WEXITSTATUS(status)
+                << " (3: no filter, 4: a save failed)";
+
+            const Bytes now = contentOf(path);
+            ASSERT_TRUE(now == initial || now == a || now == b)
+                << now.size() << " bytes starting " << now.substr(0, 16);
+            ASSERT_EQ(modeOf(path), 0640u);
+            const std::string ofThisChild = ".p.xml." + std::to_string(child) + ".";
+            for (const std::string &name : namesIn(folder)) {
+                if (name == "p.xml")
+                    continue;
+                if (name.starts_with(ofThisChild) && name.ends_with(".tmp")) {
+                    ++roundsLeavingATemporary;
+                    continue;
+                }
+                const bool ofAnEarlierChild =
+                    std::any_of(earlier.begin(), earlier.end(), [&](pid_t pid) {
+                        return name.starts_with(".p.xml." + std::to_string(pid) + ".");
+                    });
+                ASSERT_TRUE(ofAnEarlierChild) << "a stray file: " << name;
+                ASSERT_FALSE(savedOnce) << name << " survived a later save";
+            }
+            earlier.insert(child);
+        }
+        RecordProperty(
+            std::string(way.withoutUnnamedFiles ? "named" : "unnamed") + "RoundsLeavingATemporary",
+            roundsLeavingATemporary);
+
+        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        EXPECT_EQ(contentOf(path), initial);
+        EXPECT_EQ(modeOf(path), 0640u);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"p.xml"});
+    }
+}
+
+// The id of a child that has exited and been reaped: no process holds it now.
+pid_t goneProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return child;
+}
+
+TEST_F(AtomicFile, ASaveRemovesOnlyTheTemporariesOfItsTargetWhoseProcessIsGone)
+{
+    const pid_t goneId = goneProcessId();
+    ASSERT_GT(goneId, 0);
+    ASSERT_NE(::kill(goneId, 0), 0);
+    ASSERT_EQ(errno, ESRCH);
+    const std::string gone = std::to_string(goneId);
+    const std::string live = std::to_string(::getpid());
+
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".p.xml." + gone + ".0123abcd.tmp", true},
+        {".p.xml." + gone + ".ffffffff.tmp", true},
+        // Its process may be saving right now.
+        {".p.xml." + live + ".0123abcd.tmp", false},
+        {".p.xml.1.0123abcd.tmp", false},
+        // Other targets' temporaries, one of them a target whose name starts with ours.
+        {".q.xml." + gone + ".0123abcd.tmp", false},
+        {".p.xml.1." + gone + ".0123abcd.tmp", false},
+        {".p.xm." + gone + ".0123abcd.tmp", false},
+        // Files we never make: no dot, other tokens, other endings, no process id.
+        {"p.xml." + gone + ".0123abcd.tmp", false},
+        {".p.xml." + gone + ".0123ABCD.tmp", false},
+        {".p.xml." + gone + ".0123abc.tmp", false},
+        {".p.xml." + gone + ".0123abcd.tmp~", false},
+        {".p.xml.0" + gone + ".0123abcd.tmp", false},
+        {".p.xml.0123abcd.tmp", false},
+        {".p.xml.aB3xYz", false},
+    };
+    const std::string path = pathOf("p.xml");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(path, "old", error)) << error;
+    std::set<std::string> kept{"p.xml"};
+    for (const Case &c : cases) {
+        const int fd = ::open(pathOf(c.name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0) << c.name;
+        ::close(fd);
+        if (!c.removed)
+            kept.insert(c.name);
+    }
+
+    ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+    EXPECT_EQ(contentOf(path), oldContent());
+    EXPECT_EQ(names(), kept) << joined(names());
+}
+
+TEST_F(AtomicFile, ReadOnlyFolderKeepsTheOldFile)
+{
+    // Root writes into any folder: the save runs in a child that has given root up.
+    constexpr uid_t kNobody = 65534;
+    const std::string path = pathOf("p.xml");
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        std::string error;
+        fs::permissions(m_dir, fs::perms::owner_all);
+        ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+        fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+
+        const ChildReport report = runInChild([&]() -> std::vector<std::string> {
+            if (::geteuid() == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                    ::setuid(kNobody) != 0)
+                    return {"failed", std::string("cannot give up root: ") + std::strerror(errno)};
+                // Giving up root makes /proc/self ours no more, and the unnamed way needs it.
+                ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+            }
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0)
+                return {"skip", "the folder's parents are closed to uid 65534: " + path};
+            if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                return {"failed", "cannot refuse O_TMPFILE here"};
+            std::string childError;
+            const bool written = writeFileAtomically(path, "new content", childError);
+            return {written ? "written" : "refused", childError};
+        });
+        ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
+        ASSERT_EQ(report.lines.size(), 2u) << joined(report.lines);
+        if (report.lines[0] == "skip")
+            GTEST_SKIP() << report.lines[1];
+        ASSERT_EQ(report.lines[0], "refused") << report.lines[1];
+        EXPECT_NE(report.lines[1].find(path), std::string::npos) << report.lines[1];
+        EXPECT_NE(report.lines[1].find(std::strerror(EACCES)), std::string::npos)
+            << report.lines[1];
+        EXPECT_EQ(contentOf(path), oldContent());
+        EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
+    }
+}
+
+TEST_F(AtomicFile, FullDiskKeepsTheOldFileAndFreesWhatTheFailedSaveTook)
+{
+    const fs::path disk = m_dir / "disk";
+    ASSERT_TRUE(fs::create_directory(disk));
+    const std::string path = (disk / "p.xml").string();
+    const Bytes bigger(256 * 1024, 'n');
+    // Fits beside the old file only when the failed save has given its space back.
+    const Bytes medium = patterned('M', 40 * 1024);
+
+    for (const SaveWay &way : kSaveWays) {
+        SCOPED_TRACE(way.name);
+        const ChildReport report = runInChild([&]() -> std::vector<std::string> {
+            std::string why = test::enterPrivateMounts();
+            if (why.empty())
+                why = test::mountTmpfs(disk, "64k");
+            if (!why.empty())
+                return {"skip", why};
+            if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
+                return {"failed", "cannot refuse O_TMPFILE here"};
+            std::string error;
+            if (!writeFileAtomically(path, oldContent(), error))
+                return {"failed", "the old profile: " + error};
+            const bool written = writeFileAtomically(path, bigger, error);
+            Bytes afterFailure;
+            std::string readError;
+            readFile(path, afterFailure, readError);
+            std::string names;
+            for (const auto &entry : fs::directory_iterator(disk))
+                names += entry.path().filename().string() + "/";
+            std::string retryError;
+            const bool retried = writeFileAtomically(path, medium, retryError);
+            Bytes afterRetry;
+            readFile(path, afterRetry, readError);
+            return {written ? "written" : "refused", error,
+                    afterFailure == oldContent() ? "old whole" : "old damaged", names,
+                    retried ? (afterRetry == medium ? "retried" : "retry damaged") : retryError};
+        });
+        ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
+        ASSERT_GE(report.lines.size(), 2u) << joined(report.lines);
+        if (report.lines[0] == "skip")
+            GTEST_SKIP() << report.lines[1];
+        ASSERT_EQ(report.lines.size(), 5u) << joined(report.lines);
+        const std::string &error = report.lines[1];
+        EXPECT_EQ(report.lines[0], "refused");
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_EQ(report.lines[2], "old whole");
+        EXPECT_EQ(report.lines[3], "p.xml/") << "nothing beside the target";
+        EXPECT_EQ(report.lines[4], "retried");
+    }
+}
+
+}  // namespace
+}  // namespace cid
