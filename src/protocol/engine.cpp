@@ -1,5 +1,7 @@
 #include "protocol/engine.h"
 
+#include <utility>
+
 #include "protocol/statusbar.h"
 
 namespace cid {
@@ -111,8 +113,15 @@ void tgradualwork::begin(Operation op)
 void tgradualwork::announce(const Outcome &outcome)
 {
     notify([&outcome](EngineObserver &o) { o.ended(outcome); });
-    if (!outcome.message.empty())
-        m_seams.box.show(outcome.message);
+    if (outcome.message.empty())
+        return;
+    // While the box is open the event loop runs on: a command given then is a new one, not
+    // part of whatever reply handler or resend showed the box.
+    const int continuingBefore = std::exchange(m_continuing, 0);
+    const int resendingBefore = std::exchange(m_resending, 0);
+    m_seams.box.show(outcome.message);
+    m_continuing = continuingBefore;
+    m_resending = resendingBefore;
 }
 
 void tgradualwork::finish(Outcome outcome)

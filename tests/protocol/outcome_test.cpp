@@ -285,6 +285,31 @@ TEST(EngineOutcomes, TheEndIsReportedBeforeItsBoxOpens)
                                                        "areainf read receive completes"}));
 }
 
+TEST(EngineOutcomes, ACommandGivenWhileAResendShowsABoxIsANewCommand)
+{
+    // The engine resends a write it cannot build and shows the box again from inside the
+    // resend; a button pressed while that box is open starts a command of its own.
+    EngineRig rig;
+    rig.forms.setText(SettingsBox::edt_port1, "12a");
+    int boxes = 0;
+    rig.whileBoxOpen = [&](const std::string &) {
+        if (++boxes == 2)
+            rig.actions.readVersion();
+    };
+    rig.actions.writeSettings();
+    rig.settle();
+    rig.whileBoxOpen = {};
+    EXPECT_EQ(trace(rig),
+              (std::vector<std::string>{
+                  "start settings write",
+                  "end settings write input refused: '12a' is not a valid integer value",
+                  "end no command input refused: '12a' is not a valid integer value",
+                  "start version read",
+                  "end version read completed: versioninf receive completes",
+              }));
+    EXPECT_EQ(rig.engine.operation(), Operation::None);
+}
+
 TEST(EngineOutcomes, AnObserverRemovedHearsNoMore)
 {
     EngineRig rig;
