@@ -1,4 +1,5 @@
 #include "link/tcomtest.h"
+#include "base/translate.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@
 
 namespace cid {
 
-void Tcomtest::markClosed(const char *caption)
+void Tcomtest::markClosed(const std::string &caption)
 {
     m_opened = 0;
     m_view.setOpenCaption(caption);
@@ -17,12 +18,12 @@ void Tcomtest::togglecom(BytesView name)
 {
     if (m_opened != 0) {
         m_comm.ClosePort();
-        markClosed("open com");
+        markClosed(translate("cid::Link", "open com"));
         return;
     }
     const Bytes port = trimControl(name);
     if (port.empty()) {
-        m_box.show("no find com");
+        m_box.show(translate("cid::Link", "no find com"));
         return;
     }
     m_comm.setCommName(port);
@@ -34,7 +35,7 @@ void Tcomtest::togglecom(BytesView name)
         m_lastOpenError = m_comm.portOpenError();
         m_lastOpenReason = m_comm.portOpenReason();
         m_comm.ClosePort();
-        markClosed("Open Com");
+        markClosed(translate("cid::Link", "Open Com"));
         return;
     }
     // An open that left a failure text behind (not a terminal, no event, no worker) holds no
@@ -44,11 +45,11 @@ void Tcomtest::togglecom(BytesView name)
         m_lastOpenError = m_comm.portOpenError();
         m_lastOpenReason = m_comm.portOpenReason();
         m_comm.ClosePort();
-        markClosed("Open Com");
+        markClosed(translate("cid::Link", "Open Com"));
         return;
     }
     m_opened = 1;
-    m_view.setOpenCaption("Close Com");
+    m_view.setOpenCaption(translate("cid::Link", "Close Com"));
     m_view.showLinkPicture(LinkPicture::Open);
 }
 
@@ -65,7 +66,7 @@ void Tcomtest::writeAll(BytesView bytes)
 void Tcomtest::senddevice(BytesView text)
 {
     if (m_opened != 1) {
-        m_box.show("No Device！");  // a full-width exclamation mark
+        m_box.show(translate("cid::Link", "No Device！"));  // a full-width exclamation mark
         return;
     }
     writeAll(text);
@@ -74,7 +75,7 @@ void Tcomtest::senddevice(BytesView text)
 void Tcomtest::sendpending()
 {
     if (m_opened != 1) {
-        m_box.show("not open");
+        m_box.show(translate("cid::Link", "not open"));
         return;
     }
     writeAll(m_pendingtext);
@@ -84,12 +85,14 @@ void Tcomtest::sendpendinghex()
 {
     const std::optional<Bytes> bytes = parseHexPairs(m_pendingtext);
     if (!bytes) {
-        m_box.show("hex text too long: at most " + std::to_string(kHexSendLimit) +
-                   " bytes can be sent at once; nothing was sent");
+        m_box.show(fillArguments(
+            translate("cid::Link",
+                      "hex text too long: at most %1 bytes can be sent at once; nothing was sent"),
+            {std::to_string(kHexSendLimit)}));
         return;
     }
     if (m_opened != 1) {
-        m_box.show("no open");
+        m_box.show(translate("cid::Link", "no open"));
         return;
     }
     writeAll(*bytes);

@@ -40,7 +40,7 @@ public:
     const std::string &lastOpenReason() const { return m_lastOpenReason; }
 
 private:
-    void markClosed(const char *caption);
+    void markClosed(const std::string &caption);
     // Writes in blocks the component takes (at most 65 535 bytes each).
     void writeAll(BytesView bytes);
 

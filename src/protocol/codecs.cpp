@@ -1,5 +1,7 @@
 #include "protocol/codecs.h"
 
+#include "base/translate.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -114,7 +116,7 @@ std::optional<std::int32_t> toInteger(BytesView text)
 
 std::string notAnIntegerMessage(const std::string &utf8Text)
 {
-    return "'" + utf8Text + "' is not a valid integer value";
+    return fillArguments(translate("cid::Engine", "'%1' is not a valid integer value"), {utf8Text});
 }
 
 Bytes padfield(BytesView text, std::size_t width)

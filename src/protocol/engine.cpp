@@ -1,5 +1,7 @@
 #include "protocol/engine.h"
 
+#include "base/translate.h"
+
 #include <utility>
 
 #include "protocol/statusbar.h"
@@ -166,7 +168,7 @@ void tgradualwork::sendcommand(std::uint8_t code)
     if (!m_seams.connection.iscomopen()) {
         Outcome notOpen;
         notOpen.result = Result::NotOpen;
-        notOpen.message = "not open";
+        notOpen.message = translate("cid::Engine", "not open");
         // A new command is refused before it starts; the command under way cannot go on.
         if (continuing())
             finish(notOpen);
@@ -274,7 +276,7 @@ void tgradualwork::checkreply()
     m_retrycount = 0;
     Outcome silent;
     silent.result = Result::NoResponse;
-    silent.message = "No Response";
+    silent.message = translate("cid::Engine", "No Response");
     finish(silent);
 }
 
@@ -316,13 +318,13 @@ void tgradualwork::sysinfreadreply(BytesView reply)
     if (parsed.account)
         m_seams.settings.setText(SettingsBox::Edit1, *parsed.account);
     m_pendingcode = kNone;
-    finish(completed("sysinf read receive completes"));
+    finish(completed(translate("cid::Engine", "sysinf read receive completes")));
 }
 
 void tgradualwork::sysinfwritereply(BytesView)
 {
     m_pendingcode = kNone;
-    finish(completed("sysinf write completes"));
+    finish(completed(translate("cid::Engine", "sysinf write completes")));
 }
 
 Bytes tgradualwork::alarmbytes() const
@@ -358,7 +360,7 @@ void ttversion::versionreply(BytesView reply)
     seams().version.setVersion(fields.version);
     seams().version.setImei(fields.imei);
     setPendingcode(kNone);
-    finish(completed("versioninf receive completes"));
+    finish(completed(translate("cid::Engine", "versioninf receive completes")));
 }
 
 // ---- tareac ----
@@ -441,7 +443,7 @@ void tareac::areareadreply(BytesView reply)
     }
     m_areacount = 0;
     setPendingcode(kNone);
-    finish(completed("areainf read receive completes"));
+    finish(completed(translate("cid::Engine", "areainf read receive completes")));
 }
 
 void tareac::areawritereply(BytesView)
@@ -452,7 +454,7 @@ void tareac::areawritereply(BytesView)
         m_areacount = 0;
         m_clearmode = false;
         setPendingcode(kNone);
-        finish(completed("areainf write receive completes"));
+        finish(completed(translate("cid::Engine", "areainf write receive completes")));
         return;
     }
     if (m_clearmode)
@@ -478,7 +480,8 @@ bool tareac::areacheck()
             refused.result = Result::InputRefused;
             refused.refused.smsEntry = entry;
             refused.refused.smsMissing = suffix[1];
-            refused.message = "防区" + twoDigits(entry) + "未填写完，请填写完" + suffix;
+            refused.message = fillArguments(translate("cid::Engine", "防区%1未填写完，请填写完:%2"),
+                                            {twoDigits(entry), std::string_view(suffix + 1, 1)});
             refuse(Operation::SmsWrite, refused);
             return false;
         }
@@ -509,13 +512,14 @@ void tmonitor::factoryreply(BytesView reply)
         return;
     }
     setPendingcode(kNone);
-    finish(completed("恢復出廠設置成功"));
+    finish(completed(translate("cid::Engine", "恢復出廠設置成功")));
 }
 
 void tmonitor::debugtoggle()
 {
     m_debugpaused = !m_debugpaused;
-    seams().monitor.setMonitorCaption(m_debugpaused ? "Start Debug" : "Stop Debug");
+    seams().monitor.setMonitorCaption(m_debugpaused ? translate("cid::Engine", "Start Debug")
+                                                    : translate("cid::Engine", "Stop Debug"));
 }
 
 }  // namespace cid

@@ -1,5 +1,6 @@
 #include "protocol/statusbar.h"
 
+#include "base/translate.h"
 #include "protocol/constants.h"
 
 namespace cid {
@@ -9,11 +10,12 @@ void ttstatusbar::showprogress(const ProgressState &state)
     switch (state.pendingcode) {
         case proto::kAreaRead:
         case proto::kAreaReadStart:
-            m_progresstext = "Reading Area    Current Area：" + std::to_string(state.areaindexLow) +
-                             "    Missing：" + std::to_string(state.missingcount);
+            m_progresstext = fillArguments(
+                translate("cid::StatusBar", "Reading Area    Current Area：%1    Missing：%2"),
+                {std::to_string(state.areaindexLow), std::to_string(state.missingcount)});
             break;
         case proto::kVersionRead:
-            m_progresstext = "Reading Version";
+            m_progresstext = translate("cid::StatusBar", "Reading Version");
             break;
         case proto::kNone:
             m_progresstext.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.h"
 #include "support/enginerig.h"
 
 namespace cid {
@@ -322,6 +323,57 @@ TEST(EngineOutcomes, AnObserverRemovedHearsNoMore)
     rig.settle();
     EXPECT_EQ(second.outcomes.size(), 1u);
     EXPECT_EQ(rig.observed.outcomes.size(), 2u);
+}
+
+// Every text the engine and the status bar show passes through the translation hook, and the
+// numbers go into the translated text.
+TEST(EngineTexts, ComeFromTheTranslationBackend)
+{
+    struct Marking {
+        Marking()
+        {
+            setTranslationBackend(
+                [](const char *, const char *source) { return "<" + std::string(source) + ">"; });
+        }
+        ~Marking() { setTranslationBackend({}); }
+    } marking;
+
+    EngineRig rig;
+    rig.actions.readVersion();
+    EXPECT_EQ(rig.forms.progressPanel, "<Reading Version>");
+    rig.settle();
+    rig.actions.readSmsTable();
+    EXPECT_EQ(rig.forms.progressPanel, "<Reading Area    Current Area：1    Missing：0>");
+    rig.settle();
+    rig.forms.setText(SettingsBox::edt_port1, "x");
+    rig.actions.writeSettings();
+    rig.forms.setText(SettingsBox::edt_port1, "1");
+    rig.settle();
+    const AreaPosition p = areaPosition(5);
+    rig.forms.setCell(p.column, p.row, "1");
+    rig.actions.writeSmsTable();
+    rig.actions.toggleMonitor();
+    EXPECT_EQ(rig.forms.monitorCaption, "<Start Debug>");
+    rig.actions.factoryReset();
+    rig.settle();
+    rig.linkOpen = false;
+    rig.actions.readSettings();
+    rig.linkOpen = true;
+    rig.filter = [](int, const Bytes &, const Bytes &) -> std::optional<Bytes> {
+        return std::nullopt;
+    };
+    rig.actions.readSettings();
+    rig.settle();
+    EXPECT_EQ(rig.messages(), (std::vector<std::string>{
+                                  "<versioninf receive completes>",
+                                  "<areainf read receive completes>",
+                                  "<'x' is not a valid integer value>",
+                                  "<sysinf write completes>",
+                                  "<防区05未填写完，请填写完:Z>",
+                                  "<恢復出廠設置成功>",
+                                  "<not open>",
+                                  "<No Response>",
+                              }));
 }
 
 }  // namespace
