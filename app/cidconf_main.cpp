@@ -1,9 +1,11 @@
 // cidconf: the configurator's window.
 //
-//   cidconf [--demo] [--codepage NAME]
+//   cidconf [--demo] [--codepage NAME] [--lang en|zh_CN|C]
 //
 // --demo serves a simulated converter on a pseudo-terminal for as long as the window is open
-// and puts its port first in the list, so it is the one selected.
+// and puts its port first in the list, so it is the one selected. The window speaks the
+// language of --lang, else of the "language" setting, else of the locale (LC_ALL, LC_MESSAGES,
+// LANG); C shows the program's own source texts.
 
 #include <QApplication>
 
@@ -11,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "qtbridge/qttranslation.h"
 #include "sim/ptyhost.h"
 #include "ui/configurator.h"
 #include "ui/skin.h"
@@ -22,7 +26,8 @@ namespace {
 
 int usage(FILE *out, int code)
 {
-    std::fprintf(out, "usage: cidconf [--demo] [--codepage NAME] [--version]\n");
+    std::fprintf(out,
+                 "usage: cidconf [--demo] [--codepage NAME] [--lang en|zh_CN|C] [--version]\n");
     return code;
 }
 
@@ -32,12 +37,15 @@ int main(int argc, char **argv)
 {
     bool demo = false;
     std::string codePage = "GBK";
+    std::optional<std::string> lang;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
             demo = true;
         } else if (arg == "--codepage" && i + 1 < argc) {
             codePage = argv[++i];
+        } else if (arg == "--lang" && i + 1 < argc) {
+            lang = argv[++i];
         } else if (arg == "--version") {
             std::printf("cidconf " CIDCONF_VERSION "\n");
             return 0;
@@ -52,6 +60,21 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("cidconf");
+
+    // Before any window is made: captions are fitted to their controls in the language shown.
+    std::string error;
+    const auto language =
+        cid::chooseLanguage(lang, cid::savedLanguage(),
+                            cid::languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                                  std::getenv("LANG")),
+                            error);
+    if (!language) {
+        std::fprintf(stderr, "cidconf: %s\n", error.c_str());
+        return usage(stderr, 2);
+    }
+    cid::Translations translations;
+    if (!translations.install(*language, error))
+        std::fprintf(stderr, "cidconf: %s; showing the untranslated texts\n", error.c_str());
     cid::ui::applySkin(app);
 
     cid::ui::Configurator::Options options;

@@ -15,6 +15,7 @@
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
+#include "qtbridge/qttranslation.h"
 
 int main(int argc, char **argv)
 {
@@ -25,6 +26,17 @@ int main(int argc, char **argv)
     ::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
+    // The engine's messages come in the user's language, as in the window; cidctl's own stay
+    // English.
+    std::string error;
+    cid::Translations translations;
+    const auto language =
+        cid::chooseLanguage(std::nullopt, cid::savedLanguage(),
+                            cid::languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                                  std::getenv("LANG")),
+                            error);
+    if (language && !translations.install(*language, error))
+        std::cerr << "cidctl: " << error << '\n';
     cid::QtPost post;
     cid::QtReplyTimer timer;
     cid::QtEventPump pump;
