@@ -11,10 +11,11 @@ function(cid_add_test name)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    set(props TIMEOUT 300)
-    if(ARG_ENVIRONMENT)
-        list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
-    endif()
+    # The programs speak the locale's language or the one saved in their settings: the tests
+    # see the source texts, whatever the machine's locale and settings are.
+    set(environment "LC_ALL=C.UTF-8" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+                    ${ARG_ENVIRONMENT})
+    set(props TIMEOUT 300 ENVIRONMENT "${environment}")
     # The cases are only known once the executable is built, so the slow ones are told apart by
     # a second discovery that lists only them.
     if(ARG_SLOW)
