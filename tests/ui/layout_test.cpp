@@ -1,5 +1,7 @@
-// Every text of the window fits its control with the fonts of this desktop, and each page can
-// be looked at: with CIDCONF_SCREENSHOTS=<folder> the test saves a picture of every page there.
+// Every text of the window fits its control with the fonts of this desktop, in every language
+// the window speaks, and each page can be looked at: the test saves a picture of every page in
+// every language, under CIDCONF_SCREENSHOTS=<folder> or else beside the test program
+// (layout-pictures/<language>/).
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,11 @@
 
 #include <cstdlib>
 
+#include "base/translate.h"
+#include "qtbridge/qttranslation.h"
 #include "support/recorders.h"
 #include "ui/configurator.h"
+#include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/watchwindow.h"
 
@@ -58,39 +63,71 @@ std::vector<Clip> clippedTexts(QWidget *root)
     return clipped;
 }
 
-TEST(WindowLayout, NoTextIsClippedOnAnyPage)
+void reportClipped(QWidget *root)
 {
-    test::RecordingMessageBox box;
-    Configurator::Options options;
-    options.messageBox = &box;
-    options.extraPorts = "/dev/ttyUSB0";
-    Configurator app(options);
-    MainWindow &w = app.mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-
-    const char *folder = std::getenv("CIDCONF_SCREENSHOTS");
-    for (int page = 0; page < w.pages()->count(); ++page) {
-        w.pages()->setCurrentIndex(page);
-        QCoreApplication::processEvents(); // the page is laid out and painted on show
-        SCOPED_TRACE(w.pages()->tabText(page).toStdString());
-        for (const Clip &c : clippedTexts(&w)) {
-            ADD_FAILURE() << c.name.toStdString() << " \"" << c.text.toStdString() << "\" needs "
-                          << c.needs << " px, has " << c.has;
-        }
-        if (folder)
-            w.grab().save(QDir(folder).filePath(QString("page%1.png").arg(page)));
-    }
-    WatchWindow &watch = app.watchWindow();
-    watch.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&watch));
-    for (const Clip &c : clippedTexts(&watch)) {
+    for (const Clip &c : clippedTexts(root)) {
         ADD_FAILURE() << c.name.toStdString() << " \"" << c.text.toStdString() << "\" needs "
                       << c.needs << " px, has " << c.has;
     }
-    if (folder)
-        watch.grab().save(QDir(folder).filePath("watch.png"));
-    watch.hide();
+}
 
+QDir pictureFolder(const std::string &language)
+{
+    const char *chosen = std::getenv("CIDCONF_SCREENSHOTS");
+    QDir dir(chosen && *chosen ? QString::fromLocal8Bit(chosen)
+                               : QCoreApplication::applicationDirPath() + "/layout-pictures");
+    dir.mkpath(QString::fromStdString(language));
+    dir.cd(QString::fromStdString(language));
+    return dir;
+}
+
+TEST(WindowLayout, NoTextIsClippedOnAnyPageInAnyLanguage)
+{
+    for (const std::string language : {"C", "en", "zh_CN"}) {
+        SCOPED_TRACE(language);
+        Translations translations;
+        std::string error;
+        ASSERT_TRUE(translations.install(language, error)) << error;
+        const QDir folder = pictureFolder(language);
+
+        test::RecordingMessageBox box;
+        Configurator::Options options;
+        options.messageBox = &box;
+        options.extraPorts = "/dev/ttyUSB0";
+        Configurator app(options);
+        MainWindow &w = app.mainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+        for (int page = 0; page < w.pages()->count(); ++page) {
+            w.pages()->setCurrentIndex(page);
+            QCoreApplication::processEvents();  // the page is laid out and painted on show
+            SCOPED_TRACE(w.pages()->tabText(page).toStdString());
+            reportClipped(&w);
+            EXPECT_TRUE(w.grab().save(folder.filePath(QString("page%1.png").arg(page))));
+        }
+        // The captions the port connection and the monitor put on their buttons later.
+        for (const char *caption : {"Close Com", "open com", "Open Com"}) {
+            w.setOpenCaption(translate("cid::Link", caption));
+            reportClipped(&w);
+        }
+        w.pages()->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        for (const char *caption : {"Start Debug", "Stop Debug"}) {
+            w.debugPage().setMonitorCaption(translate("cid::Engine", caption));
+            reportClipped(&w);
+        }
+
+        WatchWindow &watch = app.watchWindow();
+        watch.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&watch));
+        reportClipped(&watch);
+        EXPECT_TRUE(watch.grab().save(folder.filePath("watch.png")));
+        watch.hide();
+    }
+}
+
+TEST(WindowLayout, TheChineseMessagesHaveAFont)
+{
     // The program's Chinese messages, in the message boxes' font.
     QLabel messages(QString::fromUtf8("恢復出廠設置成功\n防区07未填写完，请填写完:Z"));
     messages.setFont(QApplication::font());
@@ -103,8 +140,7 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPage)
             }
         }
     }
-    if (folder)
-        messages.grab().save(QDir(folder).filePath("messages.png"));
+    EXPECT_TRUE(messages.grab().save(pictureFolder("C").filePath("messages.png")));
 }
 
 }  // namespace
