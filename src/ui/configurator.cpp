@@ -31,7 +31,8 @@ namespace {
 std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString &folder,
                                      const QString &proposed, QWidget *parent)
 {
-    const QString filter = QStringLiteral("XML (*.xml);;ALL (*)");
+    const QString filter =
+        QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
     const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
     // The name is taken as typed: no extension is added to one typed without it.
     const QString chosen =
@@ -176,7 +177,8 @@ void Configurator::saveProfile()
         m->box->show(error);
         return;
     }
-    m->box->show("save complete");
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator", "save complete").toStdString());
 }
 
 void Configurator::loadProfile()
@@ -199,7 +201,8 @@ void Configurator::loadProfile()
         m->box->show(result.error);
         return;
     }
-    m->box->show("load complete");
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
 }
 
 }  // namespace cid::ui

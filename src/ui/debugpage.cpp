@@ -57,12 +57,12 @@ bool captionFits(const QPushButton *button, const QFont &font, const QString &ca
 // One face for the row of buttons, so that they read alike, chosen for every caption each of
 // them may carry.
 void fitButtonFont(const QFont &base, std::initializer_list<QPushButton *> buttons,
-                   std::initializer_list<const char *> captions)
+                   std::initializer_list<QString> captions)
 {
     const QFont font = fittingFont(base, kBaseFontPx, [&](const QFont &candidate) {
         for (QPushButton *button : buttons) {
-            for (const char *caption : captions) {
-                if (!captionFits(button, candidate, QString::fromUtf8(caption)))
+            for (const QString &caption : captions) {
+                if (!captionFits(button, candidate, caption))
                     return false;
             }
         }
@@ -72,9 +72,9 @@ void fitButtonFont(const QFont &base, std::initializer_list<QPushButton *> butto
         button->setFont(font);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const char *caption, QRect place)
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect place)
 {
-    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+    auto *button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromUtf8(name));
     button->setGeometry(place);
     return button;
@@ -121,21 +121,25 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
     base.setPixelSize(kBaseFontPx);
     setFont(base);
 
-    m->btnClearReceived = makeButton(this, "btn_c_r", "Clear Received Data", {25, 15, 110, 25});
-    m->btnClearSent = makeButton(this, "btn_c_s", "Clear Sent Data", {166, 15, 110, 25});
-    m->btnMonitor = makeButton(this, "btn_monitor", "Stop Debug", {307, 15, 110, 25});
-    fitButtonFont(base, {m->btnClearReceived, m->btnClearSent, m->btnMonitor},
-                  {"Clear Received Data", "Clear Sent Data", "Stop Debug", "Start Debug"});
-    // Switches the serial watch window; nothing ever shows this button.
-    m->btnGuard = makeButton(this, "btn_guard", "btn_guard", {568, 16, 85, 25});
+    m->btnClearReceived = makeButton(this, "btn_c_r", tr("Clear Received Data"), {25, 15, 110, 25});
+    m->btnClearSent = makeButton(this, "btn_c_s", tr("Clear Sent Data"), {166, 15, 110, 25});
+    m->btnMonitor = makeButton(this, "btn_monitor", tr("Stop Debug"), {307, 15, 110, 25});
+    // The monitor button's later captions come from the engine, in its own translation; ours
+    // stand for them here, which is as near as the page can know them.
+    fitButtonFont(
+        base, {m->btnClearReceived, m->btnClearSent, m->btnMonitor},
+        {tr("Clear Received Data"), tr("Clear Sent Data"), tr("Stop Debug"), tr("Start Debug")});
+    // Switches the serial watch window; nothing ever shows this button, so its caption is
+    // no text for the user.
+    m->btnGuard = makeButton(this, "btn_guard", QStringLiteral("btn_guard"), {568, 16, 85, 25});
     m->btnGuard->hide();
 
-    const QString help = QString::fromUtf8(
-        "*This windows is for engineer debuging the communication between the GSM Converter "
-        "and CMS Server. The GSM Converter will create\n"
-        " connection to Server and send blank data to server, if the Server has not response, "
-        "both of the windows will not display anything. once\n"
-        " the Server response, the sent and receiced data will display.");
+    const QString help =
+        tr("*This windows is for engineer debuging the communication between the GSM Converter "
+           "and CMS Server. The GSM Converter will create\n"
+           " connection to Server and send blank data to server, if the Server has not response, "
+           "both of the windows will not display anything. once\n"
+           " the Server response, the sent and receiced data will display.");
     const int helpLeft = 41;
     const QFont helpFont = fittingFont(base, kHelpFontPx, [&](const QFont &font) {
         const QFontMetrics metrics(font);
@@ -146,8 +150,8 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
 
     QFont captionFont = base;
     captionFont.setPixelSize(kCaptionFontPx);
-    makeLabel(this, "lbl_rec", QStringLiteral("GPRS Received Data:"), {25, 98}, captionFont);
-    makeLabel(this, "lbl_sent", QStringLiteral("GPRS Sent Out Data:"), {477, 98}, captionFont);
+    makeLabel(this, "lbl_rec", tr("GPRS Received Data:"), {25, 98}, captionFont);
+    makeLabel(this, "lbl_sent", tr("GPRS Sent Out Data:"), {477, 98}, captionFont);
 
     m->received = makeMemo(this, "mmo1", {25, 123, 425, 290});
     m->sent = makeMemo(this, "mmo2", {477, 123, 401, 290});

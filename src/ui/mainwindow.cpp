@@ -79,7 +79,7 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
 {
     ensureResources();
     setObjectName("TForm2");
-    setWindowTitle("GSM GPRS CID Converter Configurator---NexoV1.2");
+    setWindowTitle(tr("GSM GPRS CID Converter Configurator---NexoV1.2"));
     // Single fixed border: system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -103,9 +103,9 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     m->sms->setObjectName("ts2");
     m->debug = new DebugPage(codec);
     m->debug->setObjectName("ts3");
-    m->pages->addTab(m->settings, "Basic Information");
-    m->pages->addTab(m->sms, "SMS Message");
-    m->pages->addTab(m->debug, "GPRS Debug");
+    m->pages->addTab(m->settings, tr("Basic Information"));
+    m->pages->addTab(m->sms, tr("SMS Message"));
+    m->pages->addTab(m->debug, tr("GPRS Debug"));
     m->pages->setCurrentIndex(0);
 
     buildMenu();
@@ -124,9 +124,9 @@ void MainWindow::buildTopBand(QWidget *central)
     auto *pnl6 = new QFrame(central);
     pnl6->setObjectName("pnl6");
     pnl6->setGeometry(0, 0, 625, kTopBandHeight);
-    label(pnl6, "Model:", 32, 16, 17);
-    label(pnl6, "Version:", 32, 48, 17);
-    label(pnl6, "Module IMEI:", 296, 16, 17);
+    label(pnl6, tr("Model:"), 32, 16, 17);
+    label(pnl6, tr("Version:"), 32, 48, 17);
+    label(pnl6, tr("Module IMEI:"), 296, 16, 17);
     const auto value = [&](const char *name, int x, int y, int width) {
         auto *l = new QLabel(pnl6);
         l->setObjectName(name);
@@ -138,7 +138,7 @@ void MainWindow::buildTopBand(QWidget *central)
     m->model = value("lbl_v_1", 120, 16, 170);
     m->version = value("lbl_V_2", 120, 48, 380);
     m->imei = value("lbl_v_3", 412, 16, 205);
-    m->readVersion = new QPushButton("Read Version Info", pnl6);
+    m->readVersion = new QPushButton(tr("Read Version Info"), pnl6);
     m->readVersion->setObjectName("btn_rmac");
     m->readVersion->setGeometry(510, 56, 94, 25);
     m->lblTrue = new QLabel(pnl6);
@@ -152,18 +152,18 @@ void MainWindow::buildTopBand(QWidget *central)
     auto *pnl7 = new QFrame(central);
     pnl7->setObjectName("pnl7");
     pnl7->setGeometry(kClientWidth - 277, 0, 277, kTopBandHeight);
-    label(pnl7, "Com Port:", 4, 27, 11);
+    label(pnl7, tr("Com Port:"), 4, 27, 11);
     // Port names here are device paths (/dev/ttyUSB0), longer than COM names: the box starts
     // further left so a whole path fits without clipping.
     m->ports = new QComboBox(pnl7);
     m->ports->setObjectName("cbb_serial");
     m->ports->setEditable(true);
     m->ports->setGeometry(62, 23, 103, 21);
-    m->open = new QPushButton("Open Com", pnl7);
+    m->open = new QPushButton(tr("Open Com"), pnl7);
     m->open->setObjectName("btn_opencom");
     m->open->setGeometry(168, 22, 85, 25);
     connect(m->open, &QPushButton::clicked, this, &MainWindow::btn_opencomClick);
-    label(pnl7, "Status:", 19, 62, 11);
+    label(pnl7, tr("Status:"), 19, 62, 11);
     m->pictures = new QStackedWidget(pnl7);
     m->pictures->setGeometry(84, 49, 50, 40);
     m->img1 = new QLabel(m->pictures);
@@ -181,17 +181,17 @@ void MainWindow::buildMenu()
 {
     QMenuBar *mm1 = menuBar();
     mm1->setObjectName("mm1");
-    const auto item = [&](const char *name, const char *text) {
+    const auto item = [&](const char *name, const QString &text) {
         QAction *a = mm1->addAction(text);
         a->setObjectName(name);
         return a;
     };
-    connect(item("N5", "Loading Profile"), &QAction::triggered, this, &MainWindow::N5Click);
-    connect(item("N4", "Save Profile"), &QAction::triggered, this, &MainWindow::N4Click);
-    connect(item("N3", "Recovery Factory Default"), &QAction::triggered, this,
+    connect(item("N5", tr("Loading Profile")), &QAction::triggered, this, &MainWindow::N5Click);
+    connect(item("N4", tr("Save Profile")), &QAction::triggered, this, &MainWindow::N4Click);
+    connect(item("N3", tr("Recovery Factory Default")), &QAction::triggered, this,
             &MainWindow::N3Click);
-    connect(item("N2", "About"), &QAction::triggered, this, &MainWindow::showAbout);
-    connect(item("N1", "Exit"), &QAction::triggered, this, &MainWindow::N1Click);
+    connect(item("N2", tr("About")), &QAction::triggered, this, &MainWindow::showAbout);
+    connect(item("N1", tr("Exit")), &QAction::triggered, this, &MainWindow::N1Click);
 }
 
 void MainWindow::buildStatusBar()
@@ -342,7 +342,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::showAbout()
 {
-    m_box.show("cidconf " CIDCONF_VERSION "\nConfigurator for the GSM/GPRS Contact-ID converter");
+    // The version is put in after translation, so that one translation serves every release.
+    m_box.show(tr("cidconf %1\nConfigurator for the GSM/GPRS Contact-ID converter")
+                   .arg(QStringLiteral(CIDCONF_VERSION))
+                   .toStdString());
 }
 
 SettingsPage &MainWindow::settingsPage() const

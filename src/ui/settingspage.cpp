@@ -219,10 +219,10 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
 
     // Button strip.
     QFrame *pnl8 = makePanel(this, "pnl8", QRect(0, 0, 903, 38));
-    auto *btn1 = new QPushButton(QStringLiteral("Read Settings"), pnl8);
+    auto *btn1 = new QPushButton(tr("Read Settings"), pnl8);
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setGeometry(43, 7, 85, 25);
-    auto *btn2 = new QPushButton(QStringLiteral("Save Settings"), pnl8);
+    auto *btn2 = new QPushButton(tr("Save Settings"), pnl8);
     btn2->setObjectName(QStringLiteral("btn2"));
     btn2->setGeometry(153, 7, 85, 25);
     connect(btn1, &QPushButton::clicked, this, &SettingsPage::readClicked);
@@ -230,33 +230,37 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
 
     // GPRS access.
     QFrame *pnl9 = makePanel(this, "pnl9", QRect(0, 38, 256, 203));
-    makeLabel(pnl9, QStringLiteral("*Please Contact you GSM Operator to\n get the GPRS Parameters"),
+    makeLabel(pnl9, tr("*Please Contact you GSM Operator to\n get the GPRS Parameters"),
               pixelFont(11), 8, 10);
     constexpr int kGprsBoxX = 112;
+    // The captions of these tables are marked for the translation tools where they are written
+    // and translated where they are shown.
     const struct {
         SettingsBox id;
         const char *name;
         const char *caption;
         int y;
     } gprs[] = {
-        {SettingsBox::edt_g_apn, "edt_g_apn", "APN:", 64},
-        {SettingsBox::edt_g_usr, "edt_g_usr", "User Name:", 104},
-        {SettingsBox::edt_g_pwd, "edt_g_pwd", "User Password:", 144},
+        {SettingsBox::edt_g_apn, "edt_g_apn", QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "APN:"),
+         64},
+        {SettingsBox::edt_g_usr, "edt_g_usr",
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "User Name:"), 104},
+        {SettingsBox::edt_g_pwd, "edt_g_pwd",
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "User Password:"), 144},
     };
     for (const auto &row : gprs) {
         PageBox *box = makeBox(pnl9, row.id, row.name, kGprsBoxX, row.y, 134, true);
-        makeCaption(pnl9, QLatin1String(row.caption), 8, *box);
+        makeCaption(pnl9, tr(row.caption), 8, *box);
     }
 
     // Alarm numbers and their SMS event ticks.
     QFrame *pnl1 = makePanel(this, "pnl1", QRect(256, 38, 647, 203));
-    makeLabel(pnl1, QStringLiteral("Alarm Numbers"), pixelFont(13), 66, 4);
+    makeLabel(pnl1, tr("Alarm Numbers"), pixelFont(13), 66, 4);
     constexpr std::array<int, kColumns> kTickX = {218, 268, 319, 369, 419, 469, 520, 570};
     constexpr std::array<int, kNumbers> kRowY = {24, 52, 80, 108, 136};
     const std::array<QString, kColumns> headings = {
-        QStringLiteral("Alarm"),     QStringLiteral("Supervision"), QStringLiteral("Trouble"),
-        QStringLiteral("Open"),      QStringLiteral("Bypass"),      QStringLiteral("Test"),
-        QStringLiteral("GPRS Fail"), QStringLiteral("DC Loss"),
+        tr("Alarm"),  tr("Supervision"), tr("Trouble"),   tr("Open"),
+        tr("Bypass"), tr("Test"),        tr("GPRS Fail"), tr("DC Loss"),
     };
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
     for (int k = 0; k < kColumns; ++k) {
@@ -270,7 +274,7 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
         const auto id = static_cast<SettingsBox>(static_cast<int>(SettingsBox::edt_alrno1) + n - 1);
         const QByteArray name = "edt_alrno" + QByteArray::number(n);
         PageBox *box = makeBox(pnl1, id, name.constData(), 66, y, 121, true);
-        makeCaption(pnl1, QStringLiteral("Tel No.%1:").arg(n), 6, *box);
+        makeCaption(pnl1, tr("Tel No.%1:").arg(n), 6, *box);
         for (int k = 1; k <= kColumns; ++k) {
             auto *tick = new QCheckBox(pnl1);
             tick->setObjectName(QStringLiteral("chk_del%1_%2").arg(n).arg(k));
@@ -279,8 +283,7 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
             m->ticks[static_cast<std::size_t>((n - 1) * kColumns + k - 1)] = tick;
         }
     }
-    makeLabel(pnl1,
-              QStringLiteral("*Tick it stands for will send SMS to you once the event occurrence"),
+    makeLabel(pnl1, tr("*Tick it stands for will send SMS to you once the event occurrence"),
               pixelFont(11), 66, 170);
 
     // The bottom row's three panels are 27 pixels wider together than the page: the access
@@ -294,44 +297,43 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     constexpr int kAccessBoxX = 134;
     PageBox *passcode =
         makeBox(pnl2, SettingsBox::edt_passcode, "edt_passcode", kAccessBoxX, 8, 120, true);
-    makeCaption(pnl2, QStringLiteral("Nexo Password:"), 8, *passcode);
-    makeLabel(pnl2, QStringLiteral("*4 digits only,Default is 5820"), pixelFont(11), 8, 32);
+    makeCaption(pnl2, tr("Nexo Password:"), 8, *passcode);
+    makeLabel(pnl2, tr("*4 digits only,Default is 5820"), pixelFont(11), 8, 32);
 
     PageBox *account = makeBox(pnl2, SettingsBox::Edit1, "Edit1", kAccessBoxX, 52, 120, false);
-    makeCaption(pnl2, QStringLiteral("Account Number:"), 8, *account);
+    makeCaption(pnl2, tr("Account Number:"), 8, *account);
     account->keyFilter = Edit1KeyPress;
     // Input methods would type around the key filter; the account is hexadecimal digits only.
     account->setAttribute(Qt::WA_InputMethodEnabled, false);
-    QLabel *accountHint = makeLabel(
-        pnl2,
-        QStringLiteral("*Must be set to 4 bits,if set to replace the alarm host Account Number,\n"
-                       "if not set,continue to use the alarm host Account Number"),
-        pixelFont(10, true), 0, 76, Qt::AlignHCenter);
+    QLabel *accountHint =
+        makeLabel(pnl2,
+                  tr("*Must be set to 4 bits,if set to replace the alarm host Account Number,\n"
+                     "if not set,continue to use the alarm host Account Number"),
+                  pixelFont(10, true), 0, 76, Qt::AlignHCenter);
     accountHint->move((pnl2->width() - accountHint->width()) / 2, 76);
 
     PageBox *oldpin =
         makeBox(pnl2, SettingsBox::edt_oldpin, "edt_oldpin", kAccessBoxX, 110, 120, true);
-    makeCaption(pnl2, QStringLiteral("Simcard PIN Code:"), 8, *oldpin);
-    makeLabel(pnl2, QStringLiteral("*if disabled PIN Code,then no need to enter digits"),
-              pixelFont(11), 8, 134);
+    makeCaption(pnl2, tr("Simcard PIN Code:"), 8, *oldpin);
+    makeLabel(pnl2, tr("*if disabled PIN Code,then no need to enter digits"), pixelFont(11), 8,
+              134);
 
     // The new PIN travels with the record and the profile but is never shown.
     PageBox *newpin =
         makeBox(pnl2, SettingsBox::edt_newpin, "edt_newpin", kAccessBoxX, 152, 120, false);
     newpin->clicked = [newpin] { newpin->setCursorPosition(0); };
     newpin->exited = [w] { w->caretplaced = false; };
-    makeCaption(pnl2, QStringLiteral("Newpin:"), 8, *newpin)->hide();
+    makeCaption(pnl2, tr("Newpin:"), 8, *newpin)->hide();
     newpin->hide();
 
     // Outputs and protocol type.
     QFrame *pnl3 = makePanel(this, "pnl3", QRect(345, kRowTop, 253, kRowHeight));
-    makeLabel(pnl3, QStringLiteral("Output Name,e.g:Arm/Disarm."), pixelFont(13), 8, 6);
+    makeLabel(pnl3, tr("Output Name,e.g:Arm/Disarm."), pixelFont(13), 8, 6);
     PageBox *rname1 = makeBox(pnl3, SettingsBox::edt_rname1, "edt_rname1", 116, 27, 129, true);
-    makeCaption(pnl3, QStringLiteral("Output Name 1:"), 8, *rname1);
+    makeCaption(pnl3, tr("Output Name 1:"), 8, *rname1);
     PageBox *rname2 = makeBox(pnl3, SettingsBox::edt_rname2, "edt_rname2", 116, 52, 129, true);
-    makeCaption(pnl3, QStringLiteral("Output Name 2:"), 8, *rname2);
-    QLabel *protocolCaption =
-        makeLabel(pnl3, QStringLiteral("Protocol Type: "), pixelFont(13), 8, 78);
+    makeCaption(pnl3, tr("Output Name 2:"), 8, *rname2);
+    QLabel *protocolCaption = makeLabel(pnl3, tr("Protocol Type: "), pixelFont(13), 8, 78);
     m->cbb1 = new QComboBox(pnl3);
     m->cbb1->setObjectName(QStringLiteral("cbb1"));
     m->cbb1->setGeometry(8, 96, 237, 22);
@@ -344,15 +346,15 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     // the focus; the typed text is never to choose anything.
     QObject::disconnect(m->cbb1->lineEdit(), &QLineEdit::returnPressed, m->cbb1, nullptr);
     QObject::disconnect(m->cbb1->lineEdit(), &QLineEdit::editingFinished, m->cbb1, nullptr);
-    m->cbb1->addItem(QStringLiteral("SIA standard DC \u2013 05 to SIA DC-07/09"));
-    m->cbb1->addItem(QStringLiteral("Reserved"));
+    m->cbb1->addItem(tr("SIA standard DC – 05 to SIA DC-07/09"));
+    m->cbb1->addItem(tr("Reserved"));
     m->cbb1->setCurrentIndex(0);
     protocolCaption->setBuddy(m->cbb1);
     makeLabel(pnl3,
-              QStringLiteral("*Default is:\n"
-                             "Alarm Host PSTN Protocol: SIA DC-05;\n"
-                             "GPRS Protocol:SIA DC-09-2007 or \n"
-                             "                               SIA DC-09-2012"),
+              tr("*Default is:\n"
+                 "Alarm Host PSTN Protocol: SIA DC-05;\n"
+                 "GPRS Protocol:SIA DC-09-2007 or \n"
+                 "                               SIA DC-09-2012"),
               pixelFont(11), 8, 122);
 
     // Monitoring servers.
@@ -367,20 +369,22 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
         int y;
     } servers[] = {
         {SettingsBox::edt_gip1, "edt_gip1", SettingsBox::edt_port1, "edt_port1",
-         "CMS Server 1:", "Server IP/DNS :", 6},
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "CMS Server 1:"),
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "Server IP/DNS :"), 6},
         {SettingsBox::edt_gip2, "edt_gip2", SettingsBox::edt_port2, "edt_port2",
-         "CMS Server 2:", "Server IP/DNS:", 56},
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "CMS Server 2:"),
+         QT_TRANSLATE_NOOP("cid::ui::SettingsPage", "Server IP/DNS:"), 56},
     };
     for (const auto &server : servers) {
-        makeLabel(pnl4, QLatin1String(server.heading), pixelFont(13), 8, server.y);
+        makeLabel(pnl4, tr(server.heading), pixelFont(13), 8, server.y);
         PageBox *ip = makeBox(pnl4, server.ip, server.ipName, 112, server.y + 20, 100, true);
-        makeCaption(pnl4, QLatin1String(server.caption), 8, *ip);
+        makeCaption(pnl4, tr(server.caption), 8, *ip);
         PageBox *port = makeBox(pnl4, server.port, server.portName, 254, server.y + 20, 46, false);
-        makeCaption(pnl4, QStringLiteral("Port:"), 218, *port);
+        makeCaption(pnl4, tr("Port:"), 218, *port);
     }
     makeLabel(pnl4,
-              QStringLiteral("*if setup both of Servers,then it will transmit data \n"
-                             " to both CMS centers."),
+              tr("*if setup both of Servers,then it will transmit data \n"
+                 " to both CMS centers."),
               pixelFont(12, true), 8, 116);
 
     // Secrets show masked except while being edited.

@@ -1,5 +1,6 @@
 #include "ui/smspage.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -38,12 +39,65 @@ constexpr int kZoneField = 2;
 
 const QColor kSnBackground(192, 192, 192);
 
-const QStringList kHelpLines{
-    QStringLiteral("1. Partition and Zone Number must corresponding to Alarm Panel;"),
-    QStringLiteral("2. If you ticked Alarm to send SMS to alarm numbers in the Basic Information "
-                   "page, please rename the SMS Text Message, this message will send"),
-    QStringLiteral(" to alarm numbers while alarm occurrence, if you don't rename it, will send "
-                   "default CID Code via SMS to alarm numbers."),
+// The translation context of the page's texts: the one tr() takes inside SmsPage, so that the
+// texts marked here and those in tr() calls share one translation file section.
+constexpr char kContext[] = "cid::ui::SmsPage";
+
+// Each line is translated on its own, so that a translation keeps the line breaks the help
+// font is fitted to.
+constexpr const char *kHelpLines[] = {
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage",
+                      "1. Partition and Zone Number must corresponding to Alarm Panel;"),
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage",
+                      "2. If you ticked Alarm to send SMS to alarm numbers in the Basic "
+                      "Information page, please rename the SMS Text Message, this message will "
+                      "send"),
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage",
+                      " to alarm numbers while alarm occurrence, if you don't rename it, will "
+                      "send default CID Code via SMS to alarm numbers."),
+};
+
+QStringList helpLines()
+{
+    QStringList lines;
+    for (const char *line : kHelpLines)
+        lines << QCoreApplication::translate(kContext, line);
+    return lines;
+}
+
+// The headings the engine writes into row 0. They are data to the engine and the profile code,
+// which read them back as written, so only their display is translated; any other heading is
+// shown as it stands.
+constexpr const char *kHeadings[] = {
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage", "SN"),
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Partition"),
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Zone"),
+    QT_TRANSLATE_NOOP("cid::ui::SmsPage", "SMS Text Message(max.59)"),
+};
+
+QString shownHeading(const QString &heading)
+{
+    for (const char *known : kHeadings) {
+        if (heading == QLatin1String(known))
+            return QCoreApplication::translate(kContext, known);
+    }
+    return heading;
+}
+
+// A heading cell: holds the heading as written and displays it translated.
+class HeadingItem : public QTableWidgetItem {
+public:
+    HeadingItem() : QTableWidgetItem(UserType) {}
+
+    QVariant data(int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QTableWidgetItem::data(role);
+        // The edit role reads the same stored value as the display role, untranslated.
+        return shownHeading(QTableWidgetItem::data(Qt::EditRole).toString());
+    }
+
+    QTableWidgetItem *clone() const override { return new HeadingItem(*this); }
 };
 
 // The partition and zone digits the device takes: 0 to 9 and B to F in either case, not A.
@@ -286,19 +340,23 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
         void (SmsPage::*clicked)();
     };
     const ButtonPlace buttons[] = {
-        {"btn_area_r", "Read Settings", 48, &SmsPage::readClicked},
-        {"btn_area_w", "Save Settings", 166, &SmsPage::saveClicked},
-        {"btn_area_allclr", "Delete Settings", 284, &SmsPage::deleteClicked},
-        {"btn_clearmmo", "Clear Display", 402, &SmsPage::clearClicked},
+        {"btn_area_r", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Read Settings"), 48,
+         &SmsPage::readClicked},
+        {"btn_area_w", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Save Settings"), 166,
+         &SmsPage::saveClicked},
+        {"btn_area_allclr", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Delete Settings"), 284,
+         &SmsPage::deleteClicked},
+        {"btn_clearmmo", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Clear Display"), 402,
+         &SmsPage::clearClicked},
     };
     for (const ButtonPlace &place : buttons) {
-        auto *button = new QPushButton(QString::fromUtf8(place.caption), top);
+        auto *button = new QPushButton(tr(place.caption), top);
         button->setObjectName(QString::fromUtf8(place.name));
         button->setGeometry(place.left, 16, 85, 25);
         connect(button, &QPushButton::clicked, this, place.clicked);
     }
 
-    m->help = new QLabel(kHelpLines.join(QLatin1Char('\n')), top);
+    m->help = new QLabel(helpLines().join(QLatin1Char('\n')), top);
     m->help->setObjectName(QStringLiteral("lbl_help"));
     m->help->setTextFormat(Qt::PlainText);
     m->help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -320,7 +378,7 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     for (int column = 0; column < kGridColumns; ++column) {
         grid->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
-        grid->setHorizontalHeaderItem(column, new QTableWidgetItem);
+        grid->setHorizontalHeaderItem(column, new HeadingItem);
         for (int row = 0; row < kDataRows; ++row)
             grid->setItem(row, column, new QTableWidgetItem);
     }
@@ -371,7 +429,8 @@ QString SmsPage::cellText(int column, int row) const
         return {};
     const QTableWidgetItem *item =
         row == 0 ? m->grid->horizontalHeaderItem(column) : m->grid->item(row - 1, column);
-    return item ? item->text() : QString();
+    // The edit role: a heading as written, not as displayed.
+    return item ? item->data(Qt::EditRole).toString() : QString();
 }
 
 // An editor open on the cell follows the new text (CellDelegate::setEditorData), so the user
@@ -411,7 +470,7 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
     if (!typed.empty() && !acceptedCharacter(typed.back())) {
         setCellText(column, row,
                     fromCharacters(std::u32string_view(typed).substr(0, typed.size() - 1)));
-        m->messageBox.show("illegal input");
+        m->messageBox.show(tr("illegal input").toStdString());
     }
     const std::size_t full = field == kPartitionField ? 2 : 3;
     if (typed.size() >= full) {
@@ -429,8 +488,9 @@ void SmsPage::fitHelpFont()
     QFont font = this->font();
     font.setPixelSize(13);
     const int width = m->help->width();
-    m->help->setFont(fittedFont(font, [width](const QFontMetrics &metrics) {
-        return std::all_of(kHelpLines.begin(), kHelpLines.end(), [&](const QString &line) {
+    const QStringList lines = m->help->text().split(QLatin1Char('\n'));
+    m->help->setFont(fittedFont(font, [width, &lines](const QFontMetrics &metrics) {
+        return std::all_of(lines.begin(), lines.end(), [&](const QString &line) {
             return metrics.horizontalAdvance(line) <= width;
         });
     }));

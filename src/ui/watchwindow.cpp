@@ -76,7 +76,7 @@ WatchWindow::WatchWindow(const Codec &codec, QWidget *parent)
     // A window of its own even when it has a parent; it is created hidden and stays so until
     // someone shows it.
     setWindowFlag(Qt::Window);
-    setWindowTitle(QStringLiteral("串口接收观察"));
+    setWindowTitle(tr("串口接收观察"));
     setFixedSize(655, 441);
     QFont base = font();
     base.setPixelSize(kBaseFontPx);
@@ -86,20 +86,18 @@ WatchWindow::WatchWindow(const Codec &codec, QWidget *parent)
     QWidget *box = m->grp1;
 
     m->edt1 = place(new QLineEdit(QStringLiteral("01 0203 0afe"), box), "edt1", {16, 20, 250, 21});
-    m->btn1 = place(new QPushButton(QStringLiteral("copy"), box), "btn1", {274, 18, 75, 25});
+    m->btn1 = place(new QPushButton(tr("copy"), box), "btn1", {274, 18, 75, 25});
     m->edt2 = place(new QLineEdit(QStringLiteral("edt2"), box), "edt2", {357, 20, 282, 21});
 
-    m->btn3 = place(new QPushButton(QStringLiteral("send"), box), "btn3", {16, 50, 75, 25});
-    m->chkDel1 =
-        place(new QCheckBox(QStringLiteral("hex_format"), box), "chk_del1", {99, 52, 110, 21});
-    m->btn2 = place(new QPushButton(QStringLiteral("opencom"), box), "btn2", {274, 50, 75, 25});
+    m->btn3 = place(new QPushButton(tr("send"), box), "btn3", {16, 50, 75, 25});
+    m->chkDel1 = place(new QCheckBox(tr("hex_format"), box), "chk_del1", {99, 52, 110, 21});
+    m->btn2 = place(new QPushButton(tr("opencom"), box), "btn2", {274, 50, 75, 25});
     m->edt4 = place(new QLineEdit(QStringLiteral("com2"), box), "edt4", {357, 52, 137, 21});
     m->edt3 = place(new QLineEdit(QStringLiteral("edt3"), box), "edt3", {502, 52, 137, 21});
 
     m->log = place(new TailMemo(box), "mmo1", {16, 86, 623, 210});
-    m->btn4 = place(new QPushButton(QStringLiteral("clear_mmo1"), box), "btn4", {16, 304, 85, 25});
-    m->chkDel2 =
-        place(new QCheckBox(QStringLiteral("hex_display"), box), "chk_del2", {109, 306, 110, 21});
+    m->btn4 = place(new QPushButton(tr("clear_mmo1"), box), "btn4", {16, 304, 85, 25});
+    m->chkDel2 = place(new QCheckBox(tr("hex_display"), box), "chk_del2", {109, 306, 110, 21});
     m->reply = place(new TailMemo(box), "mmo2", {16, 338, 623, 91});
 
     m->flushTimer.setSingleShot(true);
