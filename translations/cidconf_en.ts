@@ -98,4 +98,379 @@
         <translation>Reading version</translation>
     </message>
 </context>
+<context>
+    <name>cid::ui::Configurator</name>
+    <message>
+        <source>XML (*.xml);;ALL (*)</source>
+        <translation>XML (*.xml);;All files (*)</translation>
+    </message>
+    <message>
+        <source>save complete</source>
+        <translation>Profile saved</translation>
+    </message>
+    <message>
+        <source>load complete</source>
+        <translation>Profile loaded</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::DebugPage</name>
+    <message>
+        <source>Clear Received Data</source>
+        <translation>Clear Received Data</translation>
+    </message>
+    <message>
+        <source>Clear Sent Data</source>
+        <translation>Clear Sent Data</translation>
+    </message>
+    <message>
+        <source>Stop Debug</source>
+        <translation>Stop Debug</translation>
+    </message>
+    <message>
+        <source>Start Debug</source>
+        <translation>Start Debug</translation>
+    </message>
+    <message>
+        <source>*This windows is for engineer debuging the communication between the GSM Converter and CMS Server. The GSM Converter will create
+ connection to Server and send blank data to server, if the Server has not response, both of the windows will not display anything. once
+ the Server response, the sent and receiced data will display.</source>
+        <translation>*This page is for engineers debugging the communication between the GSM converter and the CMS server. The converter connects to the
+ server and sends it blank data; while the server does not respond, both windows stay empty. Once the server responds, the data sent
+ and received is shown here.</translation>
+    </message>
+    <message>
+        <source>GPRS Received Data:</source>
+        <translation>GPRS Received Data:</translation>
+    </message>
+    <message>
+        <source>GPRS Sent Out Data:</source>
+        <translation>GPRS Sent Data:</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::MainWindow</name>
+    <message>
+        <source>GSM GPRS CID Converter Configurator---NexoV1.2</source>
+        <translation>GSM GPRS CID Converter Configurator - Nexo V1.2</translation>
+    </message>
+    <message>
+        <source>Basic Information</source>
+        <translation>Basic Information</translation>
+    </message>
+    <message>
+        <source>SMS Message</source>
+        <translation>SMS Messages</translation>
+    </message>
+    <message>
+        <source>GPRS Debug</source>
+        <translation>GPRS Debug</translation>
+    </message>
+    <message>
+        <source>Model:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Module IMEI:</source>
+        <translation>Module IMEI:</translation>
+    </message>
+    <message>
+        <source>Read Version Info</source>
+        <translation>Read Version Info</translation>
+    </message>
+    <message>
+        <source>Com Port:</source>
+        <translation>Com Port:</translation>
+    </message>
+    <message>
+        <source>Open Com</source>
+        <translation>Open Com</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>Loading Profile</source>
+        <translation>Load Profile</translation>
+    </message>
+    <message>
+        <source>Save Profile</source>
+        <translation>Save Profile</translation>
+    </message>
+    <message>
+        <source>Recovery Factory Default</source>
+        <translation>Restore Factory Defaults</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>cidconf %1
+Configurator for the GSM/GPRS Contact-ID converter</source>
+        <translation>cidconf %1
+Configurator for the GSM/GPRS Contact-ID converter</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::QtMessageBox</name>
+    <message>
+        <source>cidconf</source>
+        <translation>cidconf</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::SettingsPage</name>
+    <message>
+        <source>APN:</source>
+        <translation>APN:</translation>
+    </message>
+    <message>
+        <source>User Name:</source>
+        <translation>User Name:</translation>
+    </message>
+    <message>
+        <source>User Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>CMS Server 1:</source>
+        <translation>CMS Server 1:</translation>
+    </message>
+    <message>
+        <source>Server IP/DNS :</source>
+        <translation>Server IP/DNS:</translation>
+    </message>
+    <message>
+        <source>CMS Server 2:</source>
+        <translation>CMS Server 2:</translation>
+    </message>
+    <message>
+        <source>Server IP/DNS:</source>
+        <translation>Server IP/DNS:</translation>
+    </message>
+    <message>
+        <source>Read Settings</source>
+        <translation>Read Settings</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>Save Settings</translation>
+    </message>
+    <message>
+        <source>*Please Contact you GSM Operator to
+ get the GPRS Parameters</source>
+        <translation>*Please contact your GSM operator
+ for the GPRS parameters</translation>
+    </message>
+    <message>
+        <source>Alarm Numbers</source>
+        <translation>Alarm Numbers</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Supervision</source>
+        <translation>Supervision</translation>
+    </message>
+    <message>
+        <source>Trouble</source>
+        <translation>Trouble</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Bypass</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>GPRS Fail</source>
+        <translation>GPRS Fail</translation>
+    </message>
+    <message>
+        <source>DC Loss</source>
+        <translation>DC Loss</translation>
+    </message>
+    <message>
+        <source>Tel No.%1:</source>
+        <translation>Tel No.%1:</translation>
+    </message>
+    <message>
+        <source>*Tick it stands for will send SMS to you once the event occurrence</source>
+        <translation>*A tick sends an SMS to that number when the event occurs</translation>
+    </message>
+    <message>
+        <source>Nexo Password:</source>
+        <translation>Nexo Password:</translation>
+    </message>
+    <message>
+        <source>*4 digits only,Default is 5820</source>
+        <translation>*4 digits only, default is 5820</translation>
+    </message>
+    <message>
+        <source>Account Number:</source>
+        <translation>Account Number:</translation>
+    </message>
+    <message>
+        <source>*Must be set to 4 bits,if set to replace the alarm host Account Number,
+if not set,continue to use the alarm host Account Number</source>
+        <translation>*4 characters; when set, it replaces the alarm panel&apos;s account number,
+when empty, the alarm panel&apos;s account number is used</translation>
+    </message>
+    <message>
+        <source>Simcard PIN Code:</source>
+        <translation>SIM Card PIN:</translation>
+    </message>
+    <message>
+        <source>*if disabled PIN Code,then no need to enter digits</source>
+        <translation>*If the PIN is disabled, leave this empty</translation>
+    </message>
+    <message>
+        <source>Newpin:</source>
+        <translation>New PIN:</translation>
+    </message>
+    <message>
+        <source>Output Name,e.g:Arm/Disarm.</source>
+        <translation>Output names, e.g. Arm/Disarm.</translation>
+    </message>
+    <message>
+        <source>Output Name 1:</source>
+        <translation>Output Name 1:</translation>
+    </message>
+    <message>
+        <source>Output Name 2:</source>
+        <translation>Output Name 2:</translation>
+    </message>
+    <message>
+        <source>Protocol Type: </source>
+        <translation>Protocol Type: </translation>
+    </message>
+    <message>
+        <source>SIA standard DC – 05 to SIA DC-07/09</source>
+        <translation>SIA standard DC-05 to SIA DC-07/09</translation>
+    </message>
+    <message>
+        <source>Reserved</source>
+        <translation>Reserved</translation>
+    </message>
+    <message>
+        <source>*Default is:
+Alarm Host PSTN Protocol: SIA DC-05;
+GPRS Protocol:SIA DC-09-2007 or 
+                               SIA DC-09-2012</source>
+        <translation>*Default:
+Alarm panel PSTN protocol: SIA DC-05;
+GPRS protocol: SIA DC-09-2007 or
+                               SIA DC-09-2012</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>*if setup both of Servers,then it will transmit data 
+ to both CMS centers.</source>
+        <translation>*When both servers are set, data is sent
+ to both CMS centers.</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::SmsPage</name>
+    <message>
+        <source>1. Partition and Zone Number must corresponding to Alarm Panel;</source>
+        <translation>1. Partition and zone numbers must match the alarm panel;</translation>
+    </message>
+    <message>
+        <source>2. If you ticked Alarm to send SMS to alarm numbers in the Basic Information page, please rename the SMS Text Message, this message will send</source>
+        <translation>2. If Alarm is ticked on the Basic Information page to send SMS to the alarm numbers, enter an SMS text message: it is sent</translation>
+    </message>
+    <message>
+        <source> to alarm numbers while alarm occurrence, if you don&apos;t rename it, will send default CID Code via SMS to alarm numbers.</source>
+        <translation> to the alarm numbers when the alarm occurs. Without one, the default Contact ID code is sent by SMS instead.</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Partition</source>
+        <translation>Partition</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>Zone</translation>
+    </message>
+    <message>
+        <source>SMS Text Message(max.59)</source>
+        <translation>SMS Text Message (max. 59)</translation>
+    </message>
+    <message>
+        <source>Read Settings</source>
+        <translation>Read Settings</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>Save Settings</translation>
+    </message>
+    <message>
+        <source>Delete Settings</source>
+        <translation>Delete Settings</translation>
+    </message>
+    <message>
+        <source>Clear Display</source>
+        <translation>Clear Display</translation>
+    </message>
+    <message>
+        <source>illegal input</source>
+        <translation>Invalid input</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::WatchWindow</name>
+    <message>
+        <source>串口接收观察</source>
+        <translation>Serial Port Monitor</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>hex_format</source>
+        <translation>Hex format</translation>
+    </message>
+    <message>
+        <source>opencom</source>
+        <translation>Open Com</translation>
+    </message>
+    <message>
+        <source>clear_mmo1</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>hex_display</source>
+        <translation>Hex display</translation>
+    </message>
+</context>
 </TS>

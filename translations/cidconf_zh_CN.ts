@@ -98,4 +98,379 @@
         <translation>正在读取版本信息</translation>
     </message>
 </context>
+<context>
+    <name>cid::ui::Configurator</name>
+    <message>
+        <source>XML (*.xml);;ALL (*)</source>
+        <translation>XML 文件 (*.xml);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>save complete</source>
+        <translation>配置文件已保存</translation>
+    </message>
+    <message>
+        <source>load complete</source>
+        <translation>配置文件已载入</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::DebugPage</name>
+    <message>
+        <source>Clear Received Data</source>
+        <translation>清除接收数据</translation>
+    </message>
+    <message>
+        <source>Clear Sent Data</source>
+        <translation>清除发送数据</translation>
+    </message>
+    <message>
+        <source>Stop Debug</source>
+        <translation>停止调试</translation>
+    </message>
+    <message>
+        <source>Start Debug</source>
+        <translation>开始调试</translation>
+    </message>
+    <message>
+        <source>*This windows is for engineer debuging the communication between the GSM Converter and CMS Server. The GSM Converter will create
+ connection to Server and send blank data to server, if the Server has not response, both of the windows will not display anything. once
+ the Server response, the sent and receiced data will display.</source>
+        <translation>*本页供工程师调试 GSM 转换器与接警中心（CMS）服务器之间的通信。转换器会连接服务器并发送空数据；
+ 服务器未响应时，两个窗口均不显示内容；
+ 服务器一旦响应，即显示发送和接收的数据。</translation>
+    </message>
+    <message>
+        <source>GPRS Received Data:</source>
+        <translation>GPRS 接收数据：</translation>
+    </message>
+    <message>
+        <source>GPRS Sent Out Data:</source>
+        <translation>GPRS 发送数据：</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::MainWindow</name>
+    <message>
+        <source>GSM GPRS CID Converter Configurator---NexoV1.2</source>
+        <translation>GSM GPRS CID 转换器配置工具 - Nexo V1.2</translation>
+    </message>
+    <message>
+        <source>Basic Information</source>
+        <translation>基本信息</translation>
+    </message>
+    <message>
+        <source>SMS Message</source>
+        <translation>短信内容</translation>
+    </message>
+    <message>
+        <source>GPRS Debug</source>
+        <translation>GPRS 调试</translation>
+    </message>
+    <message>
+        <source>Model:</source>
+        <translation>型号：</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>版本：</translation>
+    </message>
+    <message>
+        <source>Module IMEI:</source>
+        <translation>模块 IMEI：</translation>
+    </message>
+    <message>
+        <source>Read Version Info</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>Com Port:</source>
+        <translation>串口：</translation>
+    </message>
+    <message>
+        <source>Open Com</source>
+        <translation>打开串口</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>状态：</translation>
+    </message>
+    <message>
+        <source>Loading Profile</source>
+        <translation>载入配置</translation>
+    </message>
+    <message>
+        <source>Save Profile</source>
+        <translation>保存配置</translation>
+    </message>
+    <message>
+        <source>Recovery Factory Default</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>cidconf %1
+Configurator for the GSM/GPRS Contact-ID converter</source>
+        <translation>cidconf %1
+GSM/GPRS Contact-ID 报警转换器配置工具</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::QtMessageBox</name>
+    <message>
+        <source>cidconf</source>
+        <translation>cidconf</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::SettingsPage</name>
+    <message>
+        <source>APN:</source>
+        <translation>接入点（APN）：</translation>
+    </message>
+    <message>
+        <source>User Name:</source>
+        <translation>用户名：</translation>
+    </message>
+    <message>
+        <source>User Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>CMS Server 1:</source>
+        <translation>接警中心服务器 1：</translation>
+    </message>
+    <message>
+        <source>Server IP/DNS :</source>
+        <translation>服务器 IP/域名：</translation>
+    </message>
+    <message>
+        <source>CMS Server 2:</source>
+        <translation>接警中心服务器 2：</translation>
+    </message>
+    <message>
+        <source>Server IP/DNS:</source>
+        <translation>服务器 IP/域名：</translation>
+    </message>
+    <message>
+        <source>Read Settings</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>*Please Contact you GSM Operator to
+ get the GPRS Parameters</source>
+        <translation>*GPRS 参数请向
+ 移动运营商咨询</translation>
+    </message>
+    <message>
+        <source>Alarm Numbers</source>
+        <translation>报警号码</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>报警</translation>
+    </message>
+    <message>
+        <source>Supervision</source>
+        <translation>监控</translation>
+    </message>
+    <message>
+        <source>Trouble</source>
+        <translation>故障</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>撤防</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>旁路</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>GPRS Fail</source>
+        <translation>GPRS 故障</translation>
+    </message>
+    <message>
+        <source>DC Loss</source>
+        <translation>直流掉电</translation>
+    </message>
+    <message>
+        <source>Tel No.%1:</source>
+        <translation>电话 %1：</translation>
+    </message>
+    <message>
+        <source>*Tick it stands for will send SMS to you once the event occurrence</source>
+        <translation>*勾选后，事件发生时将向该号码发送短信</translation>
+    </message>
+    <message>
+        <source>Nexo Password:</source>
+        <translation>Nexo 密码：</translation>
+    </message>
+    <message>
+        <source>*4 digits only,Default is 5820</source>
+        <translation>*仅限 4 位数字，默认为 5820</translation>
+    </message>
+    <message>
+        <source>Account Number:</source>
+        <translation>用户编号：</translation>
+    </message>
+    <message>
+        <source>*Must be set to 4 bits,if set to replace the alarm host Account Number,
+if not set,continue to use the alarm host Account Number</source>
+        <translation>*须为 4 位；设置后将替换报警主机的用户编号，
+不设置则继续使用报警主机的用户编号</translation>
+    </message>
+    <message>
+        <source>Simcard PIN Code:</source>
+        <translation>SIM 卡 PIN 码：</translation>
+    </message>
+    <message>
+        <source>*if disabled PIN Code,then no need to enter digits</source>
+        <translation>*如已关闭 PIN 码，则无需填写</translation>
+    </message>
+    <message>
+        <source>Newpin:</source>
+        <translation>新 PIN 码：</translation>
+    </message>
+    <message>
+        <source>Output Name,e.g:Arm/Disarm.</source>
+        <translation>输出名称，例如：布防/撤防。</translation>
+    </message>
+    <message>
+        <source>Output Name 1:</source>
+        <translation>输出名称 1：</translation>
+    </message>
+    <message>
+        <source>Output Name 2:</source>
+        <translation>输出名称 2：</translation>
+    </message>
+    <message>
+        <source>Protocol Type: </source>
+        <translation>协议类型：</translation>
+    </message>
+    <message>
+        <source>SIA standard DC – 05 to SIA DC-07/09</source>
+        <translation>SIA 标准 DC-05 转 SIA DC-07/09</translation>
+    </message>
+    <message>
+        <source>Reserved</source>
+        <translation>保留</translation>
+    </message>
+    <message>
+        <source>*Default is:
+Alarm Host PSTN Protocol: SIA DC-05;
+GPRS Protocol:SIA DC-09-2007 or 
+                               SIA DC-09-2012</source>
+        <translation>*默认：
+报警主机 PSTN 协议：SIA DC-05；
+GPRS 协议：SIA DC-09-2007 或
+                               SIA DC-09-2012</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>端口：</translation>
+    </message>
+    <message>
+        <source>*if setup both of Servers,then it will transmit data 
+ to both CMS centers.</source>
+        <translation>*同时设置两个服务器时，
+ 数据将发送到两个接警中心。</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::SmsPage</name>
+    <message>
+        <source>1. Partition and Zone Number must corresponding to Alarm Panel;</source>
+        <translation>1. 分区和防区号必须与报警主机一致；</translation>
+    </message>
+    <message>
+        <source>2. If you ticked Alarm to send SMS to alarm numbers in the Basic Information page, please rename the SMS Text Message, this message will send</source>
+        <translation>2. 如在“基本信息”页勾选了报警时向报警号码发送短信，请填写短信内容，报警发生时</translation>
+    </message>
+    <message>
+        <source> to alarm numbers while alarm occurrence, if you don&apos;t rename it, will send default CID Code via SMS to alarm numbers.</source>
+        <translation> 将把该内容发送到报警号码；如不填写，则以短信发送默认的 CID 代码。</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>Partition</source>
+        <translation>分区</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>防区</translation>
+    </message>
+    <message>
+        <source>SMS Text Message(max.59)</source>
+        <translation>短信内容（最多 59）</translation>
+    </message>
+    <message>
+        <source>Read Settings</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>Delete Settings</source>
+        <translation>删除设置</translation>
+    </message>
+    <message>
+        <source>Clear Display</source>
+        <translation>清除显示</translation>
+    </message>
+    <message>
+        <source>illegal input</source>
+        <translation>输入无效</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::WatchWindow</name>
+    <message>
+        <source>串口接收观察</source>
+        <translation>串口接收观察</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>hex_format</source>
+        <translation>十六进制格式</translation>
+    </message>
+    <message>
+        <source>opencom</source>
+        <translation>打开串口</translation>
+    </message>
+    <message>
+        <source>clear_mmo1</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>hex_display</source>
+        <translation>十六进制显示</translation>
+    </message>
+</context>
 </TS>
