@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -99,6 +100,46 @@ TEST(CidctlProgram, InfoShowsTheDevicesIdentityAsTextAndJson)
     EXPECT_EQ(json.out,
               "{\"model\": \"NEXO-TEST\", \"version\": \"V1.2-20190315\", \"imei\": "
               "\"123456789012345\"}\n");
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(CidctlProgram, TheEnginesMessagesComeInTheLocalesLanguageAndItsOwnInEnglish)
+{
+    SimProcess sim({});
+    ASSERT_TRUE(sim.ok());
+    struct Case {
+        const char *locale;
+        const char *settingLanguage;  // in the settings file; nullptr: none
+        const char *versionRead;
+    };
+    const std::vector<Case> cases = {
+        {"C.UTF-8", nullptr, "versioninf receive completes"},
+        {"zh_CN.UTF-8", nullptr, "读取版本信息完成"},
+        {"en_US.UTF-8", nullptr, "Version read"},
+        {"de_DE.UTF-8", nullptr, "Version read"},
+        {"en_US.UTF-8", "zh_CN", "读取版本信息完成"},  // the setting wins over the locale
+    };
+    const test::ScratchFolder config;
+    ASSERT_TRUE(config.ok());
+    std::filesystem::create_directories(config.path() / "cidconf");
+    const std::string file = config.pathOf("cidconf/cidconf.conf");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.settingLanguage ? c.settingLanguage : "-"));
+        std::remove(file.c_str());
+        if (c.settingLanguage)
+            test::writeTempFile(file,
+                                std::string("[General]\nlanguage=") + c.settingLanguage + "\n");
+        const Env env = {{"LC_ALL", c.locale}, {"XDG_CONFIG_HOME", config.path().string()}};
+        const test::Finished info = cidctl({"-p", sim.port(), "info"}, env);
+        EXPECT_EQ(info.status, kDone) << info.err;
+        EXPECT_EQ(info.err, std::string(c.versionRead) + "\n");
+        // cidctl's own words stay English.
+        const test::Finished missing = cidctl({"-p", "/dev/cidconf-no-such-port", "info"}, env);
+        EXPECT_EQ(missing.status, kNotOpened);
+        EXPECT_NE(missing.err.find("cidctl: cannot open /dev/cidconf-no-such-port"),
+                  std::string::npos)
+            << missing.err;
+    }
     EXPECT_EQ(sim.stop(), 0);
 }
 
