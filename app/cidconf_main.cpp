@@ -64,10 +64,7 @@ int main(int argc, char **argv)
     // Before any window is made: captions are fitted to their controls in the language shown.
     std::string error;
     const auto language =
-        cid::chooseLanguage(lang, cid::savedLanguage(),
-                            cid::languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                                  std::getenv("LANG")),
-                            error);
+        cid::chooseLanguage(lang, cid::savedLanguage(), cid::languageOfEnvironment(), error);
     if (!language) {
         std::fprintf(stderr, "cidconf: %s\n", error.c_str());
         return usage(stderr, 2);

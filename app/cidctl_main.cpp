@@ -30,11 +30,8 @@ int main(int argc, char **argv)
     // English.
     std::string error;
     cid::Translations translations;
-    const auto language =
-        cid::chooseLanguage(std::nullopt, cid::savedLanguage(),
-                            cid::languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                                  std::getenv("LANG")),
-                            error);
+    const auto language = cid::chooseLanguage(std::nullopt, cid::savedLanguage(),
+                                              cid::languageOfEnvironment(), error);
     if (language && !translations.install(*language, error))
         std::cerr << "cidctl: " << error << '\n';
     cid::QtPost post;

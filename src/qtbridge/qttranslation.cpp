@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QSettings>
 
+#include <cstdlib>
+
 #include "base/translate.h"
 
 namespace cid {
@@ -46,6 +48,11 @@ std::string languageOfLocale(const char *lcAll, const char *lcMessages, const ch
         return "en";
     }
     return "C";
+}
+
+std::string languageOfEnvironment()
+{
+    return languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 std::optional<std::string> chooseLanguage(const std::optional<std::string> &option,

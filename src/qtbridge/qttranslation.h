@@ -26,6 +26,8 @@ std::optional<std::string> normalizeLanguage(std::string_view requested);
 // empty). Chinese in any form reads Simplified Chinese; "C", "POSIX" and nothing at all read
 // the source texts; any other language reads English.
 std::string languageOfLocale(const char *lcAll, const char *lcMessages, const char *lang);
+// The same, from this process's environment.
+std::string languageOfEnvironment();
 
 // The language to speak: the command line's choice, else the saved setting, else the locale's.
 // A command-line choice we do not speak is an error (`error` says so); an unknown setting is
