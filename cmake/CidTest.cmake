@@ -15,7 +15,10 @@ function(cid_add_test name)
     # see the source texts, whatever the machine's locale and settings are.
     set(environment "LC_ALL=C.UTF-8" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
                     ${ARG_ENVIRONMENT})
-    set(props TIMEOUT 300 ENVIRONMENT "${environment}")
+    # The discovered cases get their environment and labels from a script of our own, read by
+    # CTest after the discovered lists: a list-valued property (several variables, several
+    # labels) does not survive the trip through the discovery script, which splits it into
+    # separate words and so shifts every property after it.
     # The cases are only known once the executable is built, so the slow ones are told apart by
     # a second discovery that lists only them.
     if(ARG_SLOW)
@@ -24,27 +27,27 @@ function(cid_add_test name)
     else()
         set(fast "*")
     endif()
-    set(labels ${ARG_LABELS})
-    if(labels)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${fast}"
-                             PROPERTIES ${props} LABELS "${labels}")
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${fast}"
-                             PROPERTIES ${props})
-    endif()
+    set(fast_list ${name}_FAST_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${fast}"
+                         TEST_LIST ${fast_list} PROPERTIES TIMEOUT 300)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    set(text "")
+    string(APPEND text
+           "if(${fast_list})\n"
+           "  set_tests_properties(\${${fast_list}} PROPERTIES\n"
+           "                       ENVIRONMENT \"${environment}\" LABELS \"${ARG_LABELS}\")\n"
+           "endif()\n")
     if(ARG_SLOW)
-        # Several labels do not survive the trip through the discovery script as one property,
-        # so the slow cases get theirs from a script of our own, read by CTest after the
-        # discovered list.
         set(slow_list ${name}_SLOW_TESTS)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${slow}"
-                             TEST_LIST ${slow_list} PROPERTIES ${props})
-        list(APPEND labels slow)
-        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_labels.cmake")
-        file(WRITE "${script}"
-             "if(${slow_list})\n"
-             "  set_tests_properties(\${${slow_list}} PROPERTIES LABELS \"${labels}\")\n"
-             "endif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+                             TEST_LIST ${slow_list} PROPERTIES TIMEOUT 300)
+        set(slow_labels ${ARG_LABELS} slow)
+        string(APPEND text
+               "if(${slow_list})\n"
+               "  set_tests_properties(\${${slow_list}} PROPERTIES\n"
+               "                       ENVIRONMENT \"${environment}\" LABELS \"${slow_labels}\")\n"
+               "endif()\n")
     endif()
+    file(WRITE "${script}" "${text}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
