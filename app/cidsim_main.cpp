@@ -34,6 +34,10 @@ const char kUsage[] =
     "  --garbage             answer every request with as many bytes of noise\n"
     "  --repeat GAP_MS       send every reply a second time, GAP_MS after the first\n"
     "  --chatter-in-replies  print a GPRS debug line into the middle of every reply\n"
+    "  --chatter-before-replies  print a GPRS debug line just before every reply\n"
+    "  --chatter-after-replies   print a GPRS debug line just after every reply\n"
+    "  --loopback            send every byte straight back, as a loopback plug does\n"
+    "  --answer-version      answer every request with the version reply\n"
     "  --silent              never answer\n"
     "  --ignore-every N      leave requests N, 2N, 3N, ... unanswered\n"
     "  --hangup-after N      hang up once request N has been answered\n"
@@ -125,6 +129,14 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             error = number(o.timing.repeatGapMs, 0, 600000);
         else if (name == "--chatter-in-replies")
             error = flag(o.timing.chatterInReplies);
+        else if (name == "--chatter-before-replies")
+            error = flag(o.timing.chatterBeforeReplies);
+        else if (name == "--chatter-after-replies")
+            error = flag(o.timing.chatterAfterReplies);
+        else if (name == "--loopback")
+            error = flag(o.timing.loopback);
+        else if (name == "--answer-version")
+            error = flag(o.timing.versionForEverything);
         else if (name == "--silent")
             error = flag(o.timing.silent);
         else if (name == "--ignore-every")

@@ -5,6 +5,7 @@
 // as byte strings in the device's code page, except message-box texts, which are the
 // program's own messages in UTF-8.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,16 @@ public:
     virtual int interval() const = 0;
     virtual void setInterval(int ms) = 0;
     virtual void setTickHandler(std::function<void()> handler) = 0;
+};
+
+// A monotonic clock in milliseconds, for the engine to tell how long it has waited. The window
+// and cidctl read the system's steady clock, the virtual-time tests their virtual one.
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual std::int64_t nowMs() const = 0;
+    // std::chrono::steady_clock.
+    static const MonotonicClock &steady();
 };
 
 // Hands a piece of work to the main thread. Thread-safe: any thread may post. Work items run

@@ -13,7 +13,8 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
     : link({s.post, s.timer, s.watch, s.linkView, s.box}, s.sys ? *s.sys : SysApi::system()),
       statusbar(s.status, s.codec),
       engine(EngineSeams{connectionOf(s, link), link.recdata(), s.timer, s.settings, s.cells,
-                         s.version, s.monitor, s.box, statusbar, s.codec}),
+                         s.version, s.monitor, s.box, statusbar, s.codec,
+                         s.clock ? *s.clock : MonotonicClock::steady()}),
       actions(engine, connectionOf(s, link), s.settings, s.cells, s.monitor)
 {
     link.setReplyHandler(&engine);

@@ -37,6 +37,9 @@ struct AssemblySeams {
     DeviceConnection *connection = nullptr;
     // The serial component's system calls; unset: the real ones.
     const SysApi *sys = nullptr;
+    // The engine's clock; unset: the system's steady clock. The virtual-time rig puts its
+    // virtual clock here.
+    const MonotonicClock *clock = nullptr;
 };
 
 class EngineAssembly {

@@ -301,6 +301,94 @@ std::optional<Bytes> findDebugLine(BytesView buffer, BytesView tag)
     return Bytes(buffer.substr(colon, n + 1));
 }
 
+std::vector<DebugLineSpan> debugLineSpans(BytesView bytes)
+{
+    std::vector<DebugLineSpan> spans;
+    const std::size_t size = bytes.size();
+    std::size_t from = 0;
+    while (from < size) {
+        // The earliest tag from here on.
+        std::size_t start = BytesView::npos;
+        BytesView tag;
+        for (BytesView t : {BytesView(kReceivedTag), BytesView(kSentTag)}) {
+            const std::size_t at = bytes.find(t, from);
+            if (at < start) {
+                start = at;
+                tag = t;
+            }
+        }
+        if (start == BytesView::npos) {
+            // The bytes may stop in the middle of a tag.
+            for (std::size_t at = std::max(from, size >= kSentTag.size() ? size - kSentTag.size() + 1
+                                                                         : std::size_t{0});
+                 at < size; ++at) {
+                const BytesView rest = bytes.substr(at);
+                if (BytesView(kReceivedTag).starts_with(rest) ||
+                    BytesView(kSentTag).starts_with(rest)) {
+                    spans.push_back({at, size, false});
+                    break;
+                }
+            }
+            break;
+        }
+        const std::size_t d = start + tag.size();
+        std::size_t n = 0;
+        std::size_t at = d;
+        while (at < size && at - d < 3 && bytes[at] >= '0' && bytes[at] <= '9')
+            n = n * 10 + static_cast<std::size_t>(bytes[at++] - '0');
+        if (at == size) {
+            spans.push_back({start, size, false});  // the length or its colon is still to come
+            break;
+        }
+        if (at == d || bytes[at] != ':') {
+            from = start + 1;  // not a debug line after all
+            continue;
+        }
+        const std::size_t payloadEnd = at + 1 + n;
+        if (payloadEnd > size) {
+            spans.push_back({start, size, false});
+            break;
+        }
+        std::size_t end = payloadEnd;
+        if (end < size && bytes[end] == '\r') {
+            if (end + 1 == size) {
+                spans.push_back({start, size, false});  // its LF may follow
+                break;
+            }
+            if (bytes[end + 1] == '\n')
+                end += 2;
+        }
+        spans.push_back({start, end, true});
+        from = end;
+    }
+    return spans;
+}
+
+Bytes withoutDebugLines(BytesView bytes, std::size_t from)
+{
+    Bytes out;
+    std::size_t at = 0;
+    const auto keep = [&](std::size_t begin, std::size_t end) {
+        begin = std::max(begin, from);
+        if (begin < end)
+            out.append(bytes.substr(begin, end - begin));
+    };
+    for (const DebugLineSpan &span : debugLineSpans(bytes)) {
+        keep(at, span.begin);
+        at = span.end;
+    }
+    keep(at, bytes.size());
+    return out;
+}
+
+BytesView unfinishedDebugLine(BytesView bytes)
+{
+    const std::vector<DebugLineSpan> spans = debugLineSpans(bytes);
+    if (spans.empty() || spans.back().finished)
+        return {};
+    return bytes.substr(spans.back().begin);
+}
+
 bool isSetok(BytesView reply)
 {
     return reply == "setok";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/forms.h"
@@ -108,6 +109,28 @@ inline const Bytes kSentTag = "SendGprs=";
 // the tag is absent, has no colon at one of the three places after "=", or its length is not
 // decimal.
 std::optional<Bytes> findDebugLine(BytesView buffer, BytesView tag);
+
+// Where a debug line lies in a run of received bytes: from its tag to the end of its payload and
+// the CR LF after it, if that follows. A line the bytes end inside of (its tag, length, colon or
+// payload not all there yet, or a CR without its LF) is unfinished and reaches to the end.
+struct DebugLineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool finished = true;
+    bool operator==(const DebugLineSpan &) const = default;
+};
+// Every debug line in the bytes, in order. A tag starts a line only when 1 to 3 decimal digits
+// and a colon follow it; tags inside a line's payload are payload. The bytes may also end in the
+// first characters of a tag ("RecG"): that is reported as an unfinished line, since the rest
+// may follow.
+std::vector<DebugLineSpan> debugLineSpans(BytesView bytes);
+
+// The bytes with every finished debug line taken out, and with an unfinished one at the end
+// left off. Bytes before `from` are context only (a line that began before them): none of them
+// is kept.
+Bytes withoutDebugLines(BytesView bytes, std::size_t from = 0);
+// The unfinished debug line the bytes end in, or nothing.
+BytesView unfinishedDebugLine(BytesView bytes);
 
 // Exactly "setok", nothing before or after.
 bool isSetok(BytesView reply);

@@ -12,6 +12,19 @@ namespace cid::proto {
 inline constexpr int kCollectMs = 100;
 // A request with no reply byte after this long counts as unanswered.
 inline constexpr int kReplyWaitMs = 500;
+// After sends that got no answer of their own, the line must be this quiet before the next
+// request: a late answer comes at most one reply wait after the answer taken (the resend's
+// copy), or within one reply wait of "No Response" for a unit that answers within a second.
+inline constexpr int kQuietMs = kReplyWaitMs + kCollectMs;
+// A request held back for a quiet line that never comes is given up after this long.
+inline constexpr int kQuietLimitMs = 5000;
+// The start of an answer that keeps coming stretches its wait up to this long after the send.
+inline constexpr int kAnswerLimitMs = 3000;
+// An answer needs at least this many bytes: the record, the version reply up to the end of the
+// IMEI, an SMS entry's 3 + 2 + 3 bytes and its CR LF.
+inline constexpr std::size_t kVersionAnswerMin = 63;
+inline constexpr std::size_t kAreaAnswerMin = 10;
+
 // Unanswered requests are sent again this many times before "No Response"; the budget is
 // shared by every request until a command that resets it.
 inline constexpr std::uint8_t kMaxResends = 2;

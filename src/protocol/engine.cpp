@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "protocol/statusbar.h"
@@ -102,6 +103,9 @@ void tgradualwork::notify(Call call)
 
 void tgradualwork::begin(Operation op)
 {
+    // A request still out for the command being replaced may yet be answered.
+    endExchange(false, m_seams.clock.nowMs());
+    m_heard = Unanswered::Silence;
     if (m_operation != Operation::None) {
         Outcome replaced;
         replaced.result = Result::Replaced;
@@ -170,10 +174,12 @@ void tgradualwork::sendcommand(std::uint8_t code)
         notOpen.result = Result::NotOpen;
         notOpen.message = translate("cid::Engine", "not open");
         // A new command is refused before it starts; the command under way cannot go on.
-        if (continuing())
+        if (continuing()) {
+            endExchange(false, m_seams.clock.nowMs());
             finish(notOpen);
-        else
+        } else {
             refuse(operationOf(code), notOpen);
+        }
         return;
     }
     if (!continuing())
@@ -181,6 +187,9 @@ void tgradualwork::sendcommand(std::uint8_t code)
     m_pendingcode = code;
     // On, then 500 ms: a timer that was off or collecting now counts 500 ms from here; one
     // already waiting at 500 ms for another command keeps its countdown.
+    const std::int64_t now = m_seams.clock.nowMs();
+    if (!(m_seams.timer.enabled() && m_seams.timer.interval() == kReplyWaitMs))
+        m_due = now + kReplyWaitMs;
     m_seams.timer.setEnabled(true);
     m_seams.timer.setInterval(kReplyWaitMs);
     refreshStatus();
@@ -189,24 +198,28 @@ void tgradualwork::sendcommand(std::uint8_t code)
         case kSettingsRead:
             if (!m_resending)
                 reportStep(1, 1);
-            m_seams.connection.senddevice(sysinfreadrequest());
+            transmit(sysinfreadrequest());
             break;
         case kSettingsWrite:
             if (auto frame = sysinfwriterequest()) {
                 if (!m_resending)
                     reportStep(1, 1);
-                m_seams.connection.senddevice(*frame);
+                transmit(*frame);
+            } else {
+                // Nothing went out, so nothing can answer: no later byte may complete it.
+                endExchange(false, now);
+                m_pendingcode = kNone;
+                m_seams.timer.setEnabled(false);
             }
             break;
         case kVersionRead:
-            m_seams.connection.senddevice(versionrequest());
+            transmit(versionrequest());
             break;
         case kAreaRead:
         case kAreaWrite:
             if (!m_resending)
                 reportStep(transferStep(), kAreaEntries);
-            m_seams.connection.senddevice(m_pendingcode == kAreaRead ? areareadrequest()
-                                                                     : areawriterequest());
+            transmit(m_pendingcode == kAreaRead ? areareadrequest() : areawriterequest());
             break;
         case kAreaReadStart:
             ++m_continuing;
@@ -220,51 +233,267 @@ void tgradualwork::sendcommand(std::uint8_t code)
             --m_continuing;
             break;
         case kFactoryReset:
-            m_seams.connection.senddevice(kFactoryRequest);
+            transmit(kFactoryRequest);
             break;
         default:
             break;  // stored and timed, nothing sent
     }
 }
 
+void tgradualwork::transmit(const Bytes &request)
+{
+    const std::int64_t now = m_seams.clock.nowMs();
+    if (m_resending && m_exchange.open) {
+        m_exchange.request = request;
+    } else {
+        endExchange(false, now);
+        m_exchange = Exchange{};
+        m_exchange.open = true;
+        m_exchange.request = request;
+    }
+    if (m_quietRequired && now - m_lastActivity < kQuietMs) {
+        if (!m_exchange.held) {
+            m_exchange.held = true;
+            m_exchange.heldSince = now;
+        }
+        arm(kQuietMs - (now - m_lastActivity));
+        return;
+    }
+    m_quietRequired = false;
+    m_exchange.held = false;
+    m_deadline = m_due;
+    release(now);
+}
+
+void tgradualwork::release(std::int64_t now)
+{
+    Exchange &x = m_exchange;
+    // What is in the buffer now came before the request and is no part of its answer; a debug
+    // line it ends inside of is still recognised (and taken out) once the rest of it comes.
+    const Bytes &buffer = m_seams.recdata.received();
+    x.raw = Bytes(unfinishedDebugLine(m_lineTail + buffer));
+    x.context = x.raw.size();
+    x.skip = buffer.size();
+    x.lastSize = 0;
+    x.sentAt = now;
+    ++x.sends;
+    m_seams.connection.senddevice(x.request);
+}
+
+void tgradualwork::endExchange(bool answered, std::int64_t now)
+{
+    if (!m_exchange.open)
+        return;
+    // A held request that never went out has nothing to be answered.
+    if (m_exchange.sends - (answered ? 1 : 0) > 0) {
+        m_quietRequired = true;
+        m_lastActivity = now;
+    }
+    m_exchange = Exchange{};
+}
+
+void tgradualwork::arm(std::int64_t ms)
+{
+    const int interval = static_cast<int>(std::max<std::int64_t>(1, ms));
+    m_seams.timer.setEnabled(false);
+    m_seams.timer.setInterval(interval);
+    m_seams.timer.setEnabled(true);
+    m_due = m_seams.clock.nowMs() + interval;
+}
+
+void tgradualwork::heard(Unanswered what)
+{
+    m_heard = std::max(m_heard, what);
+}
+
+tgradualwork::Verdict tgradualwork::judge(const Bytes &answer, bool grew) const
+{
+    if (answer.empty())
+        return Verdict::Nothing;
+    // Still on its way in: the echo of a request, one byte after another.
+    if (answer.size() < m_exchange.request.size() && BytesView(m_exchange.request).starts_with(answer))
+        return Verdict::Partial;
+    std::size_t least = 1;
+    switch (m_pendingcode) {
+        case kSettingsRead:
+            least = kRecordSize;
+            break;
+        case kVersionRead:
+            least = kVersionAnswerMin;
+            break;
+        case kAreaRead:
+            least = kAreaAnswerMin;
+            break;
+        default:
+            break;
+    }
+    if (answer.size() < least)
+        return Verdict::Partial;
+    const bool terminated = BytesView(answer).ends_with("\r\n");
+    if (m_pendingcode == kAreaRead) {
+        const std::size_t end = answer.find("\r\n");
+        if (end != Bytes::npos && end + 2 < answer.size())
+            return Verdict::Doubtful;
+        return terminated ? Verdict::Complete : Verdict::Partial;
+    }
+    if (terminated || (m_pendingcode == kFactoryReset && isSetok(answer)))
+        return Verdict::Complete;
+    return grew ? Verdict::Quiet : Verdict::Complete;
+}
+
 void tgradualwork::checkreply()
 {
     refreshStatus();
-    if (!m_seams.recdata.received().empty()) {
-        // Handlers get their own copy: a nested tick (a message box keeps the loop running)
-        // may clear the buffer underneath them.
-        const Bytes reply = m_seams.recdata.received();
-        ++m_continuing;
-        switch (m_pendingcode) {
-            case kSettingsRead:
-                sysinfreadreply(reply);
-                break;
-            case kSettingsWrite:
-                sysinfwritereply(reply);
-                break;
-            case kVersionRead:
-                versionreply(reply);
-                break;
-            case kAreaRead:
-                areareadreply(reply);
-                break;
-            case kAreaWrite:
-                areawritereply(reply);
-                break;
-            case kFactoryReset:
-                factoryreply(reply);
-                break;
-            default:
-                break;
-        }
-        --m_continuing;
-        // The monitor sees the buffer as it is after the handler.
-        const Bytes after = m_seams.recdata.received();
-        monitorreply(after);
-        if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
-            m_pendingcode = kNone;
+    const std::uint64_t tick = ++m_ticks;
+    const std::int64_t now = m_seams.clock.nowMs();
+    // A copy: a nested tick (a message box keeps the loop running) may clear the buffer.
+    const Bytes raw = m_seams.recdata.received();
+    const Bytes lineBefore = m_lineTail;
+    if (m_exchange.open && m_exchange.held) {
+        heldTick(now, !withoutDebugLines(lineBefore + raw, lineBefore.size()).empty());
+    } else if (m_exchange.open) {
+        answerTick(now, raw);
+    } else {
+        // Answers to sends given up on keep the line from counting as quiet.
+        if (m_quietRequired && !withoutDebugLines(lineBefore + raw, lineBefore.size()).empty())
+            m_lastActivity = now;
+        plainTick(raw);
+    }
+    // The link empties the buffer when we return: a request sent during this tick found these
+    // bytes there already, and none of them will be there for its own ticks.
+    m_exchange.skip = 0;
+    if (tick == m_ticks)
+        m_lineTail = Bytes(unfinishedDebugLine(lineBefore + raw));
+}
+
+void tgradualwork::heldTick(std::int64_t now, bool activity)
+{
+    if (activity)
+        m_lastActivity = now;
+    if (now - m_lastActivity >= kQuietMs) {
+        m_quietRequired = false;
+        m_exchange.held = false;
+        m_seams.timer.setEnabled(false);
+        m_seams.timer.setInterval(kReplyWaitMs);
+        m_seams.timer.setEnabled(true);
+        m_due = now + kReplyWaitMs;
+        m_deadline = m_due;
+        release(now);
+    } else if (now - m_exchange.heldSince >= kQuietLimitMs) {
+        heard(Unanswered::Busy);
+        m_retrycount = kMaxResends;
+        silence();
+    } else {
+        arm(kQuietMs - (now - m_lastActivity));
+    }
+    monitorAfter();
+}
+
+void tgradualwork::answerTick(std::int64_t now, const Bytes &raw)
+{
+    Exchange &x = m_exchange;
+    x.raw.append(BytesView(raw).substr(std::min(x.skip, raw.size())));
+    Bytes answer = withoutDebugLines(x.raw, x.context);
+    if (!x.raw.empty() && answer.empty() && x.raw.size() > x.context)
+        heard(Unanswered::DebugLinesOnly);
+    if (!answer.empty() && answer.starts_with(x.request)) {
+        answer.erase(0, x.request.size());
+        heard(Unanswered::Echo);
+    }
+    if (m_pendingcode != kVersionRead && !m_versionReply.empty() &&
+        answer.starts_with(m_versionReply)) {
+        answer.erase(0, m_versionReply.size());
+        heard(Unanswered::VersionReply);
+    }
+    // The same answer twice in one window (a unit that repeats itself) is that answer.
+    if (const std::size_t half = answer.size() / 2;
+        half > 0 && answer.size() % 2 == 0 &&
+        BytesView(answer).substr(0, half) == BytesView(answer).substr(half))
+        answer.resize(half);
+    const bool grew = answer.size() != x.lastSize;
+    const Verdict verdict = judge(answer, grew);
+    if (verdict == Verdict::Doubtful) {
+        heard(Unanswered::Doubled);
+        silence();
+        monitorAfter();
         return;
     }
+    x.lastSize = answer.size();
+    if (verdict == Verdict::Complete) {
+        endExchange(true, now);
+        if (m_pendingcode == kVersionRead)
+            m_versionReply = answer;
+        dispatch(answer);
+        return;
+    }
+    if (verdict == Verdict::Partial)
+        heard(Unanswered::Incomplete);
+    // The start of an answer that keeps coming stretches the wait; debug lines do not.
+    if (grew && !answer.empty())
+        m_deadline = std::max(m_deadline, std::min(now + kReplyWaitMs, x.sentAt + kAnswerLimitMs));
+    if (now >= m_deadline) {
+        silence();
+    } else if (verdict == Verdict::Quiet) {
+        arm(std::min<std::int64_t>(kCollectMs, m_deadline - now));
+    } else {
+        arm(m_deadline - now);
+    }
+    monitorAfter();
+}
+
+void tgradualwork::plainTick(const Bytes &raw)
+{
+    if (raw.empty()) {
+        silence();
+        return;
+    }
+    // No request is out, so nothing here is an answer: the monitor alone sees it.
+    monitorAfter();
+    if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
+        m_pendingcode = kNone;
+}
+
+void tgradualwork::dispatch(const Bytes &reply)
+{
+    ++m_continuing;
+    switch (m_pendingcode) {
+        case kSettingsRead:
+            sysinfreadreply(reply);
+            break;
+        case kSettingsWrite:
+            sysinfwritereply(reply);
+            break;
+        case kVersionRead:
+            versionreply(reply);
+            break;
+        case kAreaRead:
+            areareadreply(reply);
+            break;
+        case kAreaWrite:
+            areawritereply(reply);
+            break;
+        case kFactoryReset:
+            factoryreply(reply);
+            break;
+        default:
+            break;
+    }
+    --m_continuing;
+    monitorAfter();
+    if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
+        m_pendingcode = kNone;
+}
+
+void tgradualwork::monitorAfter()
+{
+    // The monitor sees the buffer as it is after the handler, debug lines and all.
+    const Bytes after = m_seams.recdata.received();
+    if (!after.empty())
+        monitorreply(after);
+}
+
+void tgradualwork::silence()
+{
     if (m_retrycount < kMaxResends) {
         ++m_retrycount;
         ++m_resending;
@@ -272,10 +501,12 @@ void tgradualwork::checkreply()
         --m_resending;
         return;
     }
+    endExchange(false, m_seams.clock.nowMs());
     m_pendingcode = kNone;
     m_retrycount = 0;
     Outcome silent;
     silent.result = Result::NoResponse;
+    silent.unanswered = m_heard;
     silent.message = translate("cid::Engine", "No Response");
     finish(silent);
 }

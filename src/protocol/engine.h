@@ -14,6 +14,27 @@
 // Each command is also reported to the observers as values (protocol/outcome.h): its start,
 // each step of a transfer, and its end. An end and its message box come from one place,
 // finish(), observers first.
+//
+// Taking an answer. A unit in service prints GPRS debug lines at any time, answers late or in
+// pieces, and a wrong cable echoes the requests back. So a reply reaches its handler only once
+// it is an answer to the request under way:
+//  - every finished debug line is taken out of it first (the monitor still sees everything);
+//  - the request's own bytes at its start are the line's echo, and the unit's version reply
+//    is no answer to anything but the version request; both are dropped;
+//  - it must be possible for its command: the whole settings record, a version reply that
+//    holds its three fields, an SMS entry up to its CR LF, anything for an acknowledgement.
+//    An answer without a CR LF at its end is taken once a collect window has passed with
+//    nothing new. The same answer twice over is one answer; an SMS entry with more after its
+//    CR LF is two answers run together, which cannot be told apart: the request is sent again.
+// A tick with no answer yet is no answer: the request goes on waiting until 500 ms after it
+// was sent, as on silence; while the start of an answer keeps arriving the wait is stretched.
+// Bytes that were there before a request went out are never part of its answer.
+//
+// Late answers. When an exchange ends with sends that got no answer of their own (the answer
+// came after a resend, "No Response", or a new command replaced it), their answers may still
+// come. The next request then goes out only once the line has been quiet (nothing but debug
+// lines) for kQuietMs; what comes meanwhile is dropped. A well-behaved unit never needs a
+// resend and never meets this rule, so it keeps the timing of one request per answer.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +66,7 @@ struct EngineSeams {
     MessageBox &box;
     ttstatusbar &statusbar;
     const Codec &codec;
+    const MonotonicClock &clock;
 };
 
 class tgradualwork : public ReplyHandler {
@@ -119,6 +141,39 @@ protected:
     virtual Operation operationOf(std::uint8_t code) const;
 
 private:
+    // The request under way and what the line has carried for it.
+    struct Exchange {
+        bool open = false;         // a request is out (or held back) and its answer awaited
+        bool held = false;         // waiting for a quiet line before it goes out
+        Bytes request;             // as sent, to tell an echo apart
+        Bytes raw;                 // what came since it went out, debug lines and all
+        std::size_t context = 0;   // leading bytes of raw from before: an unfinished debug line
+        std::size_t skip = 0;      // bytes of the receive buffer that were there before it went
+        std::int64_t sentAt = 0;
+        std::size_t lastSize = 0;  // the answer so far, at the previous tick
+        int sends = 0;             // resends included
+        std::int64_t heldSince = 0;
+    };
+    enum class Verdict { Nothing, Partial, Quiet, Complete, Doubtful };
+
+    // Sends a request as the code's request (or holds it back until the line is quiet).
+    void transmit(const Bytes &request);
+    void release(std::int64_t now);
+    // The exchange ends, answered or not; unanswered sends make the next request wait.
+    void endExchange(bool answered, std::int64_t now);
+    void arm(std::int64_t ms);
+    void heard(Unanswered what);
+    // What the pending code's answer needs.
+    Verdict judge(const Bytes &answer, bool grew) const;
+    // The tick of a held request, and the tick of one whose answer is awaited.
+    void heldTick(std::int64_t now, bool activity);
+    void answerTick(std::int64_t now, const Bytes &raw);
+    // The tick as it always was: the buffer to the pending code's handler, or the resend path.
+    void plainTick(const Bytes &raw);
+    void dispatch(const Bytes &reply);
+    void silence();
+    void monitorAfter();
+
     proto::SettingsValues pageValues() const;
     void begin(Operation op);
     // Tells the observers of the end, then shows its box.
@@ -133,6 +188,22 @@ private:
     int m_continuing = 0;
     int m_resending = 0;
     std::vector<EngineObserver *> m_observers;
+
+    Exchange m_exchange;
+    // When the reply timer's running 500 ms wait ends, and when the request under way counts
+    // as unanswered.
+    std::int64_t m_due = 0;
+    std::int64_t m_deadline = 0;
+    // An unfinished debug line at the end of everything received so far.
+    Bytes m_lineTail;
+    std::uint64_t m_ticks = 0;
+    // Set while answers to earlier sends may still come; the line counts as quiet kQuietMs
+    // after m_lastActivity.
+    bool m_quietRequired = false;
+    std::int64_t m_lastActivity = 0;
+    // The unit's version reply, as last read.
+    Bytes m_versionReply;
+    Unanswered m_heard = Unanswered::Silence;
 };
 
 // The version read.

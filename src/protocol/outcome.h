@@ -51,9 +51,22 @@ struct RefusedInput {
     char smsMissing = 0;
 };
 
+// What the line carried instead of an answer, for a command that ends with NoResponse; the most
+// telling thing heard over all its sends.
+enum class Unanswered {
+    Silence,          // nothing at all
+    DebugLinesOnly,   // only the unit's GPRS debug lines
+    Echo,             // the requests themselves, sent back: a loopback plug or a wrong cable
+    VersionReply,     // the unit's version reply, whatever was asked
+    Incomplete,       // the start of an answer that never came whole
+    Doubled,          // answers running into each other: earlier ones were still coming
+    Busy,             // bytes that never stopped long enough to send the request
+};
+
 struct Outcome {
     Operation operation = Operation::None;
     Result result = Result::Completed;
+    Unanswered unanswered = Unanswered::Silence;  // NoResponse only
     RefusedInput refused;  // InputRefused only
     Bytes reply;           // DeviceRefused only: what the device answered
     // The message box shown with this end (UTF-8); empty when the end shows none.
@@ -71,8 +84,9 @@ struct Step {
 // Who follows the engine. Called on the main thread, from inside the engine: an observer may
 // look at the engine and the forms but must not give it a command.
 //
-// Every command that starts ends exactly once. An end may also come with Operation::None: the
-// engine keeps resending a request it could not build or send, and shows the box again.
+// Every command that starts ends exactly once. An end may also come with Operation::None: a
+// stray tick resends a code whose command had already ended (one that sends nothing) and in
+// the end reports it unanswered.
 class EngineObserver {
 public:
     virtual ~EngineObserver() = default;

@@ -281,8 +281,16 @@ bool PtyHost::run()
                 // A unit about to hang up takes no more orders.
                 if (m_scheduler.hungUp())
                     continue;
-                for (const Bytes &reply : m_model.feed(BytesView(buffer, static_cast<size_t>(n))))
-                    enqueue(m_scheduler.reply(inboundDoneAt, reply));
+                const BytesView input(buffer, static_cast<size_t>(n));
+                if (m_options.timing.loopback) {
+                    enqueue(m_scheduler.echo(lastInput, input));
+                    continue;
+                }
+                for (const Bytes &reply : m_model.feed(input)) {
+                    enqueue(m_scheduler.reply(inboundDoneAt, m_options.timing.versionForEverything
+                                                                 ? m_model.versionReply()
+                                                                 : reply));
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)

@@ -45,6 +45,10 @@ Bytes ReplyScheduler::spoil(BytesView reply) const
         const std::size_t middle = bytes.size() / 2;
         bytes.insert(middle, chatterBurst(m_requests, "1234"));
     }
+    if (m_timing.chatterBeforeReplies)
+        bytes.insert(0, chatterBurst(m_requests, "1234"));
+    if (m_timing.chatterAfterReplies)
+        bytes += chatterBurst(m_requests + 1, "1234");
     return bytes;
 }
 

@@ -36,8 +36,16 @@ struct LineTiming {
     // Negative: each reply once. Otherwise each reply goes out a second time, this long after
     // the first copy has ended.
     int repeatGapMs = -1;
-    // A GPRS debug line printed into the middle of every reply.
+    // A GPRS debug line printed into the middle of every reply, just before it, just after it.
     bool chatterInReplies = false;
+    bool chatterBeforeReplies = false;
+    bool chatterAfterReplies = false;
+    // A loopback plug or a wrong cable: every byte the host sends comes straight back and the
+    // unit hears nothing. Carried out by the host (it owns the line); the scheduler times it.
+    bool loopback = false;
+    // Firmware stuck on one answer: every request gets the version reply. Carried out by the
+    // host, which has the unit's version reply.
+    bool versionForEverything = false;
 };
 
 // Bytes to hand to the line at a moment, or (hangUp) the moment to drop the line.
@@ -62,6 +70,10 @@ public:
     // Debug output the device prints on its own at nowMs; queued behind anything in flight.
     std::vector<TimedChunk> chatter(std::int64_t nowMs, BytesView lines);
 
+    // Bytes that come straight back (a loopback), queued like chatter.
+    std::vector<TimedChunk> echo(std::int64_t nowMs, BytesView bytes) { return chatter(nowMs, bytes); }
+
+    const LineTiming &timing() const { return m_timing; }
     // When the last byte scheduled so far has left the line.
     std::int64_t lineFreeAtMs() const { return m_lineFreeAt; }
     std::uint64_t requestCount() const { return m_requests; }

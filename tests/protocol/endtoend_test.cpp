@@ -287,10 +287,15 @@ TEST(EngineEndToEnd, APortThatIsNotANumberIsNamedAndNothingIsSent)
     rig.actions.writeSettings();
     rig.settle();
     EXPECT_TRUE(rig.sent.empty());
-    std::vector<std::string> expected(3, "'12a' is not a valid integer value");
-    expected.push_back("No Response");
-    EXPECT_EQ(rig.messages(), expected);
-    EXPECT_EQ(rig.shown.back().at, 1500);
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"'12a' is not a valid integer value"});
+    // Nothing is left pending: a byte that comes later completes nothing.
+    EXPECT_EQ(rig.engine.pendingcode(), 0);
+    EXPECT_FALSE(rig.timer.enabled());
+    rig.deviceSends(rig.clock.now() + 50, "OK\r\n");
+    rig.deviceSends(rig.clock.now() + 300, "RecGprs=2:hi\r\n");
+    rig.settle();
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"'12a' is not a valid integer value"});
+    EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hi"});
 }
 
 TEST(EngineEndToEnd, ANestedTickWhileABoxIsOpenReachesOnlyTheMonitor)
@@ -320,11 +325,21 @@ TEST(EngineEndToEnd, DebugLinesMixedIntoARepliesReachTheMonitor)
     rig.filter = [](int, const Bytes &, const Bytes &reply) -> std::optional<Bytes> {
         return "SendGprs=3:abc" + reply;
     };
-    rig.device.feed("#REFA\r\n");
     rig.actions.factoryReset();
     rig.settle();
     EXPECT_EQ(rig.forms.sent, std::vector<Bytes>{":abc"});
-    EXPECT_TRUE(rig.messages().empty()) << "a reset answer that is not exactly setok ends silently";
+    // Taken out of the answer, the debug line leaves the confirmation as the unit sent it.
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"恢復出廠設置成功"});
+    EXPECT_EQ(rig.engine.pendingcode(), 0);
+
+    // An answer that is not exactly setok still ends silently.
+    rig.filter = [](int, const Bytes &, const Bytes &reply) -> std::optional<Bytes> {
+        return "RecGprs=3:abc" + reply + "\r\n";
+    };
+    rig.actions.factoryReset();
+    rig.settle();
+    EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":abc"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"恢復出廠設置成功"});
     EXPECT_EQ(rig.engine.pendingcode(), 0);
 }
 

@@ -1,13 +1,15 @@
-// Misbehaving units in virtual time: noise, doubled answers, debug lines inside replies, replies
-// in slow bursts, and a line that goes dead in the middle of a transfer. Whatever the unit
-// does, every exchange ends, the engine ends idle, requests keep their bytes, and a sound unit
-// afterwards is read correctly again.
+// Misbehaving units in virtual time: noise, doubled answers, debug lines around and inside
+// replies, replies in slow bursts, late answers, an echoing line, a unit with one answer for
+// everything, and a line that goes dead in the middle of a transfer. Whatever the unit does,
+// every transfer ends with the unit's own data or with "No Response", the engine ends idle, and
+// a sound unit afterwards is read correctly again.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "protocol/codecs.h"
 #include "support/enginerig.h"
 
 namespace cid {
@@ -76,61 +78,190 @@ void expectIdle(EngineRig &rig, const std::string &label)
     EXPECT_FALSE(rig.clock.hasPending()) << label << ": nothing left to happen";
 }
 
-TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
+// The unit's settings as a sound read shows them.
+proto::SettingsReply settingsOf(const sim::DeviceModel &device)
 {
-    struct Case {
-        std::string name;
-        std::function<void(sim::LineTiming &)> setUp;
-    };
-    const std::vector<Case> cases = {
-        {"noise", [](sim::LineTiming &t) { t.garbage = true; }},
-        {"answers twice at once", [](sim::LineTiming &t) { t.repeatGapMs = 0; }},
-        {"answers twice 300 ms apart", [](sim::LineTiming &t) { t.repeatGapMs = 300; }},
-        {"debug line inside every reply", [](sim::LineTiming &t) { t.chatterInReplies = true; }},
-        {"four bursts 150 ms apart",
-         [](sim::LineTiming &t) {
-             t.splitGapMs = 150;
-             t.bursts = 4;
-         }},
-        {"two bursts 101 ms apart", [](sim::LineTiming &t) { t.splitGapMs = 101; }},
-    };
-    for (const Case &c : cases) {
+    return proto::parseSettingsReply(device.record());
+}
+
+// Gives the unit a record of its own, written the way the window writes one.
+void giveSettings(EngineRig &rig)
+{
+    HeadlessForms &f = rig.forms;
+    f.setText(SettingsBox::edt_passcode, "8642");
+    f.setText(SettingsBox::edt_oldpin, "1357");
+    f.setText(SettingsBox::edt_gip1, "cms1.example.net");
+    f.setText(SettingsBox::edt_port1, "7001");
+    f.setText(SettingsBox::edt_gip2, "10.0.0.2");
+    f.setText(SettingsBox::edt_port2, "7002");
+    f.setText(SettingsBox::edt_g_apn, "cmnet");
+    f.setText(SettingsBox::edt_g_pwd, "secret");
+    f.setText(SettingsBox::edt_alrno1, "13800138000");
+    f.setText(SettingsBox::edt_rname1, "Door");
+    f.setText(SettingsBox::Edit1, "12BC");
+    f.setTick(2, 3, true);
+    rig.actions.writeSettings();
+    rig.settle();
+    ASSERT_EQ(rig.messages().back(), "sysinf write completes");
+    rig.shown.clear();
+}
+
+// Every settings box holds something the unit does not have.
+void spoilSettingsBoxes(HeadlessForms &forms)
+{
+    for (int b = 0; b < kSettingsBoxCount; ++b)
+        forms.setText(static_cast<SettingsBox>(b), "stale");
+}
+
+bool settingsBoxesHold(const HeadlessForms &forms, const proto::SettingsReply &expected)
+{
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        const auto box = static_cast<SettingsBox>(b);
+        const Bytes want = box == SettingsBox::Edit1 ? expected.account.value_or("stale")
+                                                     : expected.values.box(box);
+        if (forms.text(box) != want)
+            return false;
+    }
+    return true;
+}
+
+// Each entry of the grid holds the unit's entry or nothing (not read yet); with `whole`, every
+// one holds the unit's.
+bool gridHoldsOnlyTheDeviceTable(const EngineRig &rig, bool whole)
+{
+    for (int n = 0; n < 64; ++n) {
+        const AreaPosition p = areaPosition(n);
+        const Bytes partition = rig.forms.cell(p.column, p.row);
+        const Bytes zone = rig.forms.cell(p.column + 1, p.row);
+        const Bytes message = rig.forms.cell(p.column + 2, p.row);
+        const sim::SmsEntry e = rig.device.entry(n);
+        const bool exact = partition == e.partition && zone == e.zone && message == e.message;
+        const bool empty = partition.empty() && zone.empty() && message.empty();
+        if (!exact && (whole || !empty))
+            return false;
+    }
+    return true;
+}
+
+struct Misbehaviour {
+    std::string name;
+    std::function<void(sim::LineTiming &)> setUp;
+    // False for noise: nothing in the protocol tells noise from data, so only the ending and
+    // the sound read afterwards are checked.
+    bool exact = true;
+    // The unit's answers are all there and each can be told apart: the table is read whole,
+    // one request per entry.
+    bool whole = true;
+};
+
+const std::vector<Misbehaviour> &misbehaviours()
+{
+    static const std::vector<Misbehaviour> cases = [] {
+        std::vector<Misbehaviour> c = {
+            {"noise", [](sim::LineTiming &t) { t.garbage = true; }, false, false},
+            {"answers twice at once", [](sim::LineTiming &t) { t.repeatGapMs = 0; }},
+            // Each copy lands in the next entry's window, where it cannot be told from that
+            // entry's answer.
+            {"answers twice 300 ms apart", [](sim::LineTiming &t) { t.repeatGapMs = 300; }, true,
+             false},
+            {"debug line before every reply",
+             [](sim::LineTiming &t) { t.chatterBeforeReplies = true; }},
+            {"debug line inside every reply",
+             [](sim::LineTiming &t) { t.chatterInReplies = true; }},
+            {"debug line after every reply",
+             [](sim::LineTiming &t) { t.chatterAfterReplies = true; }},
+            {"two bursts 101 ms apart", [](sim::LineTiming &t) { t.splitGapMs = 101; }},
+            {"echoing line", [](sim::LineTiming &t) { t.loopback = true; }, true, false},
+            {"the version reply to everything",
+             [](sim::LineTiming &t) { t.versionForEverything = true; }, true, false},
+        };
+        for (int bursts = 2; bursts <= 5; ++bursts) {
+            c.push_back({std::to_string(bursts) + " bursts 150 ms apart", [bursts](sim::LineTiming &t) {
+                             t.splitGapMs = 150;
+                             t.bursts = bursts;
+                         }});
+        }
+        // Past the 500 ms reply wait every request is sent again, and the copy's answer may
+        // still come: the transfer slows down, then runs out of resends.
+        for (int latency : {450, 520, 700, 990}) {
+            c.push_back({"answers after " + std::to_string(latency) + " ms",
+                         [latency](sim::LineTiming &t) { t.latencyMs = latency; }, true,
+                         latency < 500});
+        }
+        return c;
+    }();
+    return cases;
+}
+
+bool endedWith(const EngineRig &rig, const std::string &text)
+{
+    return !rig.messages().empty() && rig.messages().back() == text;
+}
+
+TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOtherBytes)
+{
+    for (const Misbehaviour &c : misbehaviours()) {
         SCOPED_TRACE(c.name);
         EngineRig rig;
         fillDevice(rig.device);
+        giveSettings(rig);
+        const proto::SettingsReply unitSettings = settingsOf(rig.device);
+        const proto::VersionFields unitVersion =
+            proto::parseVersionReply(rig.device.versionReply());
         sim::LineTiming timing;
         c.setUp(timing);
         rig.line.emplace(timing);
 
-        // Every exchange gets an answer of some kind, so each ends with its own completion
-        // message and nothing is resent.
         rig.actions.readVersion();
         rig.settle();
+        if (c.exact && endedWith(rig, "versioninf receive completes")) {
+            EXPECT_EQ(rig.forms.model, unitVersion.model);
+            EXPECT_EQ(rig.forms.imei, unitVersion.imei);
+        } else if (c.exact) {
+            EXPECT_TRUE(endedWith(rig, "No Response"));
+            EXPECT_TRUE(rig.forms.imei.empty());
+        }
+        expectIdle(rig, "after the version read");
+
+        spoilSettingsBoxes(rig.forms);
         rig.actions.readSettings();
         rig.settle();
-        std::size_t from = rig.sent.size();
+        if (c.exact && endedWith(rig, "sysinf read receive completes")) {
+            EXPECT_TRUE(settingsBoxesHold(rig.forms, unitSettings));
+        } else if (c.exact) {
+            EXPECT_TRUE(endedWith(rig, "No Response"));
+            for (int b = 0; b < kSettingsBoxCount; ++b)
+                EXPECT_EQ(rig.forms.text(static_cast<SettingsBox>(b)), "stale") << b;
+        }
+        expectIdle(rig, "after the settings read");
+
         rig.actions.readSmsTable();
         rig.settle();
-        EXPECT_EQ(requestsStartingWith(rig, from, "#RD"), 64);
-        // Replies are stored as they come, unchecked, so every one of these lines spoils the
-        // table read through it (a doubled answer in one window keeps the second copy in the
-        // text); the point is that nothing worse happens.
-        EXPECT_FALSE(gridHoldsTheDeviceTable(rig));
+        if (c.exact) {
+            const bool completed = endedWith(rig, "areainf read receive completes");
+            EXPECT_TRUE(completed || endedWith(rig, "No Response"));
+            EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, completed));
+        }
         expectIdle(rig, "after the read");
 
-        // Whatever came back, the write carries the grid's own bytes to every entry.
+        // What a write reports done is on the unit; what it gives up on is the unit's own or the
+        // grid's, entry by entry, never anything else.
+        std::vector<sim::SmsEntry> before;
+        for (int n = 0; n < 64; ++n)
+            before.push_back(rig.device.entry(n));
         fillGrid(rig.forms);
-        from = rig.sent.size();
         rig.actions.writeSmsTable();
         rig.settle();
-        EXPECT_EQ(requestsStartingWith(rig, from, "#WD"), 64);
-        EXPECT_EQ(rig.messages(),
-                  (std::vector<std::string>{
-                      "versioninf receive completes", "sysinf read receive completes",
-                      "areainf read receive completes", "areainf write receive completes"}));
-        for (int n = 0; n < 64; ++n)
-            EXPECT_EQ(rig.device.entry(n), entryFor(63 - n)) << n;
-        EXPECT_EQ(rig.engine.retrycount(), 0);
+        const bool written = endedWith(rig, "areainf write receive completes");
+        EXPECT_TRUE(written || endedWith(rig, "No Response"));
+        for (int n = 0; n < 64; ++n) {
+            const sim::SmsEntry now = rig.device.entry(n);
+            if (written && !timing.versionForEverything)
+                EXPECT_EQ(now, entryFor(63 - n)) << n;
+            else
+                EXPECT_TRUE(now == entryFor(63 - n) || now == before[static_cast<std::size_t>(n)])
+                    << n;
+        }
         expectIdle(rig, "after the write");
 
         // The unit mends its ways: the next read is exact.
@@ -138,31 +269,59 @@ TEST(MisbehavingUnit, EveryExchangeEndsAndASoundUnitIsReadCorrectlyAfterwards)
         rig.forms.setCell(3, 1, "stale");
         rig.actions.readSmsTable();
         rig.settle();
-        EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
-        EXPECT_TRUE(gridHoldsTheDeviceTable(rig));
+        EXPECT_TRUE(endedWith(rig, "areainf read receive completes"));
+        EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, true));
         expectIdle(rig, "after the sound read");
     }
 }
 
-TEST(MisbehavingUnit, BurstsMoreThanTheCollectWindowApartAreTakenAsTheyCome)
+TEST(MisbehavingUnit, AUnitThatIsMerelySlowOrChattyIsReadWholeWithoutAResend)
 {
-    // The first burst of the settings record is handled on its own 100 ms after its first
-    // byte: too short for the account, which keeps its text. The rest arrives with nothing
-    // pending and goes to the monitor only, so the read still completes exactly once.
+    for (const Misbehaviour &c : misbehaviours()) {
+        if (!c.whole)
+            continue;
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        fillDevice(rig.device);
+        sim::LineTiming timing;
+        c.setUp(timing);
+        rig.line.emplace(timing);
+        rig.actions.readVersion();
+        rig.settle();
+        rig.actions.readSettings();
+        rig.settle();
+        const std::size_t from = rig.sent.size();
+        rig.actions.readSmsTable();
+        rig.settle();
+        EXPECT_EQ(rig.messages(), (std::vector<std::string>{"versioninf receive completes",
+                                                            "sysinf read receive completes",
+                                                            "areainf read receive completes"}));
+        EXPECT_EQ(requestsStartingWith(rig, from, "#RD"), 64) << "one request per entry";
+        EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, true));
+    }
+}
+
+TEST(MisbehavingUnit, ARecordInBurstsIsGatheredWhole)
+{
+    // 378 bytes in three bursts of 126 (11 ms each at the line rate) 150 ms apart, from 20 ms:
+    // 20, 181 and 342. Each burst is looked at 100 ms after its first byte; only the last
+    // completes the record, at 442.
     EngineRig rig;
+    giveSettings(rig);
     sim::LineTiming timing;
     timing.splitGapMs = 150;
     timing.bursts = 3;
     rig.line.emplace(timing);
-    rig.forms.setText(SettingsBox::Edit1, "ABCD");
+    spoilSettingsBoxes(rig.forms);
+    const VirtualClock::Ms start = rig.clock.now();
     rig.actions.readSettings();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf read receive completes"});
     ASSERT_EQ(rig.shown.size(), 1u);
-    // The request is under a millisecond on the wire; 20 ms latency, then the 100 ms window.
-    EXPECT_EQ(rig.shown[0].at, 20 + 100);
-    EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "ABCD");
-    EXPECT_EQ(rig.sent.size(), 1u);
+    EXPECT_EQ(rig.shown[0].at - start, 442);
+    EXPECT_TRUE(settingsBoxesHold(rig.forms, settingsOf(rig.device)));
+    EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "12BC");
+    EXPECT_EQ(rig.sent.size(), 2u) << "the write that set the unit up, and one read";
     expectIdle(rig, "after the bursts");
 }
 

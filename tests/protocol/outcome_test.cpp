@@ -110,13 +110,9 @@ TEST(EngineOutcomes, EachCommandReportsItsStartStepsAndEnd)
              rig.forms.setText(SettingsBox::edt_port1, "12a");
              rig.actions.writeSettings();
          },
-         // The command ends at the first refusal; the engine's resends show the box again, and
-         // then give up, with no command under way.
+         // Nothing went out, so nothing is left waiting: no resend, no later end.
          {"start settings write",
-          "end settings write input refused: '12a' is not a valid integer value",
-          "end no command input refused: '12a' is not a valid integer value",
-          "end no command input refused: '12a' is not a valid integer value",
-          "end no command no response: No Response"}},
+          "end settings write input refused: '12a' is not a valid integer value"}},
         {"an incomplete SMS entry",
          [](EngineRig &rig) {
              const AreaPosition p = areaPosition(2);
@@ -288,26 +284,28 @@ TEST(EngineOutcomes, TheEndIsReportedBeforeItsBoxOpens)
 
 TEST(EngineOutcomes, ACommandGivenWhileAResendShowsABoxIsANewCommand)
 {
-    // The engine resends a write it cannot build and shows the box again from inside the
-    // resend; a button pressed while that box is open starts a command of its own.
+    // "No Response" is shown from inside the resend path; a button pressed while that box is
+    // open starts a command of its own, which goes out once the line has been quiet.
     EngineRig rig;
-    rig.forms.setText(SettingsBox::edt_port1, "12a");
-    int boxes = 0;
-    rig.whileBoxOpen = [&](const std::string &) {
-        if (++boxes == 2)
+    rig.filter = [](int index, const Bytes &, const Bytes &reply) -> std::optional<Bytes> {
+        if (index < 3)
+            return std::nullopt;
+        return reply;
+    };
+    rig.whileBoxOpen = [&](const std::string &text) {
+        if (text == "No Response")
             rig.actions.readVersion();
     };
-    rig.actions.writeSettings();
+    rig.actions.readSettings();
     rig.settle();
     rig.whileBoxOpen = {};
-    EXPECT_EQ(trace(rig),
-              (std::vector<std::string>{
-                  "start settings write",
-                  "end settings write input refused: '12a' is not a valid integer value",
-                  "end no command input refused: '12a' is not a valid integer value",
-                  "start version read",
-                  "end version read completed: versioninf receive completes",
-              }));
+    EXPECT_EQ(trace(rig), (std::vector<std::string>{
+                              "start settings read",
+                              "step settings read 1/1",
+                              "end settings read no response: No Response",
+                              "start version read",
+                              "end version read completed: versioninf receive completes",
+                          }));
     EXPECT_EQ(rig.engine.operation(), Operation::None);
 }
 
@@ -368,7 +366,6 @@ TEST(EngineTexts, ComeFromTheTranslationBackend)
                                   "<versioninf receive completes>",
                                   "<areainf read receive completes>",
                                   "<'x' is not a valid integer value>",
-                                  "<sysinf write completes>",
                                   "<防区05未填写完，请填写完:Z>",
                                   "<恢復出廠設置成功>",
                                   "<not open>",

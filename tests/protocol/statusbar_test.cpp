@@ -119,7 +119,7 @@ struct StatusRig {
     Codec codec{"GBK"};
     ScriptedConnection connection;
     EngineAssembly parts{AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms,
-                                       forms, forms, codec, &connection}};
+                                       forms, forms, codec, &connection, nullptr, &clock}};
     LinkHost &host = parts.link;
     ttstatusbar &statusbar = parts.statusbar;
     tmonitor &engine = parts.engine;

@@ -6,7 +6,7 @@ namespace cid::test {
 
 EngineRig::EngineRig(Options options)
     : parts(AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms, forms, forms,
-                          codec, this}),
+                          codec, this, nullptr, &clock}),
       m_options(options)
 {
     engine.addObserver(&observed);
@@ -27,8 +27,14 @@ void EngineRig::senddevice(BytesView text)
     clock.schedule(clock.now() + wireMs, [this, request] {
         if (lineDown)
             return;
-        for (const Bytes &reply : device.feed(request)) {
+        if (line && line->timing().loopback) {
+            scheduleChunks(line->echo(clock.now(), request));
+            return;
+        }
+        for (Bytes reply : device.feed(request)) {
             const int index = m_requests++;
+            if (line && line->timing().versionForEverything)
+                reply = device.versionReply();
             std::optional<Bytes> answer = reply;
             if (filter)
                 answer = filter(index, request, reply);

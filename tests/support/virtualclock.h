@@ -11,11 +11,12 @@
 
 namespace cid::test {
 
-class VirtualClock {
+class VirtualClock : public MonotonicClock {
 public:
     using Ms = std::int64_t;
 
     Ms now() const { return m_now; }
+    std::int64_t nowMs() const override { return m_now; }
 
     // Runs `work` when the clock reaches `at` (or at once on the next advance if `at` is past).
     // Events due at the same time run in the order they were scheduled. Returns an id for cancel.
