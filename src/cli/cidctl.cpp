@@ -106,9 +106,43 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
     switch (outcome.result) {
         case Result::Completed:
             return kExitDone;
-        case Result::NoResponse:
-            say("no response from the device on " + m_port + " (" + what + ")");
-            return kExitNoResponse;
+        case Result::NoResponse: {
+            // Something came but none of it could be taken as the answer: say what it was.
+            const char *why = nullptr;
+            bool usable = false;
+            switch (outcome.unanswered) {
+                case Unanswered::Silence:
+                    break;
+                case Unanswered::DebugLinesOnly:
+                    why = "only its GPRS debug lines came";
+                    break;
+                case Unanswered::Echo:
+                    why = "the line sent the requests straight back (a loopback plug or the "
+                          "wrong cable?)";
+                    break;
+                case Unanswered::VersionReply:
+                    why = "it answered with its version reply whatever was asked";
+                    usable = true;
+                    break;
+                case Unanswered::Incomplete:
+                    why = "its answers began but never came whole";
+                    usable = true;
+                    break;
+                case Unanswered::Doubled:
+                    why = "its answers came late or twice and ran into each other, so none "
+                          "could be taken for the right request";
+                    usable = true;
+                    break;
+                case Unanswered::Busy:
+                    why = "the line never went quiet long enough to send the next request";
+                    usable = true;
+                    break;
+            }
+            say("no response from the device on " + m_port + " (" + what + ")" +
+                (why ? std::string(": ") + why : std::string()) +
+                (usable ? "; nothing it sent was taken" : ""));
+            return usable ? kExitFailed : kExitNoResponse;
+        }
         case Result::InputRefused:
             say(what + " refused: " + outcome.message + "; nothing was sent");
             return kExitRefused;

@@ -14,7 +14,8 @@ namespace cid::cli {
 
 enum ExitCode : int {
     kExitDone = 0,
-    kExitFailed = 1,         // anything not listed below
+    kExitFailed = 1,         // anything not listed below, among them answers that could not
+                             // be told apart from others (late, doubled, in pieces never whole)
     kExitUsage = 2,          // a bad command line, or no port to talk to
     kExitPortNotOpened = 3,  // the port cannot be opened (the reason is printed)
     kExitNoResponse = 4,     // the device did not answer, even to the resends

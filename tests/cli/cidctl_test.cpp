@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "devices.h"
@@ -216,6 +218,154 @@ TEST(CidctlProgram, AProfileWrittenAndReadBackIsTheSameToTheByte)
     const Bytes record = stateOf(state).record();
     ASSERT_EQ(record.size(), sim::kRecordSize);
     EXPECT_EQ(record.substr(374, 2), "\xBC\x01") << "--account 1bc, as 01BC";
+}
+
+// The device-shaped profile with every SMS entry distinct, so an answer stored for the wrong
+// entry shows; `mark` tells two such tables apart.
+Bytes distinctTableProfile(const std::string &mark)
+{
+    HeadlessForms f;
+    EXPECT_TRUE(profile::loadProfile(deviceShapedProfile(), f, f).ok);
+    for (int entry = 0; entry < 64; ++entry) {
+        const AreaPosition at = areaPosition(entry);
+        const std::string n = std::to_string(entry);
+        f.setCell(at.column, at.row, std::to_string(entry % 9 + 1));
+        f.setCell(at.column + 1, at.row, n);
+        f.setCell(at.column + 2, at.row, mark + " zone " + n);
+    }
+    f.setText(SettingsBox::edt_g_apn, mark + "apn");
+    return profile::saveProfile(f, f);
+}
+
+struct UnitState {
+    Bytes record;
+    std::vector<sim::SmsEntry> entries;
+    bool operator==(const UnitState &) const = default;
+};
+
+UnitState unitStateOf(const std::string &path)
+{
+    const sim::DeviceModel model = stateOf(path);
+    UnitState state{model.record(), {}};
+    for (int n = 0; n < 64; ++n)
+        state.entries.push_back(model.entry(n));
+    return state;
+}
+
+TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes)
+{
+    // The unit starts with one table and is read, then written another.
+    const std::string start = tempPath("misbehaving-start");
+    std::remove(start.c_str());
+    const std::string first = writeTemp("misbehaving-first.xml", distinctTableProfile("old"));
+    const std::string second = writeTemp("misbehaving-second.xml", distinctTableProfile("new"));
+    {
+        SimProcess sim({"--state", start});
+        ASSERT_TRUE(sim.ok());
+        const test::Finished written = cidctl({"-q", "-p", sim.port(), "write", first});
+        ASSERT_EQ(written.status, kDone) << written.err;
+        ASSERT_EQ(sim.stop(), 0);
+    }
+    const UnitState before = unitStateOf(start);
+    const auto copyOf = [&](const std::string &name) {
+        return writeTemp(name, readAll(start));
+    };
+    // The first unit is a sound one: what it gives is what every run must give when it
+    // succeeds.
+    const std::vector<std::vector<std::string>> modes = {
+        {},
+        {"--chatter", "500"},         {"--chatter-in-replies"},  {"--chatter-before-replies"},
+        {"--chatter-after-replies"},  {"--split", "150"},        {"--latency", "520"},
+        {"--latency", "990"},         {"--loopback"},            {"--answer-version"},
+        {"--repeat", "300"},
+    };
+    // All units at once: each run is mostly waiting for its unit.
+    struct Unit {
+        std::string name;
+        std::string state;
+        std::string out;
+        std::unique_ptr<SimProcess> sim;
+    };
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        Unit u;
+        for (const std::string &arg : modes[i])
+            u.name += (u.name.empty() ? "" : " ") + arg;
+        u.state = copyOf("misbehaving-" + std::to_string(i));
+        u.out = tempPath("misbehaving-read-" + std::to_string(i) + ".xml");
+        std::remove(u.out.c_str());
+        std::vector<std::string> args = modes[i];
+        args.insert(args.end(), {"--state", u.state});
+        u.sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(u.sim->ok()) << u.name;
+        units.push_back(std::move(u));
+    }
+    const auto runAll = [&](const std::function<std::vector<std::string>(const Unit &)> &args) {
+        std::vector<std::unique_ptr<test::Process>> runs;
+        for (const Unit &u : units) {
+            std::vector<std::string> argv = args(u);
+            argv.insert(argv.begin(), {CIDCTL_PATH, "-q", "-p", u.sim->port()});
+            runs.push_back(std::make_unique<test::Process>(
+                argv, Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}}));
+        }
+        std::vector<test::Finished> finished;
+        for (auto &run : runs)
+            finished.push_back(run->wait(180s));
+        return finished;
+    };
+
+    const std::vector<test::Finished> reads =
+        runAll([](const Unit &u) { return std::vector<std::string>{"read", "-o", u.out}; });
+    const std::vector<test::Finished> writes =
+        runAll([&](const Unit &) { return std::vector<std::string>{"write", second}; });
+    ASSERT_EQ(reads[0].status, kDone) << reads[0].err;
+    ASSERT_EQ(writes[0].status, kDone) << writes[0].err;
+    const Bytes soundRead = readAll(units[0].out);
+    ASSERT_EQ(units[0].sim->stop(), 0);
+    const UnitState soundWritten = unitStateOf(units[0].state);
+    ASSERT_NE(before, soundWritten);
+    for (std::size_t i = 1; i < units.size(); ++i) {
+        SCOPED_TRACE(units[i].name);
+        const test::Finished &read = reads[i];
+        ASSERT_NE(read.status, -1) << "did not end";
+        if (read.status == kDone) {
+            EXPECT_EQ(readAll(units[i].out), soundRead);
+        } else {
+            EXPECT_TRUE(read.status == kNoResponse || read.status == kFailed) << read.err;
+            EXPECT_NE(read.err.find("no response from the device"), std::string::npos) << read.err;
+            EXPECT_FALSE(std::filesystem::exists(units[i].out)) << "no half profile";
+        }
+
+        const test::Finished &write = writes[i];
+        ASSERT_NE(write.status, -1) << "did not end";
+        ASSERT_EQ(units[i].sim->stop(), 0);
+        const UnitState after = unitStateOf(units[i].state);
+        if (write.status == kDone) {
+            EXPECT_EQ(after, soundWritten);
+        } else {
+            EXPECT_TRUE(write.status == kNoResponse || write.status == kFailed) << write.err;
+            // The settings record is the old or the new one, each entry the old or the new one.
+            EXPECT_TRUE(after.record == before.record || after.record == soundWritten.record);
+            for (std::size_t n = 0; n < 64; ++n) {
+                EXPECT_TRUE(after.entries[n] == before.entries[n] ||
+                            after.entries[n] == soundWritten.entries[n])
+                    << n;
+            }
+        }
+    }
+    // The ones a careful engine reads whole, and the ones it cannot.
+    for (std::size_t i = 1; i < units.size(); ++i) {
+        const std::string &name = units[i].name;
+        const bool whole = name.starts_with("--chatter") || name == "--split 150";
+        if (whole) {
+            EXPECT_EQ(reads[i].status, kDone) << name << ": " << reads[i].err;
+            EXPECT_EQ(writes[i].status, kDone) << name << ": " << writes[i].err;
+        }
+        if (name == "--loopback") {
+            EXPECT_EQ(reads[i].status, kNoResponse);
+            EXPECT_NE(reads[i].err.find("loopback plug"), std::string::npos) << reads[i].err;
+        }
+    }
 }
 
 TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)

@@ -779,6 +779,48 @@ TEST(DebugLine, ColonAndUpToNBytes)
         EXPECT_EQ(proto::findDebugLine(c.buffer, c.tag), c.line) << c.tag << " in " << c.buffer;
 }
 
+TEST(DebugLineSpans, WholeLinesComeOutAndUnfinishedOnesAreHeld)
+{
+    struct Case {
+        Bytes bytes;
+        Bytes without;     // withoutDebugLines
+        Bytes unfinished;  // unfinishedDebugLine
+    };
+    const std::vector<Case> cases = {
+        {"OK\r\n", "OK\r\n", ""},
+        // Before, inside and after an answer, with and without their own CR LF.
+        {"RecGprs=5:hello\r\nOK\r\n", "OK\r\n", ""},
+        {"00:01005tSendGprs=3:abcext\r\n", "00:01005text\r\n", ""},
+        {"OK\r\nSendGprs=3:abc\r\n", "OK\r\n", ""},
+        {"OK\r\nSendGprs=3:abc", "OK\r\n", ""},
+        // The payload is counted, so a tag or CR LF inside it is payload.
+        {"RecGprs=13:RecGprs=1:x\r\nOK", "OK", ""},
+        {"SendGprs=4:a\r\nbOK\r\n", "OK\r\n", ""},
+        // Two lines in a row, one of each.
+        {"RecGprs=1:aSendGprs=1:b\r\nX", "X", ""},
+        // Not lines: no digits, four digits, no colon, wrong case.
+        {"RecGprs=:x", "RecGprs=:x", ""},
+        {"RecGprs=1234:x", "RecGprs=1234:x", ""},
+        {"RecGprs=5x", "RecGprs=5x", ""},
+        {"recgprs=1:x", "recgprs=1:x", ""},
+        // Cut off by the end of what came so far: held back, since the rest may follow.
+        {"OK\r\nRecGprs=5:hel", "OK\r\n", "RecGprs=5:hel"},
+        {"OK\r\nRecGprs=12", "OK\r\n", "RecGprs=12"},
+        {"OK\r\nSendG", "OK\r\n", "SendG"},
+        {"OK\r\nR", "OK\r\n", "R"},
+        {"RecGprs=1:x\r", "", "RecGprs=1:x\r"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(proto::withoutDebugLines(c.bytes), c.without);
+        EXPECT_EQ(Bytes(proto::unfinishedDebugLine(c.bytes)), c.unfinished);
+    }
+    // Bytes before `from` are only there to finish a line that began before them.
+    EXPECT_EQ(proto::withoutDebugLines("RecGprs=5:hello\r\nOK\r\n", 12), "OK\r\n");
+    EXPECT_EQ(proto::withoutDebugLines("xyOK\r\n", 2), "OK\r\n");
+}
+
 TEST(Setok, OnlyTheFiveBytes)
 {
     struct Case {
