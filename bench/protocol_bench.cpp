@@ -2,7 +2,9 @@
 //  - the 64-entry SMS read and write, a settings read and a settings write, each against its
 //    floor: per exchange, the request's time on the wire + the device's 20 ms + the 100 ms
 //    collect window (the reply itself arrives inside the window);
-//  - the collect window's spread: from a reply's first byte to the tick that hands it over.
+//  - the collect window's spread: from a reply's first byte to the tick that hands it over;
+//  - the SMS read from a unit that prints a GPRS debug line every 500 ms: time against the same
+//    floor, and how many entries came back exact.
 //
 // usage: bench_protocol [--rounds N]   (settings read/write repeated N times, default 10)
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +56,7 @@ struct Sim {
     std::string port;
 };
 
-Sim startSim()
+Sim startSim(std::vector<const char *> extra = {})
 {
     int out[2];
     if (pipe(out) != 0)
@@ -64,8 +67,10 @@ Sim startSim()
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(CIDSIM_PATH, CIDSIM_PATH, "--latency", "20", "--exit-with-parent",
-              static_cast<char *>(nullptr));
+        std::vector<const char *> args{CIDSIM_PATH, "--latency", "20", "--exit-with-parent"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(nullptr);
+        execv(CIDSIM_PATH, const_cast<char *const *>(args.data()));
         _exit(127);
     }
     close(out[1]);
@@ -236,5 +241,52 @@ int main(int argc, char **argv)
     host.comtest().togglecom(sim.port);
     kill(sim.pid, SIGTERM);
     waitpid(sim.pid, nullptr, 0);
+
+    // The same table through a unit in service, chatting every 500 ms.
+    const Sim chatty = startSim({"--chatter", "500"});
+    host.comtest().togglecom(chatty.port);
+    if (!host.comtest().iscomopen()) {
+        std::fprintf(stderr, "cannot open %s\n", chatty.port.c_str());
+        return 1;
+    }
+    const auto written = [](int n) {
+        return std::array<std::string, 3>{"01", "0" + std::to_string(10 + n),
+                                          "Zone " + std::to_string(n) + " alarm, front door"};
+    };
+    run("areainf write receive completes", [&] { actions.writeSmsTable(); });
+    std::vector<std::pair<double, double>> chattyRead;
+    int exact = 0;
+    for (int round = 0; round < 3; ++round) {
+        actions.clearSmsDisplay();
+        chattyRead.push_back(run("areainf read receive completes", [&] { actions.readSmsTable(); }));
+        exact = 0;
+        for (int n = 0; n < 64; ++n) {
+            const cid::AreaPosition p = cid::areaPosition(n);
+            const auto want = written(n);
+            exact += forms.cell(p.column, p.row) == want[0] &&
+                     forms.cell(p.column + 1, p.row) == want[1] &&
+                     forms.cell(p.column + 2, p.row) == want[2];
+        }
+        if (exact != 64)
+            break;
+    }
+    std::vector<double> ratios;
+    for (auto [elapsed, floorMs] : chattyRead)
+        ratios.push_back(elapsed / floorMs);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("sms read, debug line every 500 ms  runs %zu  last %.1f ms  floor %.1f ms  ratio "
+                "median %.4f  exact %d/64\n",
+                chattyRead.size(), chattyRead.back().first, chattyRead.back().second,
+                ratios[ratios.size() / 2], exact);
+    cid::bench::row("sms read, debug line every 500 ms: time / floor (median of " +
+                        std::to_string(chattyRead.size()) + ")",
+                    cid::bench::format("%.0f / %.0f ms = %.3f", chattyRead.back().first,
+                                       chattyRead.back().second, ratios[ratios.size() / 2]),
+                    "reported", true);
+    cid::bench::row("sms read, debug line every 500 ms: entries exact",
+                    cid::bench::format("%d/64", exact), "64/64", exact == 64);
+    host.comtest().togglecom(chatty.port);
+    kill(chatty.pid, SIGTERM);
+    waitpid(chatty.pid, nullptr, 0);
     return 0;
 }
