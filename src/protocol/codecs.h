@@ -65,6 +65,8 @@ struct SettingsReply {
 };
 // Takes the reply's first 376 bytes as the record. A reply shorter than that reads as if zero
 // bytes followed, except the account field, which then reads as unset (the box is left alone).
+// A text field reads up to its first 0x00 byte, less the 0xFF padding at its end; telephone
+// numbers are trimmed of blanks and control bytes at both ends besides.
 SettingsReply parseSettingsReply(BytesView reply);
 
 // ---- version ----
