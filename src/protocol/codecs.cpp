@@ -239,6 +239,18 @@ SettingsReply parseSettingsReply(BytesView reply)
     return out;
 }
 
+Bytes maskSettingsSecrets(BytesView bytes)
+{
+    Bytes out(bytes);
+    for (const Field &f : kTextFields) {
+        if (!isSecretBox(f.box) || f.offset >= out.size())
+            continue;
+        const std::size_t shown = std::min(f.width, out.size() - f.offset);
+        out.replace(f.offset, shown, shown, '*');
+    }
+    return out;
+}
+
 VersionFields parseVersionReply(BytesView reply)
 {
     const auto range = [reply](std::size_t offset, std::size_t length) {

@@ -69,6 +69,11 @@ struct SettingsReply {
 // numbers are trimmed of blanks and control bytes at both ends besides.
 SettingsReply parseSettingsReply(BytesView reply);
 
+// Bytes that begin with a settings record, with the bytes of its secret fields (the device
+// password, both SIM PINs and the GPRS password) replaced by '*'; every other byte, and those
+// past the record, as they are. For showing a reply where the page masks those boxes.
+Bytes maskSettingsSecrets(BytesView bytes);
+
 // ---- version ----
 
 inline const Bytes kVersionRequest = "#RMAC\r\n";
