@@ -51,6 +51,10 @@
         <source>Stop Debug</source>
         <translation>Stop Debug</translation>
     </message>
+    <message>
+        <source>防区%1含有控制字符，请删除:%2</source>
+        <translation>SMS entry %1 holds a control character, please remove it: %2</translation>
+    </message>
 </context>
 <context>
     <name>cid::Link</name>

@@ -51,6 +51,10 @@
         <source>Stop Debug</source>
         <translation>停止调试</translation>
     </message>
+    <message>
+        <source>防区%1含有控制字符，请删除:%2</source>
+        <translation>防区%1含有控制字符，请删除:%2</translation>
+    </message>
 </context>
 <context>
     <name>cid::Link</name>

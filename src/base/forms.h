@@ -37,6 +37,15 @@ enum class SettingsBox {
 };
 inline constexpr int kSettingsBoxCount = 18;
 
+// The boxes that hold secrets (the device password, both SIM PINs, the GPRS password): the page
+// shows them masked except while they are edited, and whatever else shows their bytes masks
+// them too.
+constexpr bool isSecretBox(SettingsBox box)
+{
+    return box == SettingsBox::edt_passcode || box == SettingsBox::edt_oldpin ||
+           box == SettingsBox::edt_newpin || box == SettingsBox::edt_g_pwd;
+}
+
 // The "Basic Information" page: the boxes, the 5 x 8 event ticks chk_delN_k and the protocol
 // type combo box cbb1.
 class SettingsForm {

@@ -280,8 +280,11 @@ int Run::write()
 
     // An SMS table that would fail its check must not leave the settings half written.
     if (sms && !s.engine().areacheck()) {
-        say(file + " refused: SMS entry incomplete: " + s.outcomes().back().message +
-            "; nothing was written");
+        const Outcome &refused = s.outcomes().back();
+        say(file + " refused: " +
+            (refused.refused.smsControlByte ? "SMS entry holds a control character: "
+                                            : "SMS entry incomplete: ") +
+            refused.message + "; nothing was written");
         return kExitRefused;
     }
     if (settings) {

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
+
+#include "base/smsentry.h"
 
 namespace cid::profile {
 
@@ -51,9 +54,14 @@ constexpr std::array<const char *, 3> kAreaAttributes{"partition", "zones", "mes
 
 // ---- writing ----
 
+// The five markup characters as their entities, and the control bytes 0x00..0x1F and 0x7F as
+// decimal character references ("&#13;"), so that a reader's line-end and whitespace handling
+// cannot change them and a 0x00 byte never stands in the file. Every other byte is written as
+// it stands: texts are the code page's bytes.
 void appendEscaped(Bytes &out, BytesView text)
 {
     for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -71,7 +79,10 @@ void appendEscaped(Bytes &out, BytesView text)
                 out += "&apos;";
                 break;
             default:
-                out += c;
+                if (b < 0x20 || b == 0x7F)
+                    out += "&#" + std::to_string(b) + ';';
+                else
+                    out += c;
         }
     }
 }
@@ -124,18 +135,142 @@ pugi::xml_node childElement(pugi::xml_node parent, std::string_view name)
     return {};
 }
 
+// Text as the file's bytes stand for it, with, for each byte, whether it stood in the file as
+// it is (true) or came from a character reference or an entity (false).
+struct DecodedText {
+    Bytes bytes;
+    std::vector<bool> literal;
+    void add(char c, bool asItStands)
+    {
+        bytes.push_back(c);
+        literal.push_back(asItStands);
+    }
+};
+
+void appendUtf8(DecodedText &out, std::uint32_t code)
+{
+    const auto put = [&out](std::uint32_t b) { out.add(static_cast<char>(b), false); };
+    if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+    }
+    put(0x80 | (code & 0x3F));
+}
+
+// The code of the character reference at the start of `raw` ("&#13;", "&#x0D;") and its length
+// in the file; nothing when `raw` does not start with a whole one.
+std::optional<std::pair<std::uint32_t, std::size_t>> characterReference(BytesView raw)
+{
+    if (!raw.starts_with("&#"))
+        return std::nullopt;
+    const bool hex = raw.size() > 2 && raw[2] == 'x';
+    std::size_t i = hex ? 3 : 2;
+    const std::size_t first = i;
+    std::uint32_t code = 0;
+    for (; i < raw.size() && raw[i] != ';'; ++i) {
+        const int digit = hexDigitValue(raw[i]);
+        if (digit < 0 || (!hex && digit > 9))
+            return std::nullopt;
+        code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        if (code > 0x10FFFF)
+            return std::nullopt;
+    }
+    if (i == first || i == raw.size())
+        return std::nullopt;
+    return std::pair{code, i + 1};
+}
+
+constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{{
+    {"&amp;", '&'},
+    {"&lt;", '<'},
+    {"&gt;", '>'},
+    {"&quot;", '"'},
+    {"&apos;", '\''},
+}};
+
+// Decodes a piece of text as it stands in the file. A character reference below 0x80 gives
+// that byte (0x00 and the control bytes included: this is how the writer keeps them); one from
+// 0x80 up gives the character's UTF-8 bytes, as files have always been read; the five entities
+// give their characters; an '&' that starts none of these stays as it is. Literal line ends
+// and tabs are normalised as XML has them, so that hand-made and older files read as they
+// always have: in an attribute value CR LF, CR, LF and TAB become one space each (CR LF
+// counting as one); in an element's text CR LF and a lone CR become LF.
+void decodeInto(DecodedText &out, BytesView raw, XmlPlace place)
+{
+    for (std::size_t i = 0; i < raw.size();) {
+        const char c = raw[i];
+        if (c == '&') {
+            if (auto reference = characterReference(raw.substr(i))) {
+                const auto [code, length] = *reference;
+                if (code < 0x80)
+                    out.add(static_cast<char>(code), false);
+                else
+                    appendUtf8(out, code);
+                i += length;
+                continue;
+            }
+            bool entity = false;
+            for (const auto &[name, value] : kEntities) {
+                if (raw.substr(i).starts_with(name)) {
+                    out.add(value, false);
+                    i += name.size();
+                    entity = true;
+                    break;
+                }
+            }
+            if (entity)
+                continue;
+        }
+        const bool crLf = c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n';
+        if (place == XmlPlace::Attribute && (c == '\r' || c == '\n' || c == '\t'))
+            out.add(' ', true);
+        else if (place == XmlPlace::Text && c == '\r')
+            out.add('\n', true);
+        else
+            out.add(c, true);
+        i += crLf ? 2 : 1;
+    }
+}
+
 // The element's own text: its text and CDATA pieces in order (a comment between them is not
-// kept by the parser, so "a<!--x-->b" reads as "ab"), trimmed of blanks and control bytes at
-// both ends. Text inside nested elements is not the element's own.
+// kept by the parser, so "a<!--x-->b" reads as "ab"). Text inside nested elements is not the
+// element's own. Blanks at both ends go, however they are written, and so do control bytes
+// that stand in the file as they are (the line breaks and indentation of a hand-made file);
+// a control byte written as a reference, as this program writes it, is part of the text.
 Bytes elementText(pugi::xml_node settings, std::string_view name)
 {
     const pugi::xml_node element = childElement(settings, name);
-    Bytes text;
+    DecodedText text;
     for (pugi::xml_node piece : element.children()) {
-        if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
-            text += piece.value();
+        if (piece.type() == pugi::node_pcdata) {
+            decodeInto(text, piece.value(), XmlPlace::Text);
+        } else if (piece.type() == pugi::node_cdata) {
+            // Markup is not recognised inside CDATA; line ends are normalised all the same.
+            const BytesView raw = piece.value();
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                const bool crLf = raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n';
+                text.add(raw[i] == '\r' ? '\n' : raw[i], true);
+                i += crLf ? 1 : 0;
+            }
+        }
     }
-    return trimControl(text);
+    const auto trimmed = [&text](std::size_t i) {
+        const std::uint8_t b = byteAt(text.bytes, i);
+        return b == 0x20 || (b < 0x20 && text.literal[i]);
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.bytes.size();
+    while (begin < end && trimmed(begin))
+        ++begin;
+    while (end > begin && trimmed(end - 1))
+        --end;
+    return text.bytes.substr(begin, end - begin);
 }
 
 // Whole text as an optionally signed decimal integer that fits an int; anything else is none.
@@ -158,7 +293,7 @@ Bytes attributeValue(pugi::xml_node element, std::string_view name)
 {
     for (pugi::xml_attribute attribute : element.attributes()) {
         if (sameNameIgnoringCase(attribute.name(), name))
-            return attribute.value();
+            return xmlUnescape(attribute.value(), XmlPlace::Attribute);
     }
     return {};
 }
@@ -171,13 +306,12 @@ struct ProfileValues {
     std::array<std::array<Bytes, 3>, kAreaCount> areas;
 };
 
-// Parsing keeps every byte as it stands: the declaration says utf-8 but the texts are the code
-// page's bytes, so no encoding is detected or converted, and neither line ends nor whitespace
-// in attribute values are normalised (a CR or tab inside a text comes back as it was saved).
-// Comments, processing instructions and the DOCTYPE are skipped by the parser and so take no
-// position among the root's children; entities are not expanded beyond the five and numeric
-// references.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes;
+// The parser only finds the structure: it neither decodes references and entities nor
+// normalises line ends or whitespace, which decodeInto() does (the parser's own decoding ends a
+// text at a "&#0;"). The declaration says utf-8 but the texts are the code page's bytes, so no
+// encoding is detected or converted. Comments, processing instructions and the DOCTYPE are
+// skipped by the parser and so take no position among the root's children.
+constexpr unsigned kParseOptions = pugi::parse_cdata;
 
 std::optional<std::string> readValues(BytesView content, ProfileValues &values)
 {
@@ -229,10 +363,24 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values)
             values.areas[static_cast<std::size_t>(entry)][a] =
                 attributeValue(area, kAreaAttributes[a]);
     }
+    // An entry that could never be written is refused here, where the file is named, rather
+    // than when the table is sent.
+    for (int entry = 0; entry < kAreaCount; ++entry) {
+        const auto &cells = values.areas[static_cast<std::size_t>(entry)];
+        if (const char cell = smsControlByteCell(cells[0], cells[1], cells[2]))
+            return smsControlByteMessage(entry, cell);
+    }
     return std::nullopt;
 }
 
 }  // namespace
+
+Bytes xmlUnescape(BytesView raw, XmlPlace place)
+{
+    DecodedText out;
+    decodeInto(out, raw, place);
+    return std::move(out.bytes);
+}
 
 Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells)
 {

@@ -4,7 +4,10 @@
 //
 // The file layout is fixed to the byte (92 lines, CR LF, four-space indentation, texts as the
 // code page's bytes although the declaration says utf-8), because profiles move between our
-// program and the installed base of older files.
+// program and the installed base of older files. Within texts, the five markup characters are
+// written as entities and the control bytes 0x00..0x1F and 0x7F as decimal character
+// references ("&#13;"), so that no reader's line-end or whitespace handling can change them.
+// Blanks at the ends of a settings text are still dropped when it is read.
 
 #include <cstdint>
 #include <ctime>
@@ -24,11 +27,21 @@ struct LoadResult {
     std::string error;  // UTF-8, names the reason when !ok
 };
 
+// Where a piece of text stands in the file: an element's text or an attribute's value.
+enum class XmlPlace { Text, Attribute };
+
+// The bytes a piece of text of the file stands for: references and the five entities decoded
+// ("&#N;" below 128 gives the byte N, 0 included; from 128 up the character's UTF-8 bytes),
+// literal line ends and tabs normalised as XML has them for that place. The writer puts the
+// control bytes 0x00..0x1F and 0x7F as references, so they come back whatever the place.
+Bytes xmlUnescape(BytesView raw, XmlPlace place);
+
 // Reads a file's content into the forms. Everything is parsed and checked before a control
 // changes: a document that is not well-formed (a 0x00 byte or a second root element included),
 // that has no root element, or whose root has fewer than 65 child elements, is refused and the
-// forms stay as they were. Comments, processing instructions and text take no position among
-// the root's children.
+// forms stay as they were. So is a file with an SMS entry that would carry a control byte to
+// the device (base/smsentry.h); the error then names the entry. Comments, processing
+// instructions and text take no position among the root's children.
 LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells);
 
 // The event flag byte of telephone number 1..5 from its eight ticks, and back (ticks only

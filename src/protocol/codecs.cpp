@@ -26,10 +26,23 @@ std::uint8_t at(BytesView bytes, std::size_t i)
     return i < bytes.size() ? byteAt(bytes, i) : 0;
 }
 
-// A field's bytes up to its first 0x00.
-Bytes rawText(BytesView field)
+// A field's text: its bytes up to the first 0x00, without the run of 0xFF bytes at the end. The
+// write pads every text field with 0xFF, so that run is padding, not text; taken into a box it
+// would fill the field, and writing it back would cut off whatever is typed after it. A field
+// with no 0xFF at its end (a full one) keeps every byte, and 0xFF bytes inside it stay.
+Bytes fieldText(BytesView field)
 {
-    return Bytes(field.substr(0, field.find('\0')));
+    const BytesView text = field.substr(0, field.find('\0'));
+    const std::size_t last = text.find_last_not_of('\xFF');
+    return Bytes(text.substr(0, last == BytesView::npos ? 0 : last + 1));
+}
+
+// A telephone number's text: as fieldText(), trimmed of blanks and control bytes at both ends,
+// before the cut (so a number after leading 0x00 bytes is found) and after the padding is gone
+// (so blanks that stood before the padding go too).
+Bytes telephoneText(BytesView field)
+{
+    return trimControl(fieldText(trimControl(field)));
 }
 
 // 0x00 and 0xFF as spaces, every other byte as it is.
@@ -209,7 +222,7 @@ SettingsReply parseSettingsReply(BytesView reply)
     SettingsReply out;
     for (const Field &f : kTextFields) {
         const BytesView field = BytesView(record).substr(f.offset, f.width);
-        out.values.box(f.box) = isTelephone(f.box) ? rawText(trimControl(field)) : rawText(field);
+        out.values.box(f.box) = isTelephone(f.box) ? telephoneText(field) : fieldText(field);
     }
     for (auto [box, offset] :
          {std::pair{SettingsBox::edt_port1, kPort1}, std::pair{SettingsBox::edt_port2, kPort2}}) {
@@ -222,6 +235,18 @@ SettingsReply parseSettingsReply(BytesView reply)
         const Bytes text = upperHex(at(record, kAccount + 1)) + upperHex(at(record, kAccount));
         if (text != "FFFF")
             out.account = text;
+    }
+    return out;
+}
+
+Bytes maskSettingsSecrets(BytesView bytes)
+{
+    Bytes out(bytes);
+    for (const Field &f : kTextFields) {
+        if (!isSecretBox(f.box) || f.offset >= out.size())
+            continue;
+        const std::size_t shown = std::min(f.width, out.size() - f.offset);
+        out.replace(f.offset, shown, shown, '*');
     }
     return out;
 }

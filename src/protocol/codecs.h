@@ -66,7 +66,14 @@ struct SettingsReply {
 };
 // Takes the reply's first 376 bytes as the record. A reply shorter than that reads as if zero
 // bytes followed, except the account field, which then reads as unset (the box is left alone).
+// A text field reads up to its first 0x00 byte, less the 0xFF padding at its end; telephone
+// numbers are trimmed of blanks and control bytes at both ends besides.
 SettingsReply parseSettingsReply(BytesView reply);
+
+// Bytes that begin with a settings record, with the bytes of its secret fields (the device
+// password, both SIM PINs and the GPRS password) replaced by '*'; every other byte, and those
+// past the record, as they are. For showing a reply where the page masks those boxes.
+Bytes maskSettingsSecrets(BytesView bytes);
 
 // ---- version ----
 

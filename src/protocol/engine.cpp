@@ -1,5 +1,6 @@
 #include "protocol/engine.h"
 
+#include "base/smsentry.h"
 #include "base/translate.h"
 
 #include <algorithm>
@@ -698,9 +699,23 @@ bool tareac::areacheck()
 {
     for (int entry = 0; entry < kAreaEntries; ++entry) {
         const AreaPosition pos = areaPosition(entry);
-        const Bytes p = trimControl(seams().cells.cell(pos.column, pos.row));
-        const Bytes z = trimControl(seams().cells.cell(pos.column + 1, pos.row));
-        const Bytes m = trimControl(seams().cells.cell(pos.column + 2, pos.row));
+        const Bytes rawP = seams().cells.cell(pos.column, pos.row);
+        const Bytes rawZ = seams().cells.cell(pos.column + 1, pos.row);
+        const Bytes rawM = seams().cells.cell(pos.column + 2, pos.row);
+        // A control byte would split the entry's request in two on the wire; that is named
+        // before whatever else the entry lacks.
+        if (const char cell = smsControlByteCell(rawP, rawZ, rawM)) {
+            Outcome refused;
+            refused.result = Result::InputRefused;
+            refused.refused.smsEntry = entry;
+            refused.refused.smsControlByte = cell;
+            refused.message = smsControlByteMessage(entry, cell);
+            refuse(Operation::SmsWrite, refused);
+            return false;
+        }
+        const Bytes p = trimControl(rawP);
+        const Bytes z = trimControl(rawZ);
+        const Bytes m = trimControl(rawM);
         const char *suffix = nullptr;
         if (!p.empty())
             suffix = z.empty() ? ":Z" : m.empty() ? ":M" : nullptr;

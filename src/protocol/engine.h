@@ -241,8 +241,8 @@ public:
         m_clearmode = false;
         arearestart();
     }
-    // True when every entry is filled in or empty; otherwise names the first one that is
-    // filled in only in part and returns false.
+    // True when every entry is filled in or empty and none would carry a control byte to the
+    // device (base/smsentry.h); otherwise names the first entry that fails and returns false.
     bool areacheck();
 
     std::uint8_t areaindexLow() const { return static_cast<std::uint8_t>(m_areaindex & 0xFF); }

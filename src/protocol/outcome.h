@@ -45,10 +45,13 @@ struct RefusedInput {
     // The text that did not convert, in the device's code page ("$" and two account characters
     // for the account number).
     Bytes text;
-    // An SMS entry (00..63) filled in only in part, and what it lacks: 'P' partition, 'Z' zone,
-    // 'M' message.
+    // An SMS entry (00..63) refused, and why: either it is filled in only in part, and
+    // smsMissing says what it lacks, or one of its cells holds a control byte that its write
+    // request would carry to the device, and smsControlByte says which cell. Both name a cell
+    // as 'P' partition, 'Z' zone, 'M' message; the one that is not the reason stays 0.
     int smsEntry = -1;
     char smsMissing = 0;
+    char smsControlByte = 0;
 };
 
 // What the line carried instead of an answer, for a command that ends with NoResponse; the most

@@ -1,6 +1,7 @@
 #include "protocol/statusbar.h"
 
 #include "base/translate.h"
+#include "protocol/codecs.h"
 #include "protocol/constants.h"
 
 namespace cid {
@@ -25,7 +26,12 @@ void ttstatusbar::showprogress(const ProgressState &state)
     }
     m_view.setProgressPanel(m_progresstext);
 
-    const BytesView received = state.received;
+    // While the settings read waits, the buffer begins with the record the page is about to
+    // take: its secrets show masked here as they do in their boxes.
+    const Bytes masked = state.pendingcode == proto::kSettingsRead
+                             ? proto::maskSettingsSecrets(state.received)
+                             : Bytes(state.received);
+    const BytesView received = masked;
     const Bytes head(received.substr(0, m_codec.charEnd(received, proto::kReplyPanelChars)));
     m_replytext.clear();
     for (std::size_t i = 0; i < head.size(); ++i) {

@@ -388,9 +388,10 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
               pixelFont(12, true), 8, 116);
 
     // Secrets show masked except while being edited.
-    for (SettingsBox secret : {SettingsBox::edt_passcode, SettingsBox::edt_oldpin,
-                               SettingsBox::edt_newpin, SettingsBox::edt_g_pwd})
-        m->at(secret)->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        if (isSecretBox(static_cast<SettingsBox>(b)))
+            m->at(static_cast<SettingsBox>(b))->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    }
 
     setText(SettingsBox::edt_passcode, defaultDevicePassword());
     setText(SettingsBox::edt_port1, "1234");

@@ -145,9 +145,9 @@ TEST(CidctlProgram, TheEnginesMessagesComeInTheLocalesLanguageAndItsOwnInEnglish
     EXPECT_EQ(sim.stop(), 0);
 }
 
-// A profile exactly as the device gives it back: every text fills its field (the device pads
-// short ones with 0xFF, which would then come back as characters), the new SIM PIN is what a
-// first write leaves (six 0xFF bytes), and empty SMS entries read as blanks.
+// A profile exactly as the device gives it back: every text fills its field, the new SIM PIN is
+// what a first write leaves (six 0xFF bytes of padding, which read back as an empty box), and
+// empty SMS entries read as blanks.
 Bytes deviceShapedProfile()
 {
     HeadlessForms f;
@@ -158,7 +158,7 @@ Bytes deviceShapedProfile()
     };
     fill(SettingsBox::edt_passcode, "1357", 4);
     fill(SettingsBox::edt_oldpin, "246800", 6);
-    f.setText(SettingsBox::edt_newpin, Bytes(6, '\xFF'));
+    f.setText(SettingsBox::edt_newpin, "");
     fill(SettingsBox::edt_gip1, "cms1.example.com&<one>'\"", 32);
     f.setText(SettingsBox::edt_port1, "8080");
     fill(SettingsBox::edt_gip2, "10.0.0.2", 32);

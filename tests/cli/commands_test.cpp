@@ -194,17 +194,27 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
                                           }));
     const std::string broken = writeTemp("broken.xml", "<MyRoot><systeminf>");
     const std::string good = writeTemp("good.xml", profileWith([](HeadlessForms &) {}));
-    // The engine's message, when the engine refused, and what cidctl then says.
+    // As a unit in the field was sent it: an SMS text with line breaks, which went out as a
+    // write of "hi" and then as "#REFA", restoring the factory defaults.
+    Bytes resetting = profileWith([](HeadlessForms &) {});
+    const Bytes emptyArea8 = R"(<area8 partition="" zones="" messages=""/>)";
+    resetting.replace(resetting.find(emptyArea8), emptyArea8.size(),
+                      R"(<area8 partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;"/>)");
+    const std::string reset = writeTemp("reset.xml", resetting);
+    // The engine's message, when the engine refused, what cidctl then says, and whether the
+    // device heard anything at all (the version read on opening).
     const struct {
         std::vector<std::string> args;
         const char *engine;
         const char *says;
+        bool opened;
     } cases[] = {
-        {{"write", badPort}, "'80x' is not a valid integer value", "settings write refused"},
-        {{"write", partial}, "防区27未填写完，请填写完:Z", "partial.xml refused"},
-        {{"write", broken}, "", "broken.xml refused"},
-        {{"write", good, "--account", "A1"}, "", "--account 'A1' refused"},
-        {{"write", good, "--account", "12345"}, "", "--account '12345' refused"},
+        {{"write", badPort}, "'80x' is not a valid integer value", "settings write refused", true},
+        {{"write", partial}, "防区27未填写完，请填写完:Z", "partial.xml refused", true},
+        {{"write", broken}, "", "broken.xml refused", false},
+        {{"write", good, "--account", "A1"}, "", "--account 'A1' refused", false},
+        {{"write", good, "--account", "12345"}, "", "--account '12345' refused", false},
+        {{"write", reset}, "", "reset.xml refused: 防区07含有控制字符，请删除:M", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.says);
@@ -227,6 +237,7 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "No Response"), 0);
 
         const sim::DeviceModel &model = device.stop();
+        EXPECT_EQ(model.requestCount() > 0, c.opened);
         EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
         for (int entry = 0; entry < sim::kEntryCount; ++entry)
             ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;

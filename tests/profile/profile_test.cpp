@@ -16,6 +16,8 @@
 namespace cid::profile {
 namespace {
 
+using namespace std::string_literals;
+
 // ---- expected files, kept byte for byte beside this test ----
 
 // The forms as the program starts: password, both ports, first protocol item, no ticks, an
@@ -49,6 +51,15 @@ Bytes areasWithPartition(BytesView partition)
     return out;
 }
 
+// `profile` with the attributes of area element `number` (1..64) replaced by `attributes`.
+Bytes withArea(const Bytes &profile, int number, BytesView attributes)
+{
+    const Bytes start = "<area" + std::to_string(number) + " ";
+    const std::size_t at = profile.find(start);
+    const std::size_t end = profile.find("/>", at);
+    return profile.substr(0, at + start.size()) + Bytes(attributes) + profile.substr(end);
+}
+
 // ---- saving ----
 
 TEST(ProfileSave, StartUpFormsGiveTheFixedFile)
@@ -59,7 +70,7 @@ TEST(ProfileSave, StartUpFormsGiveTheFixedFile)
     EXPECT_EQ(saveProfile(forms, forms), startUpProfile());
 }
 
-TEST(ProfileSave, EveryByteIsWrittenAsItStandsBesideTheFiveEntities)
+TEST(ProfileSave, VariedFormsGiveTheFixedFile)
 {
     HeadlessForms forms;
     test::fillVaried(forms, forms);
@@ -70,6 +81,38 @@ TEST(ProfileSave, EveryByteIsWrittenAsItStandsBesideTheFiveEntities)
         std::mismatch(saved.begin(), saved.end(), variedProfile().begin(), variedProfile().end());
     EXPECT_EQ(mismatch.first, saved.end())
         << "first difference at offset " << (mismatch.first - saved.begin());
+}
+
+// Beside the five entities, the control bytes are the only ones not written as they stand: as
+// decimal references, so that no reader's line-end or whitespace handling can touch them and a
+// 0x00 byte never stands in the file.
+TEST(ProfileSave, ControlBytesAreWrittenAsReferencesAndOtherBytesAsTheyStand)
+{
+    struct Case {
+        Bytes text;
+        Bytes written;
+    };
+    const Case cases[] = {
+        {"a\0b"s, "a&#0;b"},
+        {"\r\n", "&#13;&#10;"},
+        {"\t \x01\x1F", "&#9; &#1;&#31;"},
+        {"x\x7F", "x&#127;"},
+        {"&<>\"'", "&amp;&lt;&gt;&quot;&apos;"},
+        {"&#13;", "&amp;#13;"},
+        {" \x20~\x80\xB7\xC0\xFF", " \x20~\x80\xB7\xC0\xFF"},
+    };
+    for (const Case &c : cases) {
+        HeadlessForms forms;
+        forms.setText(SettingsBox::edt_rname1, c.text);
+        forms.setCell(11, 14, c.text);  // the message of entry 63
+        const Bytes saved = saveProfile(forms, forms);
+        EXPECT_NE(saved.find("        <edt_rname1>" + c.written + "</edt_rname1>\r\n"), Bytes::npos)
+            << toHexDigits(c.text);
+        EXPECT_NE(saved.find("    <area64 partition=\"\" zones=\"\" messages=\"" + c.written +
+                             "\"/>\r\n"),
+                  Bytes::npos)
+            << toHexDigits(c.text);
+    }
 }
 
 TEST(ProfileSave, ProtocolIndexIsWrittenAsItsNumber)
@@ -139,9 +182,10 @@ TEST(ProfileLoad, RoundTripRestoresEverythingButTheNewPin)
           SettingsBox::edt_rname2, SettingsBox::edt_gip1, SettingsBox::edt_port1,
           SettingsBox::edt_gip2})
         expected.box(box) = source.text(box);
-    // Texts lose blanks and control bytes at their ends on the way through the file.
+    // Texts lose blanks at their ends on the way through the file; control bytes there, written
+    // as references, stay.
     expected.box(SettingsBox::edt_g_apn) = "cmnet";
-    expected.box(SettingsBox::edt_alrno2) = "+86 139";
+    expected.box(SettingsBox::edt_alrno2) = "\t+86 139\x01";
     expected.box(SettingsBox::edt_port2) = "7000";
     expected.ticks = saved.ticks;
     expected.protocol = -1;
@@ -231,14 +275,136 @@ TEST(ProfileLoad, TextsAreTrimmedAndAttributesAreNot)
     HeadlessForms forms;
     ASSERT_TRUE(loadProfile(file, forms, forms).ok);
     EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "apn");
-    // Inside a text nothing is normalised, not even line ends.
+    // Inside a text, line ends written as they are read as XML has them: CR LF and a lone CR
+    // as LF. Other bytes stay.
     EXPECT_EQ(forms.text(SettingsBox::edt_g_usr),
-              "a\rb\r\nc\td\x01"
+              "a\nb\nc\td\x01"
               "e");
     EXPECT_EQ(xmlalarmbyte(forms, 1), 3);
+    // In an attribute, a tab or a line end written as it is reads as one space.
     EXPECT_EQ(forms.cell(1, 1), " 1 ");
-    EXPECT_EQ(forms.cell(2, 1), "\t2");
-    EXPECT_EQ(forms.cell(3, 1), "  msg\t\r\n");
+    EXPECT_EQ(forms.cell(2, 1), " 2");
+    EXPECT_EQ(forms.cell(3, 1), "  msg  ");
+}
+
+// References and entities, and literal whitespace, in both places a text stands.
+TEST(ProfileLoad, ReferencesGiveTheirBytesAndLiteralWhitespaceIsNormalised)
+{
+    struct Case {
+        Bytes raw;
+        Bytes text;       // as an element's text
+        Bytes attribute;  // as an attribute's value
+    };
+    const Case cases[] = {
+        {"&#0;", "\0"s, "\0"s},
+        {"a&#13;&#10;b", "a\r\nb", "a\r\nb"},
+        {"&#9;&#x9;&#x0D;&#127;&#31;", "\t\t\r\x7F\x1F", "\t\t\r\x7F\x1F"},
+        {"&#65;&#x42;&#32;", "AB ", "AB "},
+        // From 128 up a reference gives the character's UTF-8 bytes, as files were always read.
+        {"&#128;&#20013;&#x1F600;", "\xC2\x80\xE4\xB8\xAD\xF0\x9F\x98\x80",
+         "\xC2\x80\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'", "&<>\"'"},
+        {"&amp;#13;", "&#13;", "&#13;"},
+        // Whatever is no whole reference or known entity stays as it stands.
+        {"&#;&#x;&#12a;&#13&nbsp;&AMP;&", "&#;&#x;&#12a;&#13&nbsp;&AMP;&",
+         "&#;&#x;&#12a;&#13&nbsp;&AMP;&"},
+        {"&#1114112;&#x110000;", "&#1114112;&#x110000;", "&#1114112;&#x110000;"},
+        // Literal whitespace.
+        {"a\r\nb\rc\nd\te", "a\nb\nc\nd\te", "a b c d e"},
+        {"\r\n\r\n", "\n\n", "  "},
+        {"\r\r\n", "\n\n", "  "},
+        {"\x01\x7F\xFF", "\x01\x7F\xFF", "\x01\x7F\xFF"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(toHexDigits(xmlUnescape(c.raw, XmlPlace::Text)), toHexDigits(c.text)) << c.raw;
+        EXPECT_EQ(toHexDigits(xmlUnescape(c.raw, XmlPlace::Attribute)), toHexDigits(c.attribute))
+            << c.raw;
+    }
+}
+
+// What the older program wrote: control bytes, line breaks and tabs as they stand, non-ASCII
+// text both as code-page bytes and as references.
+TEST(ProfileLoad, AnOlderFileReadsAsItAlwaysHas)
+{
+    Bytes areas =
+        "<area1 partition=\"1\" zones=\"2\" messages=\"Front\r\ndoor\topen\"/>\r\n"
+        "<area2 partition=\"01\" zones=\"002\" messages=\"&#20013;&amp;\xD6\xD0\"/>\r\n";
+    for (int i = 3; i <= 64; ++i)
+        areas += "<area" + std::to_string(i) + " partition=\"\" zones=\"\" messages=\"\"/>\r\n";
+    const Bytes file = document(
+        "<systeminf>\r\n"
+        "<gprsapn>\tcmnet\r\n</gprsapn>\r\n"
+        "<edt_rname1>Arm\r\nDisarm</edt_rname1>\r\n"
+        "<edt_rname2>\x01"
+        "Exit\x7F</edt_rname2>\r\n"
+        "<alarmtype2>\r\n7\r\n</alarmtype2>\r\n"
+        "</systeminf>\r\n",
+        areas);
+    HeadlessForms forms;
+    const LoadResult result = loadProfile(file, forms, forms);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "cmnet");
+    EXPECT_EQ(forms.text(SettingsBox::edt_rname1), "Arm\nDisarm");
+    EXPECT_EQ(forms.text(SettingsBox::edt_rname2), "Exit\x7F");
+    EXPECT_EQ(xmlalarmbyte(forms, 2), 7);
+    // A line break or tab in an SMS text was always read as a space: such a file still loads.
+    EXPECT_EQ(forms.cell(3, 1), "Front door open");
+    EXPECT_EQ(forms.cell(3, 2), "\xE4\xB8\xAD&\xD6\xD0");
+}
+
+// Whatever the forms hold, within what an SMS entry may hold, the file brings back byte for
+// byte; blanks at the ends of a settings text are the one thing it does not keep.
+TEST(ProfileRoundTrip, EveryByteInEveryTextComesBack)
+{
+    const std::vector<SettingsBox> loaded = {
+        SettingsBox::edt_passcode, SettingsBox::edt_oldpin, SettingsBox::edt_gip1,
+        SettingsBox::edt_port1,    SettingsBox::edt_gip2,   SettingsBox::edt_port2,
+        SettingsBox::edt_g_apn,    SettingsBox::edt_g_usr,  SettingsBox::edt_g_pwd,
+        SettingsBox::edt_alrno1,   SettingsBox::edt_alrno2, SettingsBox::edt_alrno3,
+        SettingsBox::edt_alrno4,   SettingsBox::edt_alrno5, SettingsBox::edt_rname1,
+        SettingsBox::edt_rname2,
+    };
+    for (int value = 0; value <= 0xFF; ++value) {
+        const Bytes b(1, static_cast<char>(value));
+        const bool control = value < 0x20 || value == 0x7F;
+        HeadlessForms source;
+        // At both ends, doubled in the middle, alone.
+        for (SettingsBox box : loaded)
+            source.setText(box, b + "x" + b + b + "y" + b);
+        source.setText(SettingsBox::edt_oldpin, b);
+        for (int entry = 0; entry < 64; ++entry) {
+            const AreaPosition at = areaPosition(entry);
+            if (control) {
+                // Only at the message's ends, where the write trims them.
+                source.setCell(at.column, at.row, "12");
+                source.setCell(at.column + 1, at.row, "345");
+                source.setCell(at.column + 2, at.row, value == 0x7F ? "m" : b + b + "m" + b);
+            } else {
+                source.setCell(at.column, at.row, b + b);
+                source.setCell(at.column + 1, at.row, b + "1" + b);
+                source.setCell(at.column + 2, at.row, b + "m" + b + b + "z" + b);
+            }
+        }
+        test::FormsPicture expected = test::pictureOf(source, source);
+        if (value == ' ') {
+            for (SettingsBox box : loaded)
+                expected.box(box) = "x  y";
+            expected.box(SettingsBox::edt_oldpin) = "";
+        }
+
+        const Bytes saved = saveProfile(source, source);
+        EXPECT_EQ(saved.find('\0'), Bytes::npos) << value;
+        HeadlessForms target;
+        target.setText(SettingsBox::edt_newpin, source.text(SettingsBox::edt_newpin));
+        target.setText(SettingsBox::Edit1, source.text(SettingsBox::Edit1));
+        const LoadResult result = loadProfile(saved, target, target);
+        ASSERT_TRUE(result.ok) << value << ": " << result.error;
+        EXPECT_EQ(test::differences(expected, test::pictureOf(target, target)), "") << value;
+        // Saved again, the file is the same.
+        if (value != ' ') {
+            EXPECT_EQ(saveProfile(target, target), saved) << value;
+        }
+    }
 }
 
 TEST(ProfileLoad, BytesThatAreNotUtf8ComeBackUnchangedWhateverTheDeclarationSays)
@@ -394,6 +560,20 @@ TEST(ProfileLoad, RefusedFilesChangeNothing)
          "the profile has only 64 of its 65 parts"},
         {"root without children", "<MyRoot/>", "the profile has only 0 of its 65 parts"},
         {"deep unclosed nesting", deepUnclosed, "not a well-formed XML file"},
+        // The write would carry these control bytes to the device, splitting a request.
+        {"a factory reset inside an SMS text",
+         withArea(good, 8, R"(partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;")"),
+         "防区07含有控制字符，请删除:M"},
+        {"one spread over the three cells",
+         withArea(good, 64, R"(partition="&#13;&#10;" zones="#RE" messages="FA")"),
+         "防区63含有控制字符，请删除:P"},
+        {"a tab in a zone", withArea(good, 30, R"(partition="1" zones="2&#9;" messages="x")"),
+         "防区29含有控制字符，请删除:Z"},
+        {"0x7F at the end of an SMS text",
+         withArea(good, 1, "partition=\"1\" zones=\"2\" messages=\"x\x7F\""),
+         "防区00含有控制字符，请删除:M"},
+        {"0x00 in an SMS text", withArea(good, 1, R"(partition="1" zones="2" messages="a&#0;b")"),
+         "防区00含有控制字符，请删除:M"},
     };
 
     for (const Case &c : cases) {

@@ -388,16 +388,18 @@ Bytes ffRecord()
            "\0\x81\0\0\0\xFF\0\x01\0\x40"s + ffPadded("Door", 60) + ff(60) + "\x01\x30\x12\xBC";
 }
 
-TEST(SettingsRead, FFPaddingIsKeptAndWritesTheSameRecordAgain)
+TEST(SettingsRead, FFPaddingIsDroppedAndWritesTheSameRecordAgain)
 {
     const Bytes record = ffRecord();
     ASSERT_EQ(record.size(), proto::kRecordSize);
     const proto::SettingsReply reply = proto::parseSettingsReply(record);
     EXPECT_EQ(reply.values.box(SettingsBox::edt_passcode), "1234");
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_oldpin), "0000\xFF\xFF");
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_gip1), ffPadded("192.168.1.10", 32));
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno1), ffPadded("13800138000", 22));
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno2), ff(22));
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_oldpin), "0000");
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_newpin), "");
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_gip1), "192.168.1.10");
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno1), "13800138000");
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno2), "");
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_rname2), "");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_port2), "12345");
     ASSERT_TRUE(reply.account.has_value());
 
@@ -427,16 +429,69 @@ TEST(SettingsRead, ZeroPaddedTextsEndAtTheFirstZeroAndTelephonesAreTrimmed)
     EXPECT_EQ(reply.values.box(SettingsBox::edt_passcode), "12");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_oldpin), "");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_gip1), "host");
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_g_apn), "\xFF\xFF");
+    // The text before the 0x00 is nothing but 0xFF padding.
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_g_apn), "");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno1), "+86 138");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno2), "123");
-    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno3), "555\xFF\xFF");
+    // The blank after the padding is trimmed first, then the padding goes.
+    EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno3), "555");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno4), "12 34");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_alrno5), "");
     // only telephone numbers are trimmed
     EXPECT_EQ(reply.values.box(SettingsBox::edt_rname1), " Out\x01");
     EXPECT_EQ(reply.values.box(SettingsBox::edt_port1), "0");
     EXPECT_EQ(reply.account, "0000");
+}
+
+// What a text field reads as, from the bytes the device holds in it.
+TEST(SettingsRead, TheFFRunAtAFieldsEndIsPaddingAndEverythingElseIsText)
+{
+    struct Case {
+        const char *name;
+        SettingsBox box;
+        Bytes field;  // the whole field
+        Bytes text;
+    };
+    const Case cases[] = {
+        {"padded", SettingsBox::edt_g_apn, ffPadded("cmnet", 16), "cmnet"},
+        {"empty", SettingsBox::edt_g_apn, ff(16), ""},
+        {"full", SettingsBox::edt_g_apn, "0123456789abcdef", "0123456789abcdef"},
+        {"0xFF inside, then padding", SettingsBox::edt_rname1, ffPadded("a\xFF\xFFz", 60),
+         "a\xFF\xFFz"},
+        {"0xFF inside a full field", SettingsBox::edt_passcode, "\xFFp\xFFq", "\xFFp\xFFq"},
+        {"0xFF first, then padding", SettingsBox::edt_oldpin, "\xFFp" + ff(4), "\xFFp"},
+        {"padding, then 0x00", SettingsBox::edt_g_usr, "user\xFF\xFF\0\0"s + ff(8), "user"},
+        {"double-byte text, padded", SettingsBox::edt_rname2, ffPadded("\xB7\xC0\xC7\xF8", 60),
+         "\xB7\xC0\xC7\xF8"},
+        {"telephone, padded", SettingsBox::edt_alrno1, ffPadded("13800138000", 22), "13800138000"},
+        {"telephone, blanks before the padding", SettingsBox::edt_alrno2, ffPadded(" 139 ", 22),
+         "139"},
+        {"telephone, full", SettingsBox::edt_alrno3, "+861380013800012345678",
+         "+861380013800012345678"},
+        {"telephone, empty", SettingsBox::edt_alrno4, ff(22), ""},
+    };
+    struct Place {
+        SettingsBox box;
+        std::size_t offset, width;
+    };
+    const Place places[] = {
+        {SettingsBox::edt_passcode, 0, 4},  {SettingsBox::edt_oldpin, 4, 6},
+        {SettingsBox::edt_g_apn, 84, 16},   {SettingsBox::edt_g_usr, 100, 16},
+        {SettingsBox::edt_alrno1, 132, 22}, {SettingsBox::edt_alrno2, 154, 22},
+        {SettingsBox::edt_alrno3, 176, 22}, {SettingsBox::edt_alrno4, 198, 22},
+        {SettingsBox::edt_rname1, 252, 60}, {SettingsBox::edt_rname2, 312, 60},
+    };
+    for (const Case &c : cases) {
+        Bytes record = ffRecord();
+        for (const Place &p : places) {
+            if (p.box == c.box) {
+                ASSERT_EQ(c.field.size(), p.width) << c.name;
+                record.replace(p.offset, p.width, c.field);
+            }
+        }
+        EXPECT_TRUE(sameBytes(proto::parseSettingsReply(record).values.box(c.box), c.text))
+            << c.name;
+    }
 }
 
 TEST(SettingsRead, PortsAsDecimal)
@@ -497,7 +552,8 @@ TEST(SettingsRead, WrittenAccountReadsBack)
 
 TEST(SettingsRead, ShortReplyReadsAsIfZeroBytesFollowed)
 {
-    const Bytes full = ffRecord();
+    // Output name 2 holds a text, so that a reply that stops short of it shows.
+    const Bytes full = ffRecord().replace(312, 4, "Exit");
     struct Case {
         std::size_t length;
         Bytes passcode;
@@ -510,10 +566,12 @@ TEST(SettingsRead, ShortReplyReadsAsIfZeroBytesFollowed)
     const Case cases[] = {
         {0, "", "", "0", "", 0x00, std::nullopt},
         {7, "1234", "000", "0", "", 0x00, std::nullopt},
-        {49, "1234", "0000\xFF\xFF", "144", "", 0x00, std::nullopt},  // port's low byte only
-        {250, "1234", "0000\xFF\xFF", "8080", "", 0x00, std::nullopt},
-        {375, "1234", "0000\xFF\xFF", "8080", ff(60), 0x40, std::nullopt},
-        {376, "1234", "0000\xFF\xFF", "8080", ff(60), 0x40, "BC12"},
+        {9, "1234", "0000", "0", "", 0x00, std::nullopt},     // padding cut short: still padding
+        {49, "1234", "0000", "144", "", 0x00, std::nullopt},  // port's low byte only
+        {250, "1234", "0000", "8080", "", 0x00, std::nullopt},
+        {314, "1234", "0000", "8080", "Ex", 0x40, std::nullopt},
+        {375, "1234", "0000", "8080", "Exit", 0x40, std::nullopt},
+        {376, "1234", "0000", "8080", "Exit", 0x40, "BC12"},
     };
     for (const Case &c : cases) {
         const proto::SettingsReply reply = proto::parseSettingsReply(full.substr(0, c.length));

@@ -112,23 +112,20 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     again.settle();
     EXPECT_EQ(again.messages(), std::vector<std::string>{"sysinf read receive completes"});
     const HeadlessForms &g = again.forms;
-    // Texts come back with the 0xFF padding the write put after them (the device keeps the
-    // field as it was sent); numbers come back as numbers.
+    // Texts come back as they were typed: the device keeps each field as it was sent, and the
+    // 0xFF padding the write put after the text is dropped again. Numbers come back as numbers.
     const std::vector<std::pair<SettingsBox, Bytes>> expected = {
-        {SettingsBox::edt_passcode, "1357"},
-        {SettingsBox::edt_gip1, "cms1.example.net" + Bytes(16, '\xFF')},
-        {SettingsBox::edt_port1, "8080"},
-        {SettingsBox::edt_port2, "65535"},
-        {SettingsBox::edt_g_apn, "internet" + Bytes(8, '\xFF')},
-        {SettingsBox::edt_g_pwd, "secret" + Bytes(10, '\xFF')},
-        {SettingsBox::edt_alrno1, "+8613800138000" + Bytes(8, '\xFF')},
-        {SettingsBox::edt_alrno5, "110" + Bytes(19, '\xFF')},
+        {SettingsBox::edt_passcode, "1357"},  {SettingsBox::edt_gip1, "cms1.example.net"},
+        {SettingsBox::edt_port1, "8080"},     {SettingsBox::edt_port2, "65535"},
+        {SettingsBox::edt_g_apn, "internet"}, {SettingsBox::edt_g_usr, "user"},
+        {SettingsBox::edt_g_pwd, "secret"},   {SettingsBox::edt_alrno1, "+8613800138000"},
+        {SettingsBox::edt_alrno2, ""},        {SettingsBox::edt_alrno5, "110"},
         {SettingsBox::Edit1, "BC12"},
     };
     for (const auto &[box, text] : expected)
         EXPECT_EQ(g.text(box), text) << static_cast<int>(box);
-    EXPECT_EQ(g.text(SettingsBox::edt_oldpin), Bytes("0000\xFF\xFF"));
-    EXPECT_EQ(g.text(SettingsBox::edt_rname1).substr(0, 15), f.text(SettingsBox::edt_rname1));
+    EXPECT_EQ(g.text(SettingsBox::edt_oldpin), "0000");
+    EXPECT_EQ(g.text(SettingsBox::edt_rname1), f.text(SettingsBox::edt_rname1));
     EXPECT_TRUE(g.tick(1, 1) && g.tick(1, 3) && g.tick(5, 8));
     EXPECT_FALSE(g.tick(1, 2));
     EXPECT_EQ(g.protocolIndex(), 1);
@@ -136,6 +133,70 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     again.settle();
     ASSERT_EQ(again.sent.size(), 2u);
     EXPECT_EQ(again.sent[1].bytes, rig.sent[0].bytes) << "read then write sends the same record";
+}
+
+// A record as this program writes it: every text padded with 0xFF, besides a full field, empty
+// ones, and texts that hold 0xFF themselves.
+Bytes paddedRecord()
+{
+    const auto field = [](BytesView text, std::size_t width) {
+        return Bytes(text) + Bytes(width - text.size(), '\xFF');
+    };
+    Bytes record;
+    record += "1234";                                 // password: full
+    record += field("0000", 6);                       // SIM PIN: padded
+    record += field("", 6);                           // new PIN: empty
+    record += field("10.0.0.1", 32);                  // server 1
+    record += "\x90\x1F";                             // port 8080
+    record += field("", 32);                          // server 2: empty
+    record += "\x39\x30";                             // port 12345
+    record += "0123456789abcdef";                     // APN: full
+    record += field("a\xFF\xFFz", 16);                // user: 0xFF inside
+    record += field("\xFFpw", 16);                    // GPRS password: 0xFF first
+    record += field("13800138000", 22);               // telephone 1
+    record += field("", 22 * 4);                      // telephones 2 to 5: empty
+    record += Bytes("\0\x05\0\0\0\0\0\0\0\x80", 10);  // event flags
+    record += field("\xB7\xC0\xC7\xF8", 60);          // output 1: GBK
+    record += Bytes(60, 'o');                         // output 2: full
+    record += "\x01\x30\x12\xBC";                     // protocol 1, the fixed "0", account BC12
+    return record;
+}
+
+Bytes writeFrame(const Bytes &record)
+{
+    char sum = 0;
+    for (char c : record)
+        sum = static_cast<char>(sum ^ c);
+    return "#WSYS" + record + sum + "\r\n";
+}
+
+TEST(EngineEndToEnd, ARecordReadAndWrittenBackIsSentByteForByte)
+{
+    const Bytes record = paddedRecord();
+    ASSERT_EQ(record.size(), 376u);
+    EngineRig rig;
+    rig.device.feed(writeFrame(record));
+    ASSERT_EQ(rig.device.record(), record);
+
+    rig.actions.readSettings();
+    rig.settle();
+    ASSERT_EQ(rig.messages(), std::vector<std::string>{"sysinf read receive completes"});
+    // The boxes hold the texts without their padding.
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_oldpin), "0000");
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_newpin), "");
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_usr), "a\xFF\xFFz");
+    EXPECT_EQ(rig.forms.text(SettingsBox::edt_alrno1), "13800138000");
+
+    rig.actions.writeSettings();
+    rig.settle();
+    ASSERT_EQ(rig.sent.size(), 2u);
+    EXPECT_EQ(toHexDigits(rig.sent[1].bytes), toHexDigits(writeFrame(record)));
+
+    // A digit typed after a text that was read goes out after it, not cut off by padding.
+    rig.forms.setText(SettingsBox::edt_alrno1, rig.forms.text(SettingsBox::edt_alrno1) + "9");
+    rig.actions.writeSettings();
+    rig.settle();
+    EXPECT_EQ(rig.device.record().substr(132, 22), "138001380009" + Bytes(10, '\xFF'));
 }
 
 TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)

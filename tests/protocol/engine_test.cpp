@@ -118,7 +118,7 @@ TEST(Engine, ABadLengthFieldShowsNothingForItsTagAndTheOtherIsStillHandled)
     EXPECT_TRUE(rig.host.recdata().received().empty()) << "the tick went on to clear the buffer";
 }
 
-TEST(Engine, AreacheckNamesTheFirstIncompleteEntry)
+TEST(Engine, AreacheckNamesTheFirstIncompleteEntryOrOneWithAControlByte)
 {
     struct Case {
         int entry;
@@ -130,8 +130,20 @@ TEST(Engine, AreacheckNamesTheFirstIncompleteEntry)
         {12, "1", "2", "   ", "防区12未填写完，请填写完:M"},
         {63, "", "2", "", "防区63未填写完，请填写完:P"},
         {0, "", "", "x", "防区00未填写完，请填写完:P"},
-        {30, " \t", "\r\n", " ", ""},  // only blanks: an empty entry
+        {30, "  ", "   ", " ", ""},  // only blanks: an empty entry
+        // Blanks and control bytes: empty to the completeness check, but every cell holds
+        // something, so the request would carry the partition's tab and the zone's CR LF.
+        {31, " \t", "\r\n", " ", "防区31含有控制字符，请删除:P"},
         {40, "1", "2", "ok", ""},
+        // A line break inside an entry would end its request there and send the rest as a
+        // request of its own: here a factory reset.
+        {8, "1", "2", "hi\r\n#REFA\r\n", "防区08含有控制字符，请删除:M"},
+        {9, "\r\n", "#RE", "FA", "防区09含有控制字符，请删除:P"},
+        {20, "1", "2\x7F", "x", "防区20含有控制字符，请删除:Z"},
+        // Named before what the entry lacks.
+        {21, "", "2\t", "", "防区21含有控制字符，请删除:Z"},
+        // The write trims control bytes at the message's ends: they never reach the wire.
+        {33, "1", "2", "\r\n hi \t\r\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);
@@ -145,6 +157,17 @@ TEST(Engine, AreacheckNamesTheFirstIncompleteEntry)
         if (c.expected.empty()) {
             EXPECT_TRUE(rig.shown.empty());
             EXPECT_EQ(rig.sent.size(), 1u) << "the write started";
+            // Every request of the transfer ends at its own CR LF and holds no other control
+            // byte.
+            rig.settle();
+            ASSERT_EQ(rig.sent.size(), 64u);
+            for (const EngineRig::Sent &request : rig.sent) {
+                const Bytes &bytes = request.bytes;
+                ASSERT_TRUE(bytes.ends_with("\r\n")) << toHexDigits(bytes);
+                for (std::size_t i = 0; i + 2 < bytes.size(); ++i)
+                    EXPECT_TRUE(byteAt(bytes, i) >= 0x20 && byteAt(bytes, i) != 0x7F)
+                        << toHexDigits(bytes);
+            }
         } else {
             EXPECT_EQ(messages(rig), std::vector<std::string>{c.expected});
             EXPECT_TRUE(rig.sent.empty());

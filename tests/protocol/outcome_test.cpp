@@ -174,7 +174,25 @@ TEST(EngineOutcomes, RefusalsSayWhichInputAndADeviceRefusalWhatItAnswered)
         EXPECT_EQ(o.operation, Operation::SmsWrite);
         EXPECT_EQ(o.refused.smsEntry, 63);
         EXPECT_EQ(o.refused.smsMissing, 'P');
+        EXPECT_EQ(o.refused.smsControlByte, 0);
         EXPECT_FALSE(o.refused.box.has_value());
+        EXPECT_TRUE(rig.sent.empty());
+    }
+    {
+        EngineRig rig;
+        const AreaPosition p = areaPosition(25);
+        rig.forms.setCell(p.column, p.row, "1");
+        rig.forms.setCell(p.column + 1, p.row, "2");
+        rig.forms.setCell(p.column + 2, p.row, "hi\r\n#REFA");
+        rig.actions.writeSmsTable();
+        ASSERT_EQ(rig.observed.outcomes.size(), 1u);
+        const Outcome &o = rig.observed.outcomes.front();
+        EXPECT_EQ(o.operation, Operation::SmsWrite);
+        EXPECT_EQ(o.result, Result::InputRefused);
+        EXPECT_EQ(o.refused.smsEntry, 25);
+        EXPECT_EQ(o.refused.smsControlByte, 'M');
+        EXPECT_EQ(o.refused.smsMissing, 0);
+        EXPECT_EQ(o.message, "防区25含有控制字符，请删除:M");
         EXPECT_TRUE(rig.sent.empty());
     }
     {
@@ -350,6 +368,8 @@ TEST(EngineTexts, ComeFromTheTranslationBackend)
     const AreaPosition p = areaPosition(5);
     rig.forms.setCell(p.column, p.row, "1");
     rig.actions.writeSmsTable();
+    rig.forms.setCell(p.column + 1, p.row, "\t");
+    rig.actions.writeSmsTable();
     rig.actions.toggleMonitor();
     EXPECT_EQ(rig.forms.monitorCaption, "<Start Debug>");
     rig.actions.factoryReset();
@@ -367,6 +387,7 @@ TEST(EngineTexts, ComeFromTheTranslationBackend)
                                   "<areainf read receive completes>",
                                   "<'x' is not a valid integer value>",
                                   "<防区05未填写完，请填写完:Z>",
+                                  "<防区05含有控制字符，请删除:Z>",
                                   "<恢復出廠設置成功>",
                                   "<not open>",
                                   "<No Response>",

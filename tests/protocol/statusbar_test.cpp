@@ -19,6 +19,7 @@
 #include "protocol/pageactions.h"
 #include "support/postqueue.h"
 #include "support/recorders.h"
+#include "support/secrets.h"
 #include "support/virtualclock.h"
 
 namespace cid {
@@ -281,6 +282,82 @@ TEST(StatusBar, Panel1Holds150CharactersThenCrLfBecomesOneSpace)
         ASSERT_EQ(rig.forms.replyHistory.size(), 1u) << c.name;
         EXPECT_EQ(toHexDigits(rig.forms.replyPanel), toHexDigits(c.shown)) << c.name;
         EXPECT_EQ(rig.statusbar.replytext(), c.shown) << c.name;
+    }
+}
+
+// A settings record in ASCII and 0x00 bytes, one character each, so that panel 1 shows exactly
+// its first 150 bytes: the four secrets given, the other texts padded with dots.
+Bytes asciiRecord(const Bytes &password, const Bytes &pin, const Bytes &newPin,
+                  const Bytes &gprsPassword)
+{
+    const auto field = [](const Bytes &text, std::size_t width) {
+        return text + Bytes(width - text.size(), '.');
+    };
+    Bytes record = field(password, 4) + field(pin, 6) + field(newPin, 6) +
+                   field("cms.example.net", 32) + "90" + field("10.0.0.2", 32) + "90" +
+                   field("cmnet", 16) + field("user", 16) + field(gprsPassword, 16) +
+                   field("13800138000", 22) + field("", 88);
+    record += Bytes(10, '\0') + field("Door", 60) + field("Exit", 60) + "\x01\x30\x12\xBC";
+    return record;
+}
+
+// The record's secrets, where the page masks their boxes, as the status bar must show them.
+Bytes withSecretsMasked(Bytes bytes)
+{
+    for (auto [offset, width] :
+         {std::pair<std::size_t, std::size_t>{0, 4}, {4, 6}, {10, 6}, {116, 16}}) {
+        if (offset < bytes.size())
+            bytes.replace(offset, std::min(width, bytes.size() - offset),
+                          std::min(width, bytes.size() - offset), '*');
+    }
+    return bytes;
+}
+
+TEST(StatusBar, ASettingsRecordShowsItsSecretsMasked)
+{
+    const Bytes password = "7391", pin = "482615", newPin = "593704",
+                gprsPassword = "Qx7gprsPW9k2mZ4t";
+    const Bytes record = asciiRecord(password, pin, newPin, gprsPassword);
+    ASSERT_EQ(record.size(), 376u);
+    struct Case {
+        const char *name;
+        Bytes reply;
+        std::vector<Bytes> secrets;  // none of which may show
+    };
+    const Case cases[] = {
+        {"the record", record, {password, pin, newPin, gprsPassword}},
+        {"the record and more", record + "\r\nOK\r\n", {password, pin, newPin, gprsPassword}},
+        // Masked before CR LF pairs become one space, so nothing shifts into the open.
+        {"CR LF inside the secrets",
+         asciiRecord("Ab\r\n", "Pq\r\n\r\n", "\r\nKk", "Zz\r\nZz"),
+         {"Ab", "Pq", "Kk", "Zz"}},
+        {"double-byte password",
+         asciiRecord("\xB7\xC0\xC7\xF8", "1", "2", "3"),
+         {"\xB7\xC0\xC7\xF8"}},
+        {"cut inside the new PIN", record.substr(0, 12), {password, pin, newPin.substr(0, 2)}},
+        {"cut inside the GPRS password",
+         record.substr(0, 120),
+         {password, pin, newPin, gprsPassword.substr(0, 4)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusRig rig;
+        rig.answer("#RSYS", [&c](const Bytes &) { return c.reply; });
+        rig.actions.readSettings();
+        rig.settle();
+        ASSERT_EQ(rig.box.shown, std::vector<std::string>{"sysinf read receive completes"});
+        // The refresh of the send shows nothing yet; the tick's shows the reply, which is
+        // the page's record.
+        ASSERT_EQ(rig.forms.replyHistory.size(), 2u);
+        const Bytes shown = withSecretsMasked(c.reply).substr(0, 150);
+        EXPECT_EQ(toHexDigits(rig.forms.replyHistory[1]), toHexDigits(shown));
+        for (const Bytes &panel : rig.forms.replyHistory) {
+            const auto found = test::findSecret(panel, c.secrets);
+            EXPECT_FALSE(found) << *found;
+        }
+        // The boxes got the record as it came.
+        EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode),
+                  c.reply.substr(0, std::min<std::size_t>(4, c.reply.size())));
     }
 }
 

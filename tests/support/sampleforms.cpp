@@ -38,9 +38,11 @@ void fillVaried(SettingsForm &settings, AreaCells &cells)
     entry(24, "A1", "x", "  spaced  ");
     entry(25, "01", "002", "\xC7\xB0\xC3\xC5\xB1\xA8\xBE\xAF");  // GBK "front door alarm"
     entry(49, "", "", "only message");
+    // Control bytes only at the message's ends, where the write trims them: anywhere else an
+    // entry holding one is refused.
     entry(50, "99", "999",
           "\x01"
-          "ctrl\x7F");
+          "ctrl\x1F");
     entry(63, "FF", "FFF", "last");
     cells.setCell(9, 15, "not an entry");
     cells.setCell(0, 3, "zz");

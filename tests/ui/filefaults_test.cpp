@@ -277,6 +277,11 @@ TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
         {"not well-formed", good.substr(0, good.size() / 2), "not a well-formed XML file"},
         {"too few elements", good.substr(0, lastArea) + "</MyRoot>\r\n",
          "the profile has only 64 of its 65 parts"},
+        {"line break inside an SMS text",
+         good.substr(0, lastArea) +
+             R"(    <area64 partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;"/>)" +
+             "\r\n</MyRoot>\r\n",
+         "防区63含有控制字符，请删除:M"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

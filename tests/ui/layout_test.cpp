@@ -129,7 +129,8 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPageInAnyLanguage)
 TEST(WindowLayout, TheChineseMessagesHaveAFont)
 {
     // The program's Chinese messages, in the message boxes' font.
-    QLabel messages(QString::fromUtf8("恢復出廠設置成功\n防区07未填写完，请填写完:Z"));
+    QLabel messages(QString::fromUtf8(
+        "恢復出廠設置成功\n防区07未填写完，请填写完:Z\n防区07含有控制字符，请删除:M"));
     messages.setFont(QApplication::font());
     messages.adjustSize();
     for (const QString &line : messages.text().split('\n')) {

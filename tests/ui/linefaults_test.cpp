@@ -168,8 +168,8 @@ TEST_F(LineFaults, LineGoingDeadDuringASettingsWriteIsReportedAndAReplugWorks)
     ASSERT_TRUE(waitForMessageCount("sysinf write completes", 1));
     click("btn1");
     ASSERT_TRUE(waitForMessageCount("sysinf read receive completes", 1));
-    // Read back as the record holds it: the field's 0xFF padding comes with it.
-    EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn).substr(0, 9), "internet\xFF");
+    // Read back as it was typed: the field's 0xFF padding is not part of the text.
+    EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn), "internet");
     close();
     EXPECT_LT(idleLoad(), 0.1);
 }

@@ -216,6 +216,32 @@ TEST_F(WindowEndToEnd, AProfileSavedAndLoadedBackRestoresTheWindow)
     EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
 }
 
+// An SMS text with a line break once went out as two requests, the second a factory reset:
+// "Save Settings" refuses the entry, naming it, and the unit hears nothing of the table.
+TEST_F(WindowEndToEnd, SavingAnSmsEntryWithALineBreakIsRefusedBeforeTheUnitHearsOfIt)
+{
+    click("btn_opencom");
+    ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    window().pages()->setCurrentIndex(1);
+    SmsPage &sms = window().smsPage();
+    sms.setCell(1, 8, "1");  // entry 07
+    sms.setCell(2, 8, "2");
+    sms.setCell(3, 8, "hi\r\n#REFA\r\n");
+    click("btn_area_w");
+    EXPECT_EQ(m_box.shown.back(), "防区07含有控制字符，请删除:M");
+    EXPECT_FALSE(window().transferBar()->isVisible());
+
+    // A settings read behind it: the line keeps its order, so whatever the refused save had
+    // sent would have reached the unit first.
+    click("btn1");
+    ASSERT_TRUE(waitForMessage("sysinf read receive completes"));
+    click("btn_opencom");
+    const sim::DeviceModel &unit = m_sim->stop();
+    EXPECT_TRUE(unit.entry(7).isBlank());
+    EXPECT_EQ(unit.entry(0).message, "Front door") << "the table was not reset";
+    EXPECT_EQ(unit.entry(63).message, "\xB7\xC0\xC7\xF8 alarm");
+}
+
 TEST_F(WindowEndToEnd, FactoryResetEmptiesThePageWhenTheLinkIsOpen)
 {
     SettingsPage &page = window().settingsPage();

@@ -1,0 +1,45 @@
+#include "base/smsentry.h"
+
+#include "base/translate.h"
+
+namespace cid {
+
+namespace {
+
+bool isControl(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+}
+
+bool holdsControl(BytesView bytes)
+{
+    for (char c : bytes) {
+        if (isControl(c))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+char smsControlByteCell(BytesView partition, BytesView zone, BytesView message)
+{
+    if (holdsControl(partition))
+        return 'P';
+    if (holdsControl(zone))
+        return 'Z';
+    if (holdsControl(trimControl(message)))
+        return 'M';
+    return 0;
+}
+
+std::string smsControlByteMessage(int entry, char cell)
+{
+    const char digits[] = {static_cast<char>('0' + entry / 10 % 10),
+                           static_cast<char>('0' + entry % 10)};
+    return fillArguments(translate("cid::Engine", "防区%1含有控制字符，请删除:%2"),
+                         {std::string_view(digits, 2), std::string_view(&cell, 1)});
+}
+
+}  // namespace cid
