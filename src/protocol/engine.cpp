@@ -164,6 +164,15 @@ void tgradualwork::refreshStatus()
     state.retrycount = m_retrycount;
     state.timerEnabled = m_seams.timer.enabled();
     state.received = m_seams.recdata.received();
+    Bytes record;
+    if (m_pendingcode == kSettingsRead) {
+        // The status bar masks the record's secrets by their offsets: show it the record where
+        // the page takes it from, without debug lines or an echo in front.
+        record = withoutDebugLines(state.received);
+        if (record.starts_with(kSettingsReadRequest))
+            record.erase(0, kSettingsReadRequest.size());
+        state.received = record;
+    }
     fillTransferState(state);
     m_seams.statusbar.showprogress(state);
 }

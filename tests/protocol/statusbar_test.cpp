@@ -327,6 +327,9 @@ TEST(StatusBar, ASettingsRecordShowsItsSecretsMasked)
     const Case cases[] = {
         {"the record", record, {password, pin, newPin, gprsPassword}},
         {"the record and more", record + "\r\nOK\r\n", {password, pin, newPin, gprsPassword}},
+        // Shown where the page takes the record from, so the masks fall on the secrets.
+        {"a debug line in front", "RecGprs=5:hello\r\n" + record,
+         {password, pin, newPin, gprsPassword}},
         // Masked before CR LF pairs become one space, so nothing shifts into the open.
         {"CR LF inside the secrets",
          asciiRecord("Ab\r\n", "Pq\r\n\r\n", "\r\nKk", "Zz\r\nZz"),
@@ -345,19 +348,27 @@ TEST(StatusBar, ASettingsRecordShowsItsSecretsMasked)
         rig.answer("#RSYS", [&c](const Bytes &) { return c.reply; });
         rig.actions.readSettings();
         rig.settle();
-        ASSERT_EQ(rig.box.shown, std::vector<std::string>{"sysinf read receive completes"});
-        // The refresh of the send shows nothing yet; the tick's shows the reply, which is
-        // the page's record.
-        ASSERT_EQ(rig.forms.replyHistory.size(), 2u);
-        const Bytes shown = withSecretsMasked(c.reply).substr(0, 150);
-        EXPECT_EQ(toHexDigits(rig.forms.replyHistory[1]), toHexDigits(shown));
+        // The first panel to show the reply shows it masked, and no panel ever shows a secret
+        // (a reply too short for the record is shown while the engine waits for the rest).
+        const Bytes shown = withSecretsMasked(proto::withoutDebugLines(c.reply)).substr(0, 150);
+        bool seen = false;
         for (const Bytes &panel : rig.forms.replyHistory) {
+            if (!panel.empty() && !seen) {
+                EXPECT_EQ(toHexDigits(panel), toHexDigits(shown));
+                seen = true;
+            }
             const auto found = test::findSecret(panel, c.secrets);
             EXPECT_FALSE(found) << *found;
         }
-        // The boxes got the record as it came.
-        EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode),
-                  c.reply.substr(0, std::min<std::size_t>(4, c.reply.size())));
+        EXPECT_TRUE(seen);
+        if (c.reply.size() >= 376) {
+            ASSERT_EQ(rig.box.shown, std::vector<std::string>{"sysinf read receive completes"});
+            // The boxes got the record as it came.
+            EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode),
+                      proto::withoutDebugLines(c.reply).substr(0, 4));
+        } else {
+            EXPECT_EQ(rig.box.shown, std::vector<std::string>{"No Response"});
+        }
     }
 }
 
