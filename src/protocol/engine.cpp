@@ -383,10 +383,7 @@ void tgradualwork::heldTick(std::int64_t now, bool activity)
     if (now - m_lastActivity >= kQuietMs) {
         m_quietRequired = false;
         m_exchange.held = false;
-        m_seams.timer.setEnabled(false);
-        m_seams.timer.setInterval(kReplyWaitMs);
-        m_seams.timer.setEnabled(true);
-        m_due = now + kReplyWaitMs;
+        arm(kReplyWaitMs);
         m_deadline = m_due;
         release(now);
     } else if (now - m_exchange.heldSince >= kQuietLimitMs) {
@@ -404,7 +401,7 @@ void tgradualwork::answerTick(std::int64_t now, const Bytes &raw)
     Exchange &x = m_exchange;
     x.raw.append(BytesView(raw).substr(std::min(x.skip, raw.size())));
     Bytes answer = withoutDebugLines(x.raw, x.context);
-    if (!x.raw.empty() && answer.empty() && x.raw.size() > x.context)
+    if (answer.empty() && x.raw.size() > x.context)
         heard(Unanswered::DebugLinesOnly);
     if (!answer.empty() && answer.starts_with(x.request)) {
         answer.erase(0, x.request.size());
