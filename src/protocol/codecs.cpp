@@ -3,6 +3,7 @@
 #include "base/translate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace cid::proto {
@@ -331,15 +332,23 @@ std::vector<DebugLineSpan> debugLineSpans(BytesView bytes)
     std::vector<DebugLineSpan> spans;
     const std::size_t size = bytes.size();
     std::size_t from = 0;
+    // Where each tag next stands; searched again only once passed, so a flood of one kind of
+    // line does not rescan the rest of the bytes for the other kind at every line.
+    const std::array<BytesView, 2> tags{BytesView(kReceivedTag), BytesView(kSentTag)};
+    std::array<std::size_t, 2> next{0, 0};
+    std::array<bool, 2> searched{false, false};
     while (from < size) {
         // The earliest tag from here on.
         std::size_t start = BytesView::npos;
         BytesView tag;
-        for (BytesView t : {BytesView(kReceivedTag), BytesView(kSentTag)}) {
-            const std::size_t at = bytes.find(t, from);
-            if (at < start) {
-                start = at;
-                tag = t;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (!searched[i] || (next[i] != BytesView::npos && next[i] < from)) {
+                next[i] = bytes.find(tags[i], from);
+                searched[i] = true;
+            }
+            if (next[i] < start) {
+                start = next[i];
+                tag = tags[i];
             }
         }
         if (start == BytesView::npos) {
