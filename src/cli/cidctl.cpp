@@ -120,6 +120,11 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                     why = "the line sent the requests straight back (a loopback plug or the "
                           "wrong cable?)";
                     break;
+                case Unanswered::Late:
+                    why = "it answered later than the 500 ms wait, so requests went out again "
+                          "and their resends ran out";
+                    usable = true;
+                    break;
                 case Unanswered::VersionReply:
                     why = "it answered with its version reply whatever was asked";
                     usable = true;

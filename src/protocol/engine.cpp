@@ -427,6 +427,8 @@ void tgradualwork::answerTick(std::int64_t now, const Bytes &raw)
     }
     x.lastSize = answer.size();
     if (verdict == Verdict::Complete) {
+        if (x.sends > 1)
+            heard(Unanswered::Late);
         endExchange(true, now);
         if (m_pendingcode == kVersionRead)
             m_versionReply = answer;

@@ -60,6 +60,7 @@ enum class Unanswered {
     Silence,          // nothing at all
     DebugLinesOnly,   // only the unit's GPRS debug lines
     Echo,             // the requests themselves, sent back: a loopback plug or a wrong cable
+    Late,             // answers that came only after their request had been sent again
     VersionReply,     // the unit's version reply, whatever was asked
     Incomplete,       // the start of an answer that never came whole
     Doubled,          // answers running into each other: earlier ones were still coming

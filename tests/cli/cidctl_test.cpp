@@ -361,6 +361,11 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
             EXPECT_EQ(reads[i].status, kDone) << name << ": " << reads[i].err;
             EXPECT_EQ(writes[i].status, kDone) << name << ": " << writes[i].err;
         }
+        if (name.starts_with("--latency")) {
+            EXPECT_EQ(reads[i].status, kFailed) << name;
+            EXPECT_NE(reads[i].err.find("later than the 500 ms wait"), std::string::npos)
+                << reads[i].err;
+        }
         if (name == "--loopback") {
             EXPECT_EQ(reads[i].status, kNoResponse);
             EXPECT_NE(reads[i].err.find("loopback plug"), std::string::npos) << reads[i].err;
