@@ -101,6 +101,10 @@
         <source>Reading Version</source>
         <translation>Reading version</translation>
     </message>
+    <message>
+        <source>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</source>
+        <translation>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::Configurator</name>

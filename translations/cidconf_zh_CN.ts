@@ -101,6 +101,10 @@
         <source>Reading Version</source>
         <translation>正在读取版本信息</translation>
     </message>
+    <message>
+        <source>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</source>
+        <translation>线路已断开：适配器已拔出或设备已断电。请重新插好后按“打开串口”。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::Configurator</name>

@@ -138,6 +138,9 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                           "could be taken for the right request";
                     usable = true;
                     break;
+                case Unanswered::LineGone:
+                    why = "the line hung up";
+                    break;
                 case Unanswered::Busy:
                     why = "the line never went quiet long enough to send the next request";
                     usable = true;

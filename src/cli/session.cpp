@@ -24,7 +24,7 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
                m_forms, m_forms, codec})
 {
     m_parts.engine.addObserver(this);
-    m_parts.link.cm1().onRequestHangup = [this, quiet](TComm &) {
+    m_parts.onLineGone = [this, quiet] {
         if (m_hungUp)
             return;
         m_hungUp = true;
@@ -38,7 +38,7 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
 Session::~Session()
 {
     close();
-    m_parts.link.cm1().onRequestHangup = {};
+    m_parts.onLineGone = {};
     m_parts.engine.removeObserver(this);
 }
 

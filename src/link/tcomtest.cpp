@@ -53,6 +53,14 @@ void Tcomtest::togglecom(BytesView name)
     m_view.showLinkPicture(LinkPicture::Open);
 }
 
+void Tcomtest::linegone()
+{
+    if (m_opened == 0)
+        return;
+    m_comm.ClosePort();
+    markClosed(translate("cid::Link", "Open Com"));
+}
+
 void Tcomtest::writeAll(BytesView bytes)
 {
     constexpr std::size_t kMaxBlock = 0xFFFF;

@@ -22,6 +22,9 @@ public:
     // Opens the named port when closed, closes it when open (the name is then not looked at).
     void togglecom(BytesView name);
     bool iscomopen() const override { return m_opened == 1; }
+    // The line hung up under an open port: closes it as the open button would, but shows
+    // "Open Com" (the port is free to open again, under this name or a new one).
+    void linegone();
     // Hands a request to the device exactly as it is; "No Device！" when the link is closed.
     void senddevice(BytesView text) override;
 

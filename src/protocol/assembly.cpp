@@ -18,12 +18,29 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
       actions(engine, connectionOf(s, link), s.settings, s.cells, s.monitor)
 {
     link.setReplyHandler(&engine);
+    link.cm1().onRequestHangup = [this](TComm &) { lineGone(); };
+}
+
+void EngineAssembly::lineGone()
+{
+    // The component may report a dead line more than once: once the link is closed and nothing
+    // runs, there is nothing left to end.
+    if (!link.comtest().iscomopen() && engine.operation() == Operation::None)
+        return;
+    if (onLineGone)
+        onLineGone();
+    link.comtest().linegone();
+    // Whatever came before the line went is no part of anything now.
+    link.recdata().clearreceived();
+    statusbar.showlinegone();
+    engine.linegone();
 }
 
 EngineAssembly::~EngineAssembly()
 {
     // The timer belongs to the host and may outlive us: it must not tick into a dead link.
     link.setReplyHandler(nullptr);
+    link.cm1().onRequestHangup = {};
 }
 
 }  // namespace cid

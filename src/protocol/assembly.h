@@ -7,6 +7,8 @@
 //
 // Everything here runs on the main thread.
 
+#include <functional>
+
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
@@ -48,6 +50,12 @@ public:
     ~EngineAssembly();
     EngineAssembly(const EngineAssembly &) = delete;
     EngineAssembly &operator=(const EngineAssembly &) = delete;
+
+    // The line hung up (the serial component's hang-up notice): the port is closed, the
+    // command under way ends at once with "No Response", and the status bar says the line is
+    // gone. A host that wants to hear of it first sets onLineGone.
+    void lineGone();
+    std::function<void()> onLineGone;
 
     LinkHost link;
     ttstatusbar statusbar;

@@ -376,6 +376,23 @@ void tgradualwork::checkreply()
         m_lineTail = Bytes(unfinishedDebugLine(lineBefore + raw));
 }
 
+void tgradualwork::linegone()
+{
+    m_seams.timer.setEnabled(false);
+    m_exchange = Exchange{};
+    m_quietRequired = false;
+    const bool running = m_operation != Operation::None;
+    m_pendingcode = kNone;
+    m_retrycount = 0;
+    if (!running)
+        return;
+    Outcome gone;
+    gone.result = Result::NoResponse;
+    gone.unanswered = Unanswered::LineGone;
+    gone.message = translate("cid::Engine", "No Response");
+    finish(gone);
+}
+
 void tgradualwork::heldTick(std::int64_t now, bool activity)
 {
     if (activity)

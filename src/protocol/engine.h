@@ -95,6 +95,9 @@ public:
     void sendcommand(std::uint8_t code);
     // The reply timer's tick: hands a reply to its handler and the monitor, or resends.
     void checkreply() override;
+    // The line hung up: the command under way, if any, ends at once unanswered; nothing is
+    // left pending or timed.
+    void linegone();
 
     std::uint8_t pendingcode() const { return m_pendingcode; }
     void setPendingcode(std::uint8_t code) { m_pendingcode = code; }

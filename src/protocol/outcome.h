@@ -65,6 +65,7 @@ enum class Unanswered {
     Incomplete,       // the start of an answer that never came whole
     Doubled,          // answers running into each other: earlier ones were still coming
     Busy,             // bytes that never stopped long enough to send the request
+    LineGone,         // the line hung up: the adapter was pulled out or the unit lost power
 };
 
 struct Outcome {

@@ -48,4 +48,12 @@ void ttstatusbar::showprogress(const ProgressState &state)
     m_view.setTrueLabel(state.timerEnabled ? "1" : "0");
 }
 
+void ttstatusbar::showlinegone()
+{
+    m_progresstext = translate("cid::StatusBar",
+                               "The line is gone: the adapter was unplugged or the unit lost "
+                               "power. Plug it in and press Open Com.");
+    m_view.setProgressPanel(m_progresstext);
+}
+
 }  // namespace cid

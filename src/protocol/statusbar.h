@@ -26,6 +26,8 @@ public:
     ttstatusbar(StatusView &view, const Codec &codec) : m_view(view), m_codec(codec) {}
 
     void showprogress(const ProgressState &state);
+    // Panel 0 says the line is gone; it stays until the next refresh (the next command).
+    void showlinegone();
 
     const std::string &progresstext() const { return m_progresstext; }
     const Bytes &replytext() const { return m_replytext; }

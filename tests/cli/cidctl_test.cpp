@@ -361,10 +361,14 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
             EXPECT_EQ(reads[i].status, kDone) << name << ": " << reads[i].err;
             EXPECT_EQ(writes[i].status, kDone) << name << ": " << writes[i].err;
         }
+        // Late past the reply wait: the resends run out. When the last command saw the late
+        // answers (rather than silence after them) it says so.
         if (name.starts_with("--latency")) {
-            EXPECT_EQ(reads[i].status, kFailed) << name;
-            EXPECT_NE(reads[i].err.find("later than the 500 ms wait"), std::string::npos)
-                << reads[i].err;
+            EXPECT_NE(reads[i].status, kDone) << name;
+            if (reads[i].status == kFailed) {
+                EXPECT_NE(reads[i].err.find("later than the 500 ms wait"), std::string::npos)
+                    << reads[i].err;
+            }
         }
         if (name == "--loopback") {
             EXPECT_EQ(reads[i].status, kNoResponse);

@@ -325,6 +325,36 @@ TEST(MisbehavingUnit, ARecordInBurstsIsGatheredWhole)
     expectIdle(rig, "after the bursts");
 }
 
+TEST(MisbehavingUnit, AHangUpEndsTheTransferAtOnce)
+{
+    EngineRig rig;
+    fillDevice(rig.device);
+    rig.actions.readSmsTable();
+    rig.clock.advanceTo(1000);
+    const std::size_t sent = rig.sent.size();
+    ASSERT_GT(sent, 3u);
+    rig.lineDown = true;
+    rig.parts.lineGone();
+    // Not after 1.5 s of resends: the line is gone, so the end comes now.
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"No Response"});
+    EXPECT_EQ(rig.shown[0].at, 1000);
+    ASSERT_FALSE(rig.observed.outcomes.empty());
+    EXPECT_EQ(rig.observed.outcomes.back().operation, Operation::SmsRead);
+    EXPECT_EQ(rig.observed.outcomes.back().unanswered, Unanswered::LineGone);
+    rig.settle();
+    EXPECT_EQ(rig.sent.size(), sent) << "nothing more is sent";
+    EXPECT_EQ(rig.messages().size(), 1u);
+    expectIdle(rig, "after the hang-up");
+    EXPECT_TRUE(rig.forms.progressPanel.starts_with("The line is gone")) << rig.forms.progressPanel;
+
+    // Plugged in again, the same button reads the whole table.
+    rig.lineDown = false;
+    rig.actions.readSmsTable();
+    rig.settle();
+    EXPECT_EQ(rig.messages().back(), "areainf read receive completes");
+    EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, true));
+}
+
 TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWasRead)
 {
     EngineRig rig;

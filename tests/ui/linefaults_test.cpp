@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -117,6 +118,14 @@ protected:
         click("btn_opencom");
         ASSERT_EQ(window().linkPicture(), LinkPicture::Closed);
     }
+    // The hang-up closed the port: the unplugged picture, "Open Com", and why in the status bar.
+    void expectUnplugged()
+    {
+        EXPECT_EQ(window().openButton()->text(), "Open Com");
+        EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
+        EXPECT_TRUE(window().progressPanel()->text().startsWith("The line is gone"))
+            << window().progressPanel()->text().toStdString();
+    }
     std::size_t countOf(const std::string &text) const
     {
         return static_cast<std::size_t>(std::count(m_box.shown.begin(), m_box.shown.end(), text));
@@ -155,13 +164,11 @@ TEST_F(LineFaults, LineGoingDeadDuringASettingsWriteIsReportedAndAReplugWorks)
     ASSERT_TRUE(waitForMessageCount("No Response", 1));
     EXPECT_TRUE(m_sim->finished()) << "the unit really hung up";
     EXPECT_EQ(countOf("sysinf write completes"), 0u);
-    // Nothing listens for the hang-up, so the link still looks open, but it costs nothing.
-    EXPECT_EQ(window().openButton()->text(), "Close Com");
+    expectUnplugged();
     EXPECT_LT(idleLoad(), 0.1);
     EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn), "internet")
         << "the page keeps what the user typed";
 
-    close();
     plugIn(sim::LineTiming{});
     open();
     click("btn2");
@@ -189,11 +196,14 @@ TEST_F(LineFaults, LineGoingDeadDuringAnSmsReadKeepsWhatWasReadAndAReplugReadsAl
     EXPECT_EQ(countOf("areainf read receive completes"), 0u);
     SmsPage &sms = window().smsPage();
     EXPECT_EQ(sms.cell(3, 1), "Entry 00");
-    EXPECT_EQ(sms.cell(3, 20), "Entry 19");
+    EXPECT_EQ(sms.cell(3, 19), "Entry 18");
+    // Entry 19's answer and the hang-up come together: the end of the line is not waited out
+    // for it, so it is there or not at all.
+    EXPECT_TRUE(sms.cell(3, 20) == "Entry 19" || sms.cell(3, 20) == "") << sms.cell(3, 20);
     EXPECT_EQ(sms.cell(3, 21), "") << "entry 20 was never answered";
+    expectUnplugged();
     EXPECT_LT(idleLoad(), 0.1);
 
-    close();
     plugIn(sim::LineTiming{});
     open();
     click("btn_area_r");
