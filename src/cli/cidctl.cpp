@@ -9,6 +9,7 @@
 #include "cli/format.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "protocol/constants.h"
 
 #ifndef CIDCONF_VERSION
 #define CIDCONF_VERSION "unknown"
@@ -42,6 +43,8 @@ private:
     std::optional<int> start(bool bare = false);
     // The exit status of a wait; says why when it did not complete.
     int failure(const WaitResult &result, std::string_view step, int timeoutMs);
+    // After a write: the exit status once the line went quiet.
+    int confirmed(std::string_view step);
     // Clicks and waits for the command to end; the exit status when it did not complete.
     std::optional<int> perform(const std::function<void()> &click, std::string_view step,
                                int timeoutMs);
@@ -305,7 +308,23 @@ int Run::write()
                 perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
             return *failed;
     }
-    return kExitDone;
+    return confirmed(sms ? "SMS table write" : "settings write");
+}
+
+// Every request of a write is acknowledged with the same few bytes, so a unit that repeats or
+// delays its answers can have one request's acknowledgement taken for the next one's, and the
+// last requests may not even have reached it. Such a unit keeps answering after the last
+// acknowledgement was taken: wait for the line to go quiet, and do not call the write done when
+// it did not.
+int Run::confirmed(std::string_view step)
+{
+    if (m_session->settle(proto::kQuietMs, proto::kQuietLimitMs))
+        return kExitDone;
+    say("answers kept coming after the " + std::string(step) +
+        " ended: the device repeats or delays its answers, so they cannot be matched to the "
+        "requests and the " + std::string(step) +
+        " is not confirmed; read the device back to see what it holds");
+    return kExitFailed;
 }
 
 int Run::smsClear()
@@ -314,7 +333,9 @@ int Run::smsClear()
         return *failed;
     Session &s = *m_session;
     const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_host.limits.transferMs);
-    return failure(r, "SMS table clear", m_host.limits.transferMs);
+    if (!r.completed())
+        return failure(r, "SMS table clear", m_host.limits.transferMs);
+    return confirmed("SMS table clear");
 }
 
 int Run::factoryReset()

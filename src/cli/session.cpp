@@ -1,5 +1,7 @@
 #include "cli/session.h"
 
+#include <algorithm>
+
 #include "cli/format.h"
 #include "protocol/constants.h"
 
@@ -92,6 +94,28 @@ WaitResult Session::run(const std::function<void()> &click, int timeoutMs)
 void Session::idle(const std::function<bool()> &stop, int timeoutMs)
 {
     m_host.pump.runUntil(stop, timeoutMs);
+}
+
+bool Session::settle(int quietMs, int limitMs)
+{
+    // The engine's clock: the assembly is built with the system's steady clock.
+    const MonotonicClock &clock = MonotonicClock::steady();
+    const tmonitor &engine = m_parts.engine;
+    const std::uint64_t before = engine.strayBytes();
+    const std::int64_t end = clock.nowMs() + limitMs;
+    std::int64_t quietFrom = clock.nowMs();
+    for (;;) {
+        const std::int64_t now = clock.nowMs();
+        const std::int64_t until = std::min(quietFrom + quietMs, end);
+        if (now >= until || m_host.pump.interrupted() || !isOpen())
+            break;
+        const std::uint64_t seen = engine.strayBytes();
+        m_host.pump.runUntil([&] { return engine.strayBytes() != seen; },
+                             static_cast<int>(until - now));
+        if (engine.strayBytes() != seen)
+            quietFrom = engine.lastStrayAt();
+    }
+    return engine.strayBytes() == before;
 }
 
 void Session::stepped(const Step &step)

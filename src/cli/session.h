@@ -83,6 +83,9 @@ public:
     WaitResult run(const std::function<void()> &click, int timeoutMs);
     // Lets the engine work until `stop` holds, the time passes or the user stops us.
     void idle(const std::function<bool()> &stop, int timeoutMs);
+    // Lets the engine work until the line has brought nothing but debug lines for quietMs (at
+    // most limitMs). False when answers nobody asked for came meanwhile.
+    bool settle(int quietMs, int limitMs);
 
     HeadlessForms &forms() { return m_forms; }
     tmonitor &engine() { return m_parts.engine; }

@@ -35,6 +35,11 @@ Bytes twoDigits(int n)
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
+bool isDigits(BytesView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 // ---- operations ----
@@ -321,7 +326,8 @@ tgradualwork::Verdict tgradualwork::judge(const Bytes &answer, bool grew) const
     if (answer.empty())
         return Verdict::Nothing;
     // Still on its way in: the echo of a request, one byte after another.
-    if (answer.size() < m_exchange.request.size() && BytesView(m_exchange.request).starts_with(answer))
+    if (answer.size() < m_exchange.request.size() &&
+        BytesView(m_exchange.request).starts_with(answer))
         return Verdict::Partial;
     std::size_t least = 1;
     switch (m_pendingcode) {
@@ -341,6 +347,11 @@ tgradualwork::Verdict tgradualwork::judge(const Bytes &answer, bool grew) const
         return Verdict::Partial;
     const bool terminated = BytesView(answer).ends_with("\r\n");
     if (m_pendingcode == kAreaRead) {
+        // An entry's answer starts with its number; another entry's is a late one.
+        const BytesView number = BytesView(m_exchange.request).substr(3, 2);
+        if (answer.size() > 2 && answer[2] == ':' && isDigits(BytesView(answer).substr(0, 2)) &&
+            BytesView(answer).substr(0, 2) != number)
+            return Verdict::Doubtful;
         const std::size_t end = answer.find("\r\n");
         if (end != Bytes::npos && end + 2 < answer.size())
             return Verdict::Doubtful;
@@ -364,9 +375,14 @@ void tgradualwork::checkreply()
     } else if (m_exchange.open) {
         answerTick(now, raw);
     } else {
-        // Answers to sends given up on keep the line from counting as quiet.
-        if (m_quietRequired && !withoutDebugLines(lineBefore + raw, lineBefore.size()).empty())
-            m_lastActivity = now;
+        if (const std::size_t stray =
+                withoutDebugLines(lineBefore + raw, lineBefore.size()).size()) {
+            m_strayBytes += stray;
+            m_lastStrayAt = now;
+            // Answers to sends given up on keep the line from counting as quiet.
+            if (m_quietRequired)
+                m_lastActivity = now;
+        }
         plainTick(raw);
     }
     // The link empties the buffer when we return: a request sent during this tick found these

@@ -110,6 +110,10 @@ public:
     void removeObserver(EngineObserver *observer);
     // The command under way, as the observers were told; None between commands.
     Operation operation() const { return m_operation; }
+    // Bytes other than debug lines that came while no request was out (answers nobody asked
+    // for: a unit that repeats or delays its answers), and when the last of them came.
+    std::uint64_t strayBytes() const { return m_strayBytes; }
+    std::int64_t lastStrayAt() const { return m_lastStrayAt; }
 
     // The settings record.
     Bytes sysinfreadrequest() const { return proto::kSettingsReadRequest; }
@@ -204,6 +208,8 @@ private:
     // after m_lastActivity.
     bool m_quietRequired = false;
     std::int64_t m_lastActivity = 0;
+    std::uint64_t m_strayBytes = 0;
+    std::int64_t m_lastStrayAt = 0;
     // The unit's version reply, as last read.
     Bytes m_versionReply;
     Unanswered m_heard = Unanswered::Silence;

@@ -7,12 +7,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "devices.h"
 #include "profile/profile.h"
@@ -243,6 +245,28 @@ struct UnitState {
     bool operator==(const UnitState &) const = default;
 };
 
+std::string hexOf(const Bytes &bytes)
+{
+    std::string out;
+    char two[3];
+    for (char c : bytes) {
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
+        out += two;
+    }
+    return out;
+}
+
+// A unit's whole state, readable in a failing run's output.
+std::ostream &operator<<(std::ostream &out, const UnitState &state)
+{
+    out << "record " << hexOf(state.record) << "\n";
+    for (std::size_t n = 0; n < state.entries.size(); ++n) {
+        const sim::SmsEntry &e = state.entries[n];
+        out << n << ": " << hexOf(e.partition) << "/" << hexOf(e.zone) << "/" << e.message << "\n";
+    }
+    return out;
+}
+
 UnitState unitStateOf(const std::string &path)
 {
     const sim::DeviceModel model = stateOf(path);
@@ -267,16 +291,20 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         ASSERT_EQ(sim.stop(), 0);
     }
     const UnitState before = unitStateOf(start);
-    const auto copyOf = [&](const std::string &name) {
-        return writeTemp(name, readAll(start));
-    };
+    const auto copyOf = [&](const std::string &name) { return writeTemp(name, readAll(start)); };
     // The first unit is a sound one: what it gives is what every run must give when it
     // succeeds.
     const std::vector<std::vector<std::string>> modes = {
         {},
-        {"--chatter", "500"},         {"--chatter-in-replies"},  {"--chatter-before-replies"},
-        {"--chatter-after-replies"},  {"--split", "150"},        {"--latency", "520"},
-        {"--latency", "990"},         {"--loopback"},            {"--answer-version"},
+        {"--chatter", "500"},
+        {"--chatter-in-replies"},
+        {"--chatter-before-replies"},
+        {"--chatter-after-replies"},
+        {"--split", "150"},
+        {"--latency", "520"},
+        {"--latency", "990"},
+        {"--loopback"},
+        {"--answer-version"},
         {"--repeat", "300"},
     };
     // All units at once: each run is mostly waiting for its unit.
@@ -314,10 +342,12 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         return finished;
     };
 
-    const std::vector<test::Finished> reads =
-        runAll([](const Unit &u) { return std::vector<std::string>{"read", "-o", u.out}; });
-    const std::vector<test::Finished> writes =
-        runAll([&](const Unit &) { return std::vector<std::string>{"write", second}; });
+    const std::vector<test::Finished> reads = runAll([](const Unit &u) {
+        return std::vector<std::string>{"read", "-o", u.out};
+    });
+    const std::vector<test::Finished> writes = runAll([&](const Unit &) {
+        return std::vector<std::string>{"write", second};
+    });
     ASSERT_EQ(reads[0].status, kDone) << reads[0].err;
     ASSERT_EQ(writes[0].status, kDone) << writes[0].err;
     const Bytes soundRead = readAll(units[0].out);
@@ -341,7 +371,7 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         ASSERT_EQ(units[i].sim->stop(), 0);
         const UnitState after = unitStateOf(units[i].state);
         if (write.status == kDone) {
-            EXPECT_EQ(after, soundWritten);
+            EXPECT_EQ(after, soundWritten) << write.err;
         } else {
             EXPECT_TRUE(write.status == kNoResponse || write.status == kFailed) << write.err;
             // The settings record is the old or the new one, each entry the old or the new one.
@@ -349,7 +379,9 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
             for (std::size_t n = 0; n < 64; ++n) {
                 EXPECT_TRUE(after.entries[n] == before.entries[n] ||
                             after.entries[n] == soundWritten.entries[n])
-                    << n;
+                    << "entry " << n << " holds " << UnitState{{}, {after.entries[n]}} << "was "
+                    << UnitState{{}, {before.entries[n]}} << "written "
+                    << UnitState{{}, {soundWritten.entries[n]}} << write.err;
             }
         }
     }
@@ -373,6 +405,16 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         if (name == "--loopback") {
             EXPECT_EQ(reads[i].status, kNoResponse);
             EXPECT_NE(reads[i].err.find("loopback plug"), std::string::npos) << reads[i].err;
+        }
+        // Every acknowledgement twice: whichever copies the write took, more kept coming after
+        // it ended, so it is never called done.
+        if (name == "--repeat 300") {
+            EXPECT_EQ(writes[i].status, kFailed) << writes[i].err;
+            if (writes[i].status == kFailed &&
+                writes[i].err.find("no response") == std::string::npos) {
+                EXPECT_NE(writes[i].err.find("answers kept coming after the"), std::string::npos)
+                    << writes[i].err;
+            }
         }
     }
 }

@@ -176,10 +176,11 @@ const std::vector<Misbehaviour> &misbehaviours()
              [](sim::LineTiming &t) { t.versionForEverything = true; }, true, false},
         };
         for (int bursts = 2; bursts <= 5; ++bursts) {
-            c.push_back({std::to_string(bursts) + " bursts 150 ms apart", [bursts](sim::LineTiming &t) {
-                             t.splitGapMs = 150;
-                             t.bursts = bursts;
-                         }});
+            c.push_back(
+                {std::to_string(bursts) + " bursts 150 ms apart", [bursts](sim::LineTiming &t) {
+                     t.splitGapMs = 150;
+                     t.bursts = bursts;
+                 }});
         }
         // Past the 500 ms reply wait every request is sent again, and the copy's answer may
         // still come: the transfer slows down, then runs out of resends.
@@ -323,6 +324,61 @@ TEST(MisbehavingUnit, ARecordInBurstsIsGatheredWhole)
     EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "12BC");
     EXPECT_EQ(rig.sent.size(), 2u) << "the write that set the unit up, and one read";
     expectIdle(rig, "after the bursts");
+}
+
+TEST(MisbehavingUnit, AnotherEntrysAnswerArrivingAloneIsNeverStoredAsThisOne)
+{
+    // The copy of the previous entry's answer comes first, alone in its window, and the entry's
+    // own answer 250 ms later: a table taken in arrival order would be shifted by one.
+    EngineRig rig;
+    fillDevice(rig.device);
+    Bytes previous;
+    rig.filter = [&](int, const Bytes &request, const Bytes &reply) -> std::optional<Bytes> {
+        if (!request.starts_with("#RD"))
+            return reply;
+        if (!previous.empty())
+            rig.deviceSends(rig.clock.now() + 20, previous);
+        rig.deviceSends(rig.clock.now() + 250, reply);
+        if (!previous.starts_with(reply.substr(0, 3)))
+            previous = reply;
+        return std::nullopt;
+    };
+    rig.actions.readSmsTable();
+    rig.settle();
+    const bool completed = endedWith(rig, "areainf read receive completes");
+    EXPECT_TRUE(completed || endedWith(rig, "No Response"));
+    EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, completed));
+    expectIdle(rig, "after the read");
+}
+
+TEST(MisbehavingUnit, AnswersNobodyAskedForAreCountedButDebugLinesAreNot)
+{
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        std::uint64_t stray;
+    };
+    const std::vector<Case> cases = {
+        {"a debug line", "RecGprs=2:hi\r\n", 0},
+        {"an acknowledgement", "OK\r\n", 4},
+        {"an acknowledgement after a debug line", "SendGprs=3:abc\r\nOK\r\n", 4},
+        {"an SMS entry", "05:01005door\r\n", 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.actions.readVersion();
+        rig.settle();
+        ASSERT_EQ(rig.messages(), std::vector<std::string>{"versioninf receive completes"});
+        ASSERT_EQ(rig.engine.strayBytes(), 0u);
+        const VirtualClock::Ms at = rig.clock.now() + 300;
+        rig.deviceSends(at, c.bytes);
+        rig.settle();
+        EXPECT_EQ(rig.engine.strayBytes(), c.stray);
+        if (c.stray > 0) {
+            EXPECT_GT(rig.engine.lastStrayAt(), at);
+        }
+    }
 }
 
 TEST(MisbehavingUnit, AHangUpEndsTheTransferAtOnce)
