@@ -14,7 +14,7 @@ PortWatch::PortWatch(const PortRoots &roots, QObject *parent) : QObject(parent),
     m_notifier = new QSocketNotifier(m_watcher.fd(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         if (m_watcher.takeChanges())
-            m_settle.start();
+            settle();
     });
 }
 

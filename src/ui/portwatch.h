@@ -2,7 +2,8 @@
 
 // Follows serial adapters as they come and go: the link layer's inotify watcher on the main
 // thread's event loop. A burst of events (the node, then udev's by-id names a moment later)
-// gives one changed() after the line has been quiet for a short while.
+// gives one changed() a short while after its first event; the wait is not stretched by the
+// events that follow, so a device folder that never goes quiet still has the list read.
 
 #include <QObject>
 #include <QTimer>
@@ -18,7 +19,7 @@ namespace cid::ui {
 class PortWatch : public QObject {
     Q_OBJECT
 public:
-    // How long a burst of device events may last before the list is read again. Unplugging a
+    // How long after the first of a burst of device events the list is read again. Unplugging a
     // hub or a two-port adapter gives a few events in a row; udev adds the by-id names tens of
     // milliseconds after the node.
     static constexpr int kSettleMs = 150;
@@ -32,12 +33,18 @@ public:
 
     // Asks for a changed() after the settle time, as a device event would (the port was
     // closed, so an entry kept for it may go now).
-    void poke() { m_settle.start(); }
+    void poke() { settle(); }
 
 signals:
     void changed();
 
 private:
+    void settle()
+    {
+        if (!m_settle.isActive())
+            m_settle.start();
+    }
+
     PortWatcher m_watcher;
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_settle;
