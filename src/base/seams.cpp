@@ -21,4 +21,13 @@ const MonotonicClock &MonotonicClock::steady()
     return clock;
 }
 
+std::string SerialPort::label() const
+{
+    if (description.empty())
+        return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name + " \xE2\x80\x94 " + description;
+}
+
 }  // namespace cid

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 
@@ -107,13 +108,33 @@ public:
     virtual bool interrupted() const = 0;
 };
 
+// One serial port as the port list offers it.
+struct SerialPort {
+    std::string path;         // what is opened: /dev/ttyUSB0, or a path handed in
+    std::string description;  // what the system says the device is (UTF-8, may be empty)
+    std::string byId;         // its stable name under /dev/serial/by-id (may be empty)
+
+    // "ttyUSB0 — FT232R USB UART (A50285BI)"; the path itself when there is no description.
+    std::string label() const;
+    bool operator==(const SerialPort &) const = default;
+};
+
 // The port combo box cbb_serial, as the port list fills it.
 class PortListView {
 public:
+    // What shownPort() answers when the box shows none of the listed ports.
+    static constexpr int kNoPort = -1;     // its text is empty
+    static constexpr int kTypedText = -2;  // its text is the user's own
+
     virtual ~PortListView() = default;
-    virtual void clearPorts() = 0;  // text and items
-    virtual void addPort(const std::string &name) = 0;
-    virtual void selectFirstPort() = 0;  // also sets the combo box text
+    // Replaces the items with `ports` and shows the one at `select`, which also sets the
+    // box's text; kNoPort empties the text, kTypedText leaves it as it is. `picked` tells
+    // whether a shown port is the user's choice kept through a change, or the list's own.
+    virtual void showPorts(const std::vector<SerialPort> &ports, int select, bool picked) = 0;
+    // The index of the listed port the box shows, or kNoPort / kTypedText.
+    virtual int shownPort() const = 0;
+    // Whether the user picked the shown port (false when the list chose it).
+    virtual bool portPicked() const = 0;
 };
 
 }  // namespace cid

@@ -364,11 +364,23 @@ int Run::monitor()
 }
 
 // The ports the window's combo box would list: CIDCONF_PORTS first, then the machine's.
-std::vector<std::string> listedPorts(const Host &host)
+std::vector<SerialPort> listedPorts(const Host &host)
 {
     if (host.listPorts)
         return host.listPorts();
-    return systemSerialPorts("/sys/class/tty", std::getenv("CIDCONF_PORTS"));
+    return systemSerialPorts({}, std::getenv("CIDCONF_PORTS"));
+}
+
+// "path", or "path<TAB>description<TAB>by-id name" with what is known: the path stays the first
+// field for scripts, and a described port reads as it does in the window.
+std::string portLine(const SerialPort &port)
+{
+    std::string line = port.path;
+    if (!port.description.empty() || !port.byId.empty())
+        line += '\t' + port.description;
+    if (!port.byId.empty())
+        line += '\t' + port.byId;
+    return line;
 }
 
 }  // namespace
@@ -379,15 +391,15 @@ std::optional<std::string> choosePort(const Options &options, const Host &host, 
         return options.port;
     if (host.portFromEnvironment && !host.portFromEnvironment->empty())
         return host.portFromEnvironment;
-    const std::vector<std::string> ports = listedPorts(host);
+    const std::vector<SerialPort> ports = listedPorts(host);
     if (ports.size() == 1)
-        return ports.front();
+        return ports.front().path;
     if (ports.empty()) {
         error = "no serial port found; name one with -p PORT or CIDCTL_PORT";
     } else {
         std::string list;
-        for (const std::string &p : ports)
-            list += (list.empty() ? "" : ", ") + p;
+        for (const SerialPort &p : ports)
+            list += (list.empty() ? "" : ", ") + p.path;
         error = "several serial ports (" + list + "); choose one with -p PORT or CIDCTL_PORT";
     }
     return std::nullopt;
@@ -410,8 +422,8 @@ int runCidctl(const std::vector<std::string> &args, Host &host)
         return kExitUsage;
     }
     if (o.command == Command::Ports) {
-        for (const std::string &p : listedPorts(host))
-            host.out << p << '\n';
+        for (const SerialPort &p : listedPorts(host))
+            host.out << portLine(p) << '\n';
         host.out.flush();
         return kExitDone;
     }

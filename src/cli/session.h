@@ -50,7 +50,7 @@ struct Host {
     // CIDCTL_PORT, when set and not empty.
     std::optional<std::string> portFromEnvironment;
     // The machine's serial ports; unset: systemSerialPorts() with CIDCONF_PORTS in front.
-    std::function<std::vector<std::string>()> listPorts;
+    std::function<std::vector<SerialPort>()> listPorts;
     Limits limits;
 };
 

@@ -7,6 +7,12 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace cid {
 
 namespace fs = std::filesystem;
@@ -60,50 +66,259 @@ bool isPlaceholder(const fs::path &entry)
     return !(type >> value) || value == 0;
 }
 
+// A sysfs attribute's text, made fit to show: its first line, control bytes as blanks, no
+// blanks at either end. Empty when there is none.
+std::string attribute(const fs::path &file)
+{
+    std::ifstream in(file);
+    std::string text;
+    if (!in || !std::getline(in, text))
+        return {};
+    for (char &c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = ' ';
+    }
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isAdapter(const std::string &name)
+{
+    return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+}
+
+// An adapter's tty sits a few levels below its USB device (the interface, for usb-serial also
+// a port of its own); the USB device is the first folder up with a vendor id.
+std::string usbDescription(const fs::path &entry)
+{
+    std::error_code ec;
+    fs::path dir = fs::canonical(entry / "device", ec);
+    if (ec)
+        return {};
+    for (int up = 0; up < 6 && dir.has_relative_path(); ++up, dir = dir.parent_path()) {
+        if (!fs::exists(dir / "idVendor", ec))
+            continue;
+        std::string text = attribute(dir / "product");
+        if (text.empty())
+            text = attribute(dir / "manufacturer");
+        if (text.empty()) {
+            const std::string vendor = attribute(dir / "idVendor");
+            const std::string product = attribute(dir / "idProduct");
+            text = "USB " + vendor + (product.empty() ? "" : ":" + product);
+        }
+        const std::string serial = attribute(dir / "serial");
+        if (!serial.empty())
+            text += " (" + serial + ")";
+        return text;
+    }
+    return {};
+}
+
+// Each device's stable name under by-id, by the device's file name; the first by name when
+// a device has several.
+std::vector<std::pair<std::string, std::string>> stableNames(const PortRoots &roots)
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    std::error_code ec;
+    const fs::path dev = fs::canonical(roots.dev, ec);
+    if (ec)
+        return names;
+    for (const auto &link : fs::directory_iterator(roots.byId, ec)) {
+        std::error_code bad;
+        const fs::path target = fs::canonical(link.path(), bad);
+        if (bad || target.parent_path() != dev)
+            continue;
+        names.emplace_back(target.filename().string(), link.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
-std::vector<std::string> systemSerialPorts(const std::string &sysClassTty, const char *extra)
+std::vector<SerialPort> systemSerialPorts(const PortRoots &roots, const char *extra)
 {
-    std::vector<std::string> ports;
+    std::vector<SerialPort> ports;
     if (extra) {
         std::string list = extra;
         std::size_t start = 0;
         while (start <= list.size()) {
             const std::size_t end = std::min(list.find(':', start), list.size());
             if (end > start)
-                ports.push_back(list.substr(start, end - start));
+                ports.push_back({list.substr(start, end - start), {}, {}});
             start = end + 1;
         }
     }
 
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(sysClassTty, ec)) {
+    for (const auto &entry : fs::directory_iterator(roots.sysClassTty, ec)) {
         std::error_code exists;
-        if (!fs::exists(entry.path() / "device", exists) || isPlaceholder(entry.path()))
+        const std::string name = entry.path().filename().string();
+        if (!fs::exists(entry.path() / "device", exists) || isPlaceholder(entry.path()) ||
+            !fs::exists(fs::path(roots.dev) / name, exists))
             continue;
-        names.push_back(entry.path().filename().string());
+        names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), naturalLess);
-    for (const auto &name : names)
-        ports.push_back("/dev/" + name);
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        if (isAdapter(a) != isAdapter(b))
+            return isAdapter(a);
+        return naturalLess(a, b);
+    });
+
+    const auto stable = stableNames(roots);
+    for (const auto &name : names) {
+        SerialPort port{(fs::path(roots.dev) / name).string(), {}, {}};
+        if (isAdapter(name))
+            port.description = usbDescription(fs::path(roots.sysClassTty) / name);
+        const auto found = std::find_if(stable.begin(), stable.end(),
+                                        [&](const auto &n) { return n.first == name; });
+        if (found != stable.end())
+            port.byId = found->second;
+        ports.push_back(std::move(port));
+    }
     return ports;
 }
 
-Trecognitionserial::Trecognitionserial(std::string sysClassTty)
-    : m_sysClassTty(std::move(sysClassTty))
+Trecognitionserial::Trecognitionserial(PortRoots roots) : m_roots(std::move(roots)) {}
+
+std::vector<SerialPort> Trecognitionserial::find() const
+{
+    const char *extra = m_extraSet ? m_extra.c_str() : std::getenv("CIDCONF_PORTS");
+    return systemSerialPorts(m_roots, extra);
+}
+
+void Trecognitionserial::listports(PortListView &combo)
+{
+    m_shown = find();
+    combo.showPorts(m_shown, m_shown.empty() ? PortListView::kNoPort : 0, false);
+}
+
+void Trecognitionserial::relist(PortListView &combo, const std::string &openPort)
+{
+    std::vector<SerialPort> ports = find();
+    const auto indexOf = [](const std::vector<SerialPort> &list, const std::string &path) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [&](const SerialPort &p) { return p.path == path; });
+        return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+    };
+    // The open port stays where it stood until it is closed.
+    if (!openPort.empty() && indexOf(ports, openPort) < 0) {
+        const int was = indexOf(m_shown, openPort);
+        if (was >= 0) {
+            const auto at = std::min(static_cast<std::size_t>(was), ports.size());
+            ports.insert(ports.begin() + static_cast<std::ptrdiff_t>(at), m_shown[was]);
+        }
+    }
+
+    const int shown = combo.shownPort();
+    int select = ports.empty() ? PortListView::kNoPort : 0;
+    bool picked = false;
+    if (shown == PortListView::kTypedText) {
+        select = PortListView::kTypedText;
+    } else if (shown >= 0 && static_cast<std::size_t>(shown) < m_shown.size()) {
+        const std::string &path = m_shown[shown].path;
+        const bool chosen = combo.portPicked() || path == openPort;
+        const int now = indexOf(ports, path);
+        if (chosen && now >= 0) {
+            select = now;
+            picked = combo.portPicked();
+        }
+    }
+
+    if (ports == m_shown && select == shown)
+        return;
+    m_shown = std::move(ports);
+    combo.showPorts(m_shown, select, picked);
+}
+
+PortWatcher::PortWatcher(PortRoots roots)
+    : m_roots(std::move(roots)), m_byIdParent(fs::path(m_roots.byId).parent_path().string())
 {
 }
 
-void Trecognitionserial::listports(PortListView &combo) const
+PortWatcher::~PortWatcher()
 {
-    combo.clearPorts();
-    const char *extra = m_extraSet ? m_extra.c_str() : std::getenv("CIDCONF_PORTS");
-    const std::vector<std::string> ports = systemSerialPorts(m_sysClassTty, extra);
-    for (const auto &port : ports)
-        combo.addPort(port);
-    if (!ports.empty())
-        combo.selectFirstPort();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool PortWatcher::start()
+{
+    if (m_fd >= 0)
+        return true;
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = std::string("cannot watch for serial devices: ") + std::strerror(errno);
+        return false;
+    }
+    constexpr std::uint32_t kNodes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    m_devWatch = ::inotify_add_watch(m_fd, m_roots.dev.c_str(), kNodes | IN_ONLYDIR);
+    if (m_devWatch < 0) {
+        m_error = "cannot watch " + m_roots.dev + ": " + std::strerror(errno);
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    watchById();
+    return true;
+}
+
+// The by-id folder and its parent exist only while an adapter is plugged in; each is watched
+// from the moment it is there (a watch ends by itself when its folder goes).
+void PortWatcher::watchById()
+{
+    constexpr std::uint32_t kNodes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    if (m_parentWatch < 0 && m_byIdParent != m_roots.dev)
+        m_parentWatch = ::inotify_add_watch(m_fd, m_byIdParent.c_str(), kNodes | IN_ONLYDIR);
+    if (m_byIdWatch < 0)
+        m_byIdWatch = ::inotify_add_watch(m_fd, m_roots.byId.c_str(), kNodes | IN_ONLYDIR);
+}
+
+bool PortWatcher::takeChanges()
+{
+    if (m_fd < 0)
+        return false;
+    const std::string byIdName = fs::path(m_roots.byId).filename().string();
+    const std::string parentName = fs::path(m_byIdParent).filename().string();
+    bool changed = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;  // EAGAIN: all read
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len ? event->name : "";
+            if (event->mask & IN_Q_OVERFLOW) {
+                changed = true;
+            } else if (event->mask & IN_IGNORED) {
+                if (event->wd == m_byIdWatch)
+                    m_byIdWatch = -1;
+                if (event->wd == m_parentWatch)
+                    m_parentWatch = -1;
+                changed = true;
+            } else if (event->wd == m_byIdWatch) {
+                changed = true;
+            } else if (event->wd == m_devWatch) {
+                if (name.rfind("tty", 0) == 0 || name == parentName)
+                    changed = true;
+            } else if (event->wd == m_parentWatch) {
+                if (name == byIdName)
+                    changed = true;
+            }
+        }
+    }
+    if (changed)
+        watchById();
+    return changed;
 }
 
 }  // namespace cid

@@ -17,6 +17,7 @@
 #include "qtbridge/qtreplytimer.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
+#include "ui/portwatch.h"
 #include "ui/qtmessagebox.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -56,6 +57,7 @@ struct Configurator::Parts {
     QtReplyTimer timer;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<Trecognitionserial> portList;
+    std::unique_ptr<PortWatch> portWatch;
     std::unique_ptr<WatchWindow> watch;
     std::unique_ptr<EngineAssembly> engine;
 
@@ -76,7 +78,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     m->main = std::make_unique<MainWindow>(m->codec, *m->box);
     if (m->ownBox)
         m->ownBox->setParent(m->main.get());
-    m->portList = std::make_unique<Trecognitionserial>();
+    m->portList = std::make_unique<Trecognitionserial>(m->options.portRoots);
     if (m->options.extraPorts)
         m->portList->setExtraPorts(*m->options.extraPorts);
     m->portList->listports(*m->main);
@@ -97,10 +99,20 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
+
+    // From here on the list follows adapters as they are plugged in and pulled out.
+    m->portWatch = std::make_unique<PortWatch>(m->options.portRoots);
+    if (!m->portWatch->watching())
+        qWarning("cidconf: %s", m->portWatch->error().c_str());
+    QObject::connect(m->portWatch.get(), &PortWatch::changed, m->main.get(),
+                     [this] { relistPorts(); });
+    QObject::connect(m->main.get(), &MainWindow::linkClosed, m->portWatch.get(),
+                     [this] { m->portWatch->poke(); });
 }
 
 Configurator::~Configurator()
 {
+    m->portWatch.reset();
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});
 }
@@ -140,7 +152,7 @@ void Configurator::wire()
 {
     MainWindow &w = *m->main;
     Tcomtest &com = m->engine->link.comtest();
-    const auto portText = [&w] { return w.portCombo()->currentText().toLocal8Bit().toStdString(); };
+    const auto portText = [&w] { return w.portName(); };
 
     WatchWindow &watch = *m->watch;
     QObject::connect(&w.debugPage(), &DebugPage::guardClicked, &w,
@@ -160,6 +172,13 @@ void Configurator::wire()
     });
     QObject::connect(&watch, &WatchWindow::opencomClicked, &watch,
                      [&com, portText] { com.togglecom(portText()); });
+}
+
+void Configurator::relistPorts()
+{
+    Tcomtest &com = m->engine->link.comtest();
+    const std::string open = com.iscomopen() ? m->engine->link.cm1().commName() : std::string();
+    m->portList->relist(*m->main, open);
 }
 
 void Configurator::saveProfile()

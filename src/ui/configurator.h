@@ -12,6 +12,7 @@
 
 #include "base/codec.h"
 #include "base/seams.h"
+#include "link/portlist.h"
 
 namespace cid {
 class EngineAssembly;
@@ -42,6 +43,8 @@ public:
         // Colon-separated ports put in front of the port list (the demo's pty). Unset: the
         // CIDCONF_PORTS environment variable.
         std::optional<std::string> extraPorts;
+        // Where the port list finds the system's serial devices, and watches them come and go.
+        PortRoots portRoots;
         // Show the main window at once, as at start-up.
         bool show = true;
     };
@@ -67,6 +70,8 @@ public:
 
 private:
     void wire();
+    // Lists the ports again after devices came or went, or the port was closed.
+    void relistPorts();
 
     struct Parts;
     std::unique_ptr<Parts> m;

@@ -5,9 +5,11 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -159,6 +161,14 @@ void MainWindow::buildTopBand(QWidget *central)
     m->ports->setObjectName("cbb_serial");
     m->ports->setEditable(true);
     m->ports->setGeometry(62, 23, 103, 21);
+    // An entry picked or a text typed is the user's choice, which a change of devices keeps.
+    connect(m->ports, &QComboBox::activated, this, [this] { m_portPicked = true; });
+    connect(m->ports->lineEdit(), &QLineEdit::textEdited, this, [this] { m_portPicked = false; });
+    // The shown entry's stable name and description, in full, where the box is too narrow.
+    connect(m->ports, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m->ports->setToolTip(index >= 0 ? m->ports->itemData(index, Qt::ToolTipRole).toString()
+                                        : QString());
+    });
     m->open = new QPushButton(tr("Open Com"), pnl7);
     m->open->setObjectName("btn_opencom");
     m->open->setGeometry(168, 22, 85, 25);
@@ -239,8 +249,7 @@ void MainWindow::connectPages()
 void MainWindow::btn_opencomClick()
 {
     if (m_commands.actions && m_commands.com)
-        m_commands.actions->openOrClosePort(*m_commands.com,
-                                            m->ports->currentText().toLocal8Bit().toStdString());
+        m_commands.actions->openOrClosePort(*m_commands.com, portName());
 }
 void MainWindow::btn_rmacClick()
 {
@@ -455,20 +464,66 @@ void MainWindow::setOpenCaption(const std::string &caption)
 void MainWindow::showLinkPicture(LinkPicture picture)
 {
     m->pictures->setCurrentWidget(picture == LinkPicture::Open ? m->img2 : m->img1);
+    if (picture == LinkPicture::Closed)
+        emit linkClosed();
 }
 
-void MainWindow::clearPorts()
+std::string MainWindow::portName() const
 {
-    m->ports->clear();
-    m->ports->setEditText(QString());
+    const int shown = shownPort();
+    const QString name =
+        shown >= 0 ? m->ports->itemData(shown).toString() : m->ports->currentText();
+    return name.toLocal8Bit().toStdString();
 }
-void MainWindow::addPort(const std::string &name)
+
+// Entries show the system's description of the device, which is the device's own text: it
+// goes into the box as plain text, and into the rich-text tooltip escaped.
+void MainWindow::showPorts(const std::vector<SerialPort> &ports, int select, bool picked)
 {
-    m->ports->addItem(QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())));
+    const QString typed = m->ports->currentText();
+    {
+        const QSignalBlocker quiet(m->ports);
+        m->ports->clear();
+        for (const SerialPort &port : ports) {
+            const QString path =
+                QString::fromLocal8Bit(port.path.data(), static_cast<qsizetype>(port.path.size()));
+            const QString label = QString::fromStdString(port.label());
+            QString tip = label.toHtmlEscaped();
+            if (label != path)
+                tip += QStringLiteral("<br>") + path.toHtmlEscaped();
+            if (!port.byId.empty())
+                tip += QStringLiteral("<br>") + QString::fromStdString(port.byId).toHtmlEscaped();
+            m->ports->addItem(label, path);
+            m->ports->setItemData(
+                m->ports->count() - 1,
+                QStringLiteral("<p style='white-space:pre'>") + tip + QStringLiteral("</p>"),
+                Qt::ToolTipRole);
+        }
+        m->ports->setCurrentIndex(select >= 0 ? select : -1);
+        if (select == kTypedText)
+            m->ports->setEditText(typed);
+        else if (select < 0)
+            m->ports->setEditText(QString());
+    }
+    const int index = m->ports->currentIndex();
+    m->ports->setToolTip(index >= 0 ? m->ports->itemData(index, Qt::ToolTipRole).toString()
+                                    : QString());
+    m_portPicked = select >= 0 && picked;
+    emit portsShown();
 }
-void MainWindow::selectFirstPort()
+
+int MainWindow::shownPort() const
 {
-    m->ports->setCurrentIndex(0);
+    const int index = m->ports->currentIndex();
+    if (index >= 0 && m->ports->itemData(index).isValid() &&
+        m->ports->currentText() == m->ports->itemText(index))
+        return index;
+    return m->ports->currentText().isEmpty() ? kNoPort : kTypedText;
+}
+
+bool MainWindow::portPicked() const
+{
+    return m_portPicked && shownPort() >= 0;
 }
 
 }  // namespace cid::ui

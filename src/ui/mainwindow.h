@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/codec.h"
 #include "base/forms.h"
@@ -58,6 +60,8 @@ public:
     QProgressBar *transferBar() const;
     // Which link picture is in front.
     LinkPicture linkPicture() const;
+    // The port to open: the shown entry's device path, or the text the user typed.
+    std::string portName() const;
 
     // What the buttons and menu items do. The profile commands are the Configurator's.
     struct Commands {
@@ -103,9 +107,15 @@ public:
     void setOpenCaption(const std::string &caption) override;
     void showLinkPicture(LinkPicture picture) override;
     // PortListView
-    void clearPorts() override;
-    void addPort(const std::string &name) override;
-    void selectFirstPort() override;
+    void showPorts(const std::vector<SerialPort> &ports, int select, bool picked) override;
+    int shownPort() const override;
+    bool portPicked() const override;
+
+signals:
+    // The port list was filled afresh.
+    void portsShown();
+    // The link picture went back to the unplugged cable: the port is closed.
+    void linkClosed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -121,6 +131,7 @@ private:
     const Codec &m_codec;
     MessageBox &m_box;
     Commands m_commands;
+    bool m_portPicked = false;
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };

@@ -387,17 +387,39 @@ TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
         Options options;
         options.port = c.option;
         host.portFromEnvironment = c.environment;
-        host.listPorts = [&] { return c.listed; };
+        host.listPorts = [&] {
+            std::vector<SerialPort> ports;
+            for (const std::string &path : c.listed)
+                ports.push_back({path, {}, {}});
+            return ports;
+        };
         std::string error;
         EXPECT_EQ(choosePort(options, host, error), c.chosen);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 
-    host.listPorts = [] { return std::vector<std::string>{"/dev/c", "/dev/d"}; };
+    // One line a port: the path first, then what is known of it, tab-separated.
+    host.listPorts = [] {
+        return std::vector<SerialPort>{
+            {"/dev/c", {}, {}},
+            {"/dev/ttyUSB0", "FT232R USB UART (A50285BI)",
+             "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+            {"/dev/ttyACM0", "", "/dev/serial/by-id/usb-1234_5678-if00"},
+            {"/dev/ttyUSB1", "USB 1a86:7523", ""}};
+    };
     host.portFromEnvironment.reset();
     EXPECT_EQ(run({"info"}), kExitUsage);
+    EXPECT_NE(err.str().find("several serial ports (/dev/c, /dev/ttyUSB0, /dev/ttyACM0, "
+                             "/dev/ttyUSB1)"),
+              std::string::npos)
+        << err.str();
     EXPECT_EQ(run({"ports"}), kExitDone);
-    EXPECT_EQ(out.str(), "/dev/c\n/dev/d\n");
+    EXPECT_EQ(out.str(),
+              "/dev/c\n"
+              "/dev/ttyUSB0\tFT232R USB UART (A50285BI)\t"
+              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+              "/dev/ttyACM0\t\t/dev/serial/by-id/usb-1234_5678-if00\n"
+              "/dev/ttyUSB1\tUSB 1a86:7523\n");
 }
 
 TEST_F(Commands, UsageHelpVersionAndCodePage)

@@ -46,22 +46,45 @@ public:
 
 class RecordingPortList : public PortListView {
 public:
-    void clearPorts() override
+    void showPorts(const std::vector<SerialPort> &ports, int select, bool pickedNow) override
     {
+        ++shows;
         items.clear();
-        text.clear();
-        selected = -1;
+        for (const SerialPort &p : ports)
+            items.push_back(p.path);
+        selected = select >= 0 ? select : -1;
+        if (select >= 0)
+            text = items.at(static_cast<std::size_t>(select));
+        else if (select == kNoPort)
+            text.clear();
+        picked = select >= 0 && pickedNow;
     }
-    void addPort(const std::string &name) override { items.push_back(name); }
-    void selectFirstPort() override
+    int shownPort() const override
     {
-        selected = 0;
-        text = items.at(0);
+        if (selected >= 0 && text == items.at(static_cast<std::size_t>(selected)))
+            return selected;
+        return text.empty() ? kNoPort : kTypedText;
+    }
+    bool portPicked() const override { return picked; }
+
+    // What the user does in the box.
+    void pick(int index)
+    {
+        selected = index;
+        text = items.at(static_cast<std::size_t>(index));
+        picked = true;
+    }
+    void type(const std::string &typed)
+    {
+        text = typed;
+        picked = false;
     }
 
     std::vector<std::string> items{"stale"};
     std::string text = "stale";
     int selected = 0;
+    bool picked = false;
+    int shows = 0;
 };
 
 }  // namespace cid::test
