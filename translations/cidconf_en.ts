@@ -57,6 +57,29 @@
     </message>
 </context>
 <context>
+    <name>cid::Files</name>
+    <message>
+        <source>%1 is a named pipe (FIFO), not a regular file; nothing was read</source>
+        <translation>%1 is a named pipe (FIFO), not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file; nothing was read</source>
+        <translation>%1 is a device, not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a regular file; nothing was read</source>
+        <translation>%1 is a folder, not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file; nothing was read</source>
+        <translation>%1 is not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2; nothing was read</source>
+        <translation>%1 is larger than %2; nothing was read</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>

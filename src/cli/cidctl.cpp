@@ -235,7 +235,13 @@ int Run::write()
     const std::string &file = m_options.profileFile;
     Bytes content;
     std::string error;
-    if (!profile::readFile(file, content, error)) {
+    bool notAProfile = false;
+    if (!profile::readProfileFile(file, content, error, &notAProfile)) {
+        // A pipe, a device or a huge file is refused before anything is read from it.
+        if (notAProfile) {
+            say(error);
+            return kExitRefused;
+        }
         say("cannot read " + file + ": " + error);
         return kExitFailed;
     }
