@@ -115,6 +115,41 @@
     </message>
 </context>
 <context>
+    <name>cid::PortTrouble</name>
+    <message>
+        <source>Permission denied: %1 is closed to you. Ask the administrator for read and write access.</source>
+        <translation>Permission denied: %1 is closed to you. Ask the administrator for read and write access.</translation>
+    </message>
+    <message>
+        <source>Permission denied: %1 belongs to the group %2. Add yourself with sudo usermod -aG %2 $USER, then log in again.</source>
+        <translation>Permission denied: %1 belongs to the group %2. Add yourself with sudo usermod -aG %2 $USER, then log in again.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program, which cannot be told (it may run as another user). Close it and try again.</source>
+        <translation>%1 is in use by another program, which cannot be told (it may run as another user). Close it and try again.</translation>
+    </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1 (pid %2)</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2. Close that program and try again.</source>
+        <translation>%1 is in use by %2. Close that program and try again.</translation>
+    </message>
+    <message>
+        <source>%1 is not there: the adapter is unplugged or the name is wrong. Plug it in and choose the port again.</source>
+        <translation>%1 is not there: the adapter is unplugged or the name is wrong. Plug it in and choose the port again.</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port. Choose the port of the adapter.</source>
+        <translation>%1 is not a serial port. Choose the port of the adapter.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>cid::StatusBar</name>
     <message>
         <source>Reading Area    Current Area：%1    Missing：%2</source>

@@ -1,12 +1,11 @@
 #include "cli/cidctl.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "base/codec.h"
 #include "cli/format.h"
+#include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
 
@@ -82,11 +81,10 @@ std::optional<int> Run::start(bool bare)
         return std::nullopt;
 
     say("cannot open " + m_port + ": " + why);
-    if (why.find(std::strerror(EACCES)) != std::string::npos ||
-        why.find(std::strerror(EPERM)) != std::string::npos)
-        say("you need read and write access to " + m_port +
-            "; serial ports usually belong to the 'dialout' group: sudo usermod -aG dialout "
-            "$USER, then log in again");
+    // What the window's status bar says in the same case: who holds the port, which group to
+    // join, and so on.
+    if (const std::optional<OpenFailure> &failure = s.link().comtest().lastOpenFailure())
+        say(describeOpenFailure(*failure));
     return kExitPortNotOpened;
 }
 

@@ -378,8 +378,14 @@ TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
     test::PortHolder holder(device.port());
     ASSERT_TRUE(holder.holds());
     EXPECT_EQ(run({"-p", device.port(), "info"}), kExitPortNotOpened);
-    EXPECT_EQ(err.str(),
-              "cidctl: cannot open " + device.port() + ": Error opening serial port: in use\n");
+    // The holders, as /proc names them: the simulator's thread and the holder are both this
+    // process.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    EXPECT_EQ(err.str(), "cidctl: cannot open " + device.port() +
+                             ": Error opening serial port: in use\n" + "cidctl: " + device.port() +
+                             " is in use by " + self + " (pid " + std::to_string(::getpid()) +
+                             "). Close that program and try again.\n");
 }
 
 TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
