@@ -57,6 +57,29 @@
     </message>
 </context>
 <context>
+    <name>cid::Files</name>
+    <message>
+        <source>%1 is a named pipe (FIFO), not a regular file; nothing was read</source>
+        <translation>%1 is a named pipe (FIFO), not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file; nothing was read</source>
+        <translation>%1 is a device, not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a regular file; nothing was read</source>
+        <translation>%1 is a folder, not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file; nothing was read</source>
+        <translation>%1 is not a regular file; nothing was read</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2; nothing was read</source>
+        <translation>%1 is larger than %2; nothing was read</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -89,6 +112,41 @@
     <message>
         <source>no open</source>
         <translation>The port is not open</translation>
+    </message>
+</context>
+<context>
+    <name>cid::PortTrouble</name>
+    <message>
+        <source>Permission denied: %1 is closed to you. Ask the administrator for read and write access.</source>
+        <translation>Permission denied: %1 is closed to you. Ask the administrator for read and write access.</translation>
+    </message>
+    <message>
+        <source>Permission denied: %1 belongs to the group %2. Add yourself with sudo usermod -aG %2 $USER, then log in again.</source>
+        <translation>Permission denied: %1 belongs to the group %2. Add yourself with sudo usermod -aG %2 $USER, then log in again.</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program, which cannot be told (it may run as another user). Close it and try again.</source>
+        <translation>%1 is in use by another program, which cannot be told (it may run as another user). Close it and try again.</translation>
+    </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1 (pid %2)</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2. Close that program and try again.</source>
+        <translation>%1 is in use by %2. Close that program and try again.</translation>
+    </message>
+    <message>
+        <source>%1 is not there: the adapter is unplugged or the name is wrong. Plug it in and choose the port again.</source>
+        <translation>%1 is not there: the adapter is unplugged or the name is wrong. Plug it in and choose the port again.</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port. Choose the port of the adapter.</source>
+        <translation>%1 is not a serial port. Choose the port of the adapter.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
     </message>
 </context>
 <context>

@@ -57,6 +57,29 @@
     </message>
 </context>
 <context>
+    <name>cid::Files</name>
+    <message>
+        <source>%1 is a named pipe (FIFO), not a regular file; nothing was read</source>
+        <translation>%1 是命名管道（FIFO），不是普通文件；未读取任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file; nothing was read</source>
+        <translation>%1 是设备，不是普通文件；未读取任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a regular file; nothing was read</source>
+        <translation>%1 是文件夹，不是普通文件；未读取任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file; nothing was read</source>
+        <translation>%1 不是普通文件；未读取任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2; nothing was read</source>
+        <translation>%1 大于 %2；未读取任何内容</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -89,6 +112,41 @@
     <message>
         <source>no open</source>
         <translation>串口未打开</translation>
+    </message>
+</context>
+<context>
+    <name>cid::PortTrouble</name>
+    <message>
+        <source>Permission denied: %1 is closed to you. Ask the administrator for read and write access.</source>
+        <translation>权限不足：%1 不对您开放。请向管理员申请读写权限。</translation>
+    </message>
+    <message>
+        <source>Permission denied: %1 belongs to the group %2. Add yourself with sudo usermod -aG %2 $USER, then log in again.</source>
+        <translation>权限不足：%1 属于用户组 %2。请用 sudo usermod -aG %2 $USER 把自己加入该组，然后重新登录。</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program, which cannot be told (it may run as another user). Close it and try again.</source>
+        <translation>%1 正被另一个程序占用，但无法查明是哪个程序（它可能以其他用户身份运行）。请关闭它后重试。</translation>
+    </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1（进程号 %2）</translation>
+    </message>
+    <message>
+        <source>%1 is in use by %2. Close that program and try again.</source>
+        <translation>%1 正被 %2 占用。请关闭该程序后重试。</translation>
+    </message>
+    <message>
+        <source>%1 is not there: the adapter is unplugged or the name is wrong. Plug it in and choose the port again.</source>
+        <translation>找不到 %1：适配器未插好或端口名称有误。请插好适配器后重新选择端口。</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port. Choose the port of the adapter.</source>
+        <translation>%1 不是串口。请选择适配器的端口。</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/translate.h"
+
 namespace cid {
 
 namespace {
@@ -203,6 +205,95 @@ bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, st
             return false;
         }
     }
+    sys.close(fd);
+    content = std::move(bytes);
+    return true;
+}
+
+bool readRegularFile(const std::string &path, std::uint64_t limit, Bytes &content,
+                     std::string &error, bool *refused)
+{
+    return readRegularFile(FileSysApi::system(), path, limit, content, error, refused);
+}
+
+bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64_t limit,
+                     Bytes &content, std::string &error, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    // Non-blocking, so that opening a named pipe with no writer, or a device that waits for a
+    // line, returns at once; no controlling terminal from a tty that is opened by mistake.
+    const int fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) {
+        error = describe("cannot open", path, errno);
+        return false;
+    }
+    const auto refuse = [&](std::string text) {
+        error = std::move(text);
+        if (refused)
+            *refused = true;
+        sys.close(fd);
+        return false;
+    };
+    struct stat st {};
+    if (sys.fstat(fd, &st) != 0) {
+        error = describe("cannot read", path, errno);
+        sys.close(fd);
+        return false;
+    }
+    if (S_ISFIFO(st.st_mode))
+        return refuse(fillArguments(translate("cid::Files",
+                                              "%1 is a named pipe (FIFO), not a "
+                                              "regular file; nothing was read"),
+                                    {path}));
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return refuse(fillArguments(
+            translate("cid::Files", "%1 is a device, not a regular file; nothing was read"),
+            {path}));
+    if (S_ISDIR(st.st_mode))
+        return refuse(fillArguments(
+            translate("cid::Files", "%1 is a folder, not a regular file; nothing was read"),
+            {path}));
+    if (!S_ISREG(st.st_mode))
+        return refuse(fillArguments(
+            translate("cid::Files", "%1 is not a regular file; nothing was read"), {path}));
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string limitText = limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB"
+                                                    : std::to_string(limit) + " bytes";
+    const auto tooBig = [&] {
+        return refuse(fillArguments(
+            translate("cid::Files", "%1 is larger than %2; nothing was read"), {path, limitText}));
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return tooBig();
+
+    // A regular file never blocks; the flag goes only so that a read is an ordinary one.
+    const int flags = sys.fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || sys.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = describe("cannot read", path, errno);
+        sys.close(fd);
+        return false;
+    }
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    // One byte past the limit is enough to know the file has grown beyond it.
+    while (bytes.size() <= limit) {
+        const std::uint64_t wanted =
+            std::min<std::uint64_t>(sizeof buffer, limit + 1 - bytes.size());
+        const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(wanted));
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = describe("cannot read", path, errno);
+            sys.close(fd);
+            return false;
+        }
+    }
+    if (bytes.size() > limit)
+        return tooBig();
     sys.close(fd);
     content = std::move(bytes);
     return true;

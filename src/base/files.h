@@ -4,6 +4,7 @@
 // beside its target, flushed, and renamed over it, so a crash, a kill or a full disk never leaves
 // half a file.
 
+#include <cstdint>
 #include <string>
 
 #include "base/bytes.h"
@@ -19,6 +20,16 @@ namespace cid {
 bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing = nullptr);
 bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, std::string &error,
               bool *missing = nullptr);
+
+// Reads a file that must be a regular file of at most `limit` bytes: a named pipe, a device, a
+// folder or a bigger file is refused at once, without blocking and without reading from it
+// (`refused` then says so). The descriptor is checked, not the name, so the file cannot be
+// swapped between the check and the read; and the read stops at the limit even if the file
+// grows meanwhile. Errors name the path; `content` is left as it was on any failure.
+bool readRegularFile(const std::string &path, std::uint64_t limit, Bytes &content,
+                     std::string &error, bool *refused = nullptr);
+bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64_t limit,
+                     Bytes &content, std::string &error, bool *refused = nullptr);
 
 // Replaces `path` with `content` atomically. On any failure the old file is left whole, no
 // temporary file remains, and `error` names the path and the system's reason. A new file is

@@ -21,6 +21,8 @@ const FileSysApi &FileSysApi::system()
         .fchmod = ::fchmod,
         .close = ::close,
         .stat = [](const char *path, struct stat *st) { return ::stat(path, st); },
+        .fstat = [](int fd, struct stat *st) { return ::fstat(fd, st); },
+        .fcntl = [](int fd, int command, int arg) { return ::fcntl(fd, command, arg); },
         .access = ::access,
         .linkat = ::linkat,
         .rename = ::rename,

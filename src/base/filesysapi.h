@@ -22,6 +22,9 @@ struct FileSysApi {
     std::function<int(int fd, mode_t mode)> fchmod;
     std::function<int(int fd)> close;
     std::function<int(const char *path, struct stat *st)> stat;
+    std::function<int(int fd, struct stat *st)> fstat;
+    // F_GETFL and F_SETFL: an int argument, or none.
+    std::function<int(int fd, int command, int arg)> fcntl;
     std::function<int(const char *path, int mode)> access;
     std::function<int(int fromDir, const char *from, int toDir, const char *to, int flags)> linkat;
     std::function<int(const char *from, const char *to)> rename;

@@ -1,12 +1,11 @@
 #include "cli/cidctl.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "base/codec.h"
 #include "cli/format.h"
+#include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
 #include "protocol/constants.h"
@@ -85,11 +84,10 @@ std::optional<int> Run::start(bool bare)
         return std::nullopt;
 
     say("cannot open " + m_port + ": " + why);
-    if (why.find(std::strerror(EACCES)) != std::string::npos ||
-        why.find(std::strerror(EPERM)) != std::string::npos)
-        say("you need read and write access to " + m_port +
-            "; serial ports usually belong to the 'dialout' group: sudo usermod -aG dialout "
-            "$USER, then log in again");
+    // What the window's status bar says in the same case: who holds the port, which group to
+    // join, and so on.
+    if (const std::optional<OpenFailure> &failure = s.link().comtest().lastOpenFailure())
+        say(describeOpenFailure(*failure));
     return kExitPortNotOpened;
 }
 
@@ -238,7 +236,13 @@ int Run::write()
     const std::string &file = m_options.profileFile;
     Bytes content;
     std::string error;
-    if (!profile::readFile(file, content, error)) {
+    bool notAProfile = false;
+    if (!profile::readProfileFile(file, content, error, &notAProfile)) {
+        // A pipe, a device or a huge file is refused before anything is read from it.
+        if (notAProfile) {
+            say(error);
+            return kExitRefused;
+        }
         say("cannot read " + file + ": " + error);
         return kExitFailed;
     }

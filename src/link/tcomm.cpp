@@ -441,29 +441,34 @@ void TComm::setInBufferSize(std::uint16_t size)
     m_inBufferSize = size == 0 ? 1 : size;
 }
 
-void TComm::fail(const char *text, std::string reason)
+void TComm::fail(const char *text, std::string reason, int err)
 {
     m_portOpenError = text;
     m_portOpenReason = std::move(reason);
+    m_portOpenErrno = err;
+}
+
+std::string TComm::portPath() const
+{
+    return m_commName.find('/') == std::string::npos ? "/dev/" + m_commName : m_commName;
 }
 
 void TComm::OpenPort()
 {
     m_portOpenError.clear();
     m_portOpenReason.clear();
+    m_portOpenErrno = 0;
     if (portOpen()) {
         m_portOpenError = "This serial port already opened";
         return;
     }
 
-    // A bare name is a device under /dev; anything with a slash is a path.
-    const std::string path =
-        m_commName.find('/') == std::string::npos ? "/dev/" + m_commName : m_commName;
+    const std::string path = portPath();
     // Non-blocking, so a modem line without carrier cannot hold the open; the workers poll.
     const int fd = m_sys.open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        fail("Error opening serial port", err == EBUSY ? "in use" : std::strerror(err));
+        fail("Error opening serial port", err == EBUSY ? "in use" : std::strerror(err), err);
         throw ECommsError(m_portOpenError);
     }
     // Exclusive use: another process (root included, whom TIOCEXCL does not stop) that holds
@@ -471,12 +476,14 @@ void TComm::OpenPort()
     if (m_sys.flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         m_sys.close(fd);
-        fail("Error opening serial port", err == EWOULDBLOCK ? "in use" : std::strerror(err));
+        // A lock held elsewhere is the port in use, as an exclusive open refused with EBUSY.
+        const bool held = err == EWOULDBLOCK;
+        fail("Error opening serial port", held ? "in use" : std::strerror(err), held ? EBUSY : err);
         throw ECommsError(m_portOpenError);
     }
     if (!m_sys.isatty(fd)) {
         m_sys.close(fd);
-        fail("File handle is not a comm handle ", "not a terminal device");
+        fail("File handle is not a comm handle ", "not a terminal device", ENOTTY);
         return;
     }
     m_sys.ioctl(fd, TIOCEXCL, nullptr);  // refused by some drivers; the flock still holds
@@ -484,7 +491,7 @@ void TComm::OpenPort()
     if (m_sys.tcgetattr(fd, &original) != 0) {
         const int err = errno;
         m_sys.close(fd);
-        fail("Cannot setup comm buffer", std::strerror(err));
+        fail("Cannot setup comm buffer", std::strerror(err), err);
         throw ECommsError(m_portOpenError);
     }
     m_fd = fd;
@@ -501,7 +508,7 @@ void TComm::OpenPort()
     if (m_closeEvent < 0 || shared->queueEvent < 0) {
         const int err = errno;
         releasePort();
-        fail("Unable to create event", std::strerror(err));
+        fail("Unable to create event", std::strerror(err), err);
         return;
     }
 
@@ -518,7 +525,7 @@ void TComm::OpenPort()
         m_reader = std::thread(readWorker, ctx, shared);
     } catch (const std::system_error &e) {
         releasePort();
-        fail("Unable to create read thread", e.what());
+        fail("Unable to create read thread", e.what(), e.code().value());
         return;
     }
     {
@@ -534,7 +541,7 @@ void TComm::OpenPort()
         }
         stopWorker(m_reader, TCIFLUSH);
         releasePort();
-        fail("Unable to create write thread", e.what());
+        fail("Unable to create write thread", e.what(), e.code().value());
         return;
     }
 }
@@ -571,6 +578,7 @@ void TComm::ClosePort()
 {
     m_portOpenError.clear();
     m_portOpenReason.clear();
+    m_portOpenErrno = 0;
     if (!portOpen())
         return;
     // Both workers wait on the close event beside the device, so neither a silent peer nor a

@@ -100,6 +100,13 @@ public:
     // The system's reason for the last open failure (an errno text, or "in use"), kept beside
     // PortOpenError for whoever wants to show it. Cleared with PortOpenError.
     const std::string &portOpenReason() const { return m_portOpenReason; }
+    // The errno behind the last open failure (EBUSY for a port another holder has locked,
+    // ENOTTY for a device that is no terminal), 0 when the last open worked or failed for no
+    // system reason. Cleared with PortOpenError.
+    int portOpenErrno() const { return m_portOpenErrno; }
+    // The device the port name stands for: a bare name is a device under /dev, anything with a
+    // slash a path.
+    std::string portPath() const;
     const Bytes &output() const { return m_output; }
     void setOutput(Bytes text);
     std::uint16_t inputLen() const { return m_inputLen; }
@@ -238,7 +245,7 @@ private:
     }
     void applyLineSettings();
     void applyTimeouts();
-    void fail(const char *text, std::string reason);
+    void fail(const char *text, std::string reason, int err);
     void stopWorker(std::thread &worker, int queue);
     void releasePort();
 
@@ -250,6 +257,7 @@ private:
     std::uint8_t m_commPort = 1;
     std::string m_portOpenError;
     std::string m_portOpenReason;
+    int m_portOpenErrno = 0;
     Bytes m_output;
     std::uint16_t m_inputLen = 1;
     std::uint16_t m_inBufferSize = 2048;

@@ -29,28 +29,40 @@ void Tcomtest::togglecom(BytesView name)
     m_comm.setCommName(port);
     m_lastOpenError.clear();
     m_lastOpenReason.clear();
+    m_lastOpenFailure.reset();
     try {
         m_comm.OpenPort();
     } catch (const ECommsError &) {
-        m_lastOpenError = m_comm.portOpenError();
-        m_lastOpenReason = m_comm.portOpenReason();
-        m_comm.ClosePort();
-        markClosed(translate("cid::Link", "Open Com"));
+        openFailed();
         return;
     }
     // An open that left a failure text behind (not a terminal, no event, no worker) holds no
     // working link, even though nothing was raised: count it as failed, or every command would
     // run into its time-out against a port that is not there.
     if (!m_comm.portOpenError().empty() || !m_comm.portOpen()) {
-        m_lastOpenError = m_comm.portOpenError();
-        m_lastOpenReason = m_comm.portOpenReason();
-        m_comm.ClosePort();
-        markClosed(translate("cid::Link", "Open Com"));
+        openFailed();
         return;
     }
     m_opened = 1;
     m_view.setOpenCaption(translate("cid::Link", "Close Com"));
     m_view.showLinkPicture(LinkPicture::Open);
+    if (onOpenTried)
+        onOpenTried(nullptr);
+}
+
+void Tcomtest::openFailed()
+{
+    m_lastOpenError = m_comm.portOpenError();
+    m_lastOpenReason = m_comm.portOpenReason();
+    const int err = m_comm.portOpenErrno();
+    const std::string path = m_comm.portPath();
+    // Closed before the diagnosis, so that our own half-open descriptor is not taken for
+    // another program holding the port.
+    m_comm.ClosePort();
+    markClosed(translate("cid::Link", "Open Com"));
+    m_lastOpenFailure = diagnoseOpenFailure(path, err, m_procRoot);
+    if (onOpenTried)
+        onOpenTried(&*m_lastOpenFailure);
 }
 
 void Tcomtest::linegone()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/bytes.h"
 #include "base/seams.h"
 #include "link/deviceconnection.h"
+#include "link/openfailure.h"
 #include "link/tcomm.h"
 
 namespace cid {
@@ -41,9 +44,18 @@ public:
     // open that worked.
     const std::string &lastOpenError() const { return m_lastOpenError; }
     const std::string &lastOpenReason() const { return m_lastOpenReason; }
+    // The same failure worked out for the user (see link/openfailure.h); empty after an open
+    // that worked.
+    const std::optional<OpenFailure> &lastOpenFailure() const { return m_lastOpenFailure; }
+    // Told after every open attempt of a named port: how it failed, or nullptr when it worked.
+    std::function<void(const OpenFailure *failure)> onOpenTried;
+    // Where the processes are listed, for naming who holds a port in use ("/proc").
+    void setProcRoot(std::string root) { m_procRoot = std::move(root); }
 
 private:
     void markClosed(const std::string &caption);
+    // Keeps why the open failed, closes what is left of it and says so.
+    void openFailed();
     // Writes in blocks the component takes (at most 65 535 bytes each).
     void writeAll(BytesView bytes);
 
@@ -55,6 +67,8 @@ private:
     std::uint8_t m_opened = 0;
     std::string m_lastOpenError;
     std::string m_lastOpenReason;
+    std::optional<OpenFailure> m_lastOpenFailure;
+    std::string m_procRoot = "/proc";
 };
 
 }  // namespace cid

@@ -459,6 +459,11 @@ void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags)
     }
 }
 
+bool readProfileFile(const std::string &path, Bytes &content, std::string &error, bool *refused)
+{
+    return readRegularFile(path, kProfileSizeLimit, content, error, refused);
+}
+
 std::string proposedFileName(std::time_t when)
 {
     std::tm local{};

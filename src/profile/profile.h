@@ -53,6 +53,16 @@ void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags);
 using ::cid::readFile;
 using ::cid::writeFileAtomically;
 
+// The largest profile read. One as we write it is a few kB; the limit leaves room for any file an
+// older program could have written, while keeping a wrong choice (a disk image, a log) out of
+// memory.
+inline constexpr std::uint64_t kProfileSizeLimit = 16 * 1024 * 1024;
+
+// Reads a profile: a regular file of at most kProfileSizeLimit bytes, never blocking on a named
+// pipe or a device (see readRegularFile). `refused` says the file was not one to read at all.
+bool readProfileFile(const std::string &path, Bytes &content, std::string &error,
+                     bool *refused = nullptr);
+
 // "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
 std::string proposedFileName(std::time_t when);
 

@@ -19,6 +19,13 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
 {
     link.setReplyHandler(&engine);
     link.cm1().onRequestHangup = [this](TComm &) { lineGone(); };
+    // No box for a port that will not open: the reason goes to the status bar.
+    link.comtest().onOpenTried = [this](const OpenFailure *failure) {
+        if (failure)
+            statusbar.showopenfailure(describeOpenFailure(*failure));
+        else
+            statusbar.openworked();
+    };
 }
 
 void EngineAssembly::lineGone()
@@ -41,6 +48,7 @@ EngineAssembly::~EngineAssembly()
     // The timer belongs to the host and may outlive us: it must not tick into a dead link.
     link.setReplyHandler(nullptr);
     link.cm1().onRequestHangup = {};
+    link.comtest().onOpenTried = {};
 }
 
 }  // namespace cid

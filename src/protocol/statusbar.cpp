@@ -8,6 +8,7 @@ namespace cid {
 
 void ttstatusbar::showprogress(const ProgressState &state)
 {
+    m_showsOpenFailure = false;
     switch (state.pendingcode) {
         case proto::kAreaRead:
         case proto::kAreaReadStart:
@@ -53,6 +54,25 @@ void ttstatusbar::showlinegone()
     m_progresstext = translate("cid::StatusBar",
                                "The line is gone: the adapter was unplugged or the unit lost "
                                "power. Plug it in and press Open Com.");
+    m_showsOpenFailure = false;
+    m_view.setProgressPanel(m_progresstext);
+}
+
+void ttstatusbar::showopenfailure(const std::string &utf8Text)
+{
+    m_progresstext = utf8Text;
+    m_showsOpenFailure = true;
+    m_view.setProgressPanel(m_progresstext);
+}
+
+void ttstatusbar::openworked()
+{
+    // An open from the watch window starts no command: the old reason must not stay behind
+    // beside a port that is open now.
+    if (!m_showsOpenFailure)
+        return;
+    m_showsOpenFailure = false;
+    m_progresstext.clear();
     m_view.setProgressPanel(m_progresstext);
 }
 

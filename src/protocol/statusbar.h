@@ -28,6 +28,10 @@ public:
     void showprogress(const ProgressState &state);
     // Panel 0 says the line is gone; it stays until the next refresh (the next command).
     void showlinegone();
+    // Panel 0 says why the port could not be opened; it stays until the next refresh (the next
+    // command), or until a port opens.
+    void showopenfailure(const std::string &utf8Text);
+    void openworked();
 
     const std::string &progresstext() const { return m_progresstext; }
     const Bytes &replytext() const { return m_replytext; }
@@ -36,6 +40,7 @@ private:
     StatusView &m_view;
     const Codec &m_codec;
     std::string m_progresstext;  // UTF-8: made of our own texts and numbers only
+    bool m_showsOpenFailure = false;
     Bytes m_replytext;
 };
 

@@ -210,7 +210,7 @@ void Configurator::loadProfile()
         return;
     Bytes content;
     std::string error;
-    if (!profile::readFile(chosen->toLocal8Bit().toStdString(), content, error)) {
+    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
         m->box->show(error);
         return;
     }

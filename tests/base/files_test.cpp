@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -747,6 +748,111 @@ TEST_F(AtomicFile, FullDiskKeepsTheOldFileAndFreesWhatTheFailedSaveTook)
         EXPECT_EQ(report.lines[3], "p.xml/") << "nothing beside the target";
         EXPECT_EQ(report.lines[4], "retried");
     }
+}
+
+// ---- files that must be regular and small ----
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// readRegularFile on a thread of its own, with a watchdog: a read that hangs (a named pipe
+// opened for reading blocks until a writer comes) fails the test, and a writer is then opened
+// to set the reader free.
+struct RegularRead {
+    bool ok = false;
+    bool refused = false;
+    std::string error;
+    Bytes content = "untouched";
+};
+RegularRead readPromptly(const FileSysApi &api, const std::string &path, std::uint64_t limit)
+{
+    auto running = std::async(std::launch::async, [&api, path, limit] {
+        RegularRead r;
+        r.ok = readRegularFile(api, path, limit, r.content, r.error, &r.refused);
+        return r;
+    });
+    if (running.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read of " << path << " blocked";
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    return running.get();
+}
+
+TEST_F(AtomicFile, OnlyARegularFileUpToTheLimitIsReadAndTheRestIsRefusedAtOnce)
+{
+    const std::string small = pathOf("p.xml");
+    test::writeTempFile(small, oldContent());
+    // Sparse: sizes without the disk space.
+    const auto sparse = [&](const std::string &name, std::uint64_t size) {
+        const std::string path = pathOf(name);
+        test::writeTempFile(path, "");
+        fs::resize_file(path, size);
+        return path;
+    };
+    const std::string atLimit = sparse("limit.xml", 16 * kMiB);
+    const std::string tooBig = sparse("big.xml", 17 * kMiB);
+    const std::string fifo = pathOf("pipe.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string folder = pathOf("folder.xml");
+    fs::create_directory(folder);
+
+    struct Case {
+        const char *name;
+        std::string path;
+        std::uint64_t size;  // of what is read, when it is read
+        const char *says;    // the refusal; nullptr: read
+    };
+    const std::vector<Case> cases = {
+        {"regular file", small, oldContent().size(), nullptr},
+        {"exactly at the limit", atLimit, 16 * kMiB, nullptr},
+        {"one MiB over", tooBig, 0, " is larger than 16 MiB; nothing was read"},
+        {"named pipe with no writer", fifo, 0,
+         " is a named pipe (FIFO), not a regular file; nothing was read"},
+        {"device", "/dev/zero", 0, " is a device, not a regular file; nothing was read"},
+        {"folder", folder, 0, " is a folder, not a regular file; nothing was read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptors = test::openDescriptorCount();
+        const RegularRead r = readPromptly(FileSysApi::system(), c.path, 16 * kMiB);
+        EXPECT_EQ(test::openDescriptorCount(), descriptors);
+        if (!c.says) {
+            EXPECT_TRUE(r.ok) << r.error;
+            EXPECT_FALSE(r.refused);
+            EXPECT_EQ(r.content.size(), c.size);
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.refused);
+        EXPECT_EQ(r.error, c.path + c.says);
+        EXPECT_EQ(r.content, "untouched");
+    }
+    // A file that is not there is not refused: it failed, as with any other read.
+    const RegularRead missing = readPromptly(FileSysApi::system(), pathOf("none.xml"), 16 * kMiB);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.refused);
+    EXPECT_NE(missing.error.find(std::strerror(ENOENT)), std::string::npos) << missing.error;
+}
+
+TEST_F(AtomicFile, AFileThatGrowsWhileItIsReadStopsTheReadAtTheLimit)
+{
+    const std::string path = pathOf("p.xml");
+    test::writeTempFile(path, "small");
+    // The file was small when it was looked at, and never ends after that.
+    std::uint64_t delivered = 0;
+    FileSysApi api = FileSysApi::system();
+    api.read = [&](int, void *buf, std::size_t count) -> ssize_t {
+        std::memset(buf, 'x', count);
+        delivered += count;
+        return static_cast<ssize_t>(count);
+    };
+    const RegularRead r = readPromptly(api, path, kMiB);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.error, path + " is larger than 1 MiB; nothing was read");
+    EXPECT_EQ(r.content, "untouched");
+    EXPECT_EQ(delivered, kMiB + 1) << "one byte past the limit is all it takes";
 }
 
 }  // namespace

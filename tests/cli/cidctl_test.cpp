@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -513,18 +514,39 @@ TEST(CidctlProgram, APortThatCannotBeOpenedGivesThreeAndTheReason)
     ASSERT_TRUE(holder.holds());
     const std::string plainFile = writeTemp("plain", "not a tty");
 
+    // The port in use is held by the simulator (its own end of the line) and by this test;
+    // cidctl names both from /proc, in pid order.
+    const std::string holders = "(pid " + std::to_string(::getpid()) + ")";
     const struct {
         std::string port;
         std::string reason;
+        std::string advice;  // the next line starts with it
+        std::vector<std::string> naming;
     } cases[] = {
-        {"/dev/cidctl-no-such-port", "Error opening serial port: No such file or directory"},
-        {plainFile, "File handle is not a comm handle: not a terminal device"},
-        {sim.port(), "Error opening serial port: in use"},
+        {"/dev/cidctl-no-such-port",
+         "Error opening serial port: No such file or directory",
+         "/dev/cidctl-no-such-port is not there: the adapter is unplugged or the name is wrong. "
+         "Plug it in and choose the port again.",
+         {}},
+        {plainFile,
+         "File handle is not a comm handle: not a terminal device",
+         plainFile + " is not a serial port. Choose the port of the adapter.",
+         {}},
+        {sim.port(),
+         "Error opening serial port: in use",
+         sim.port() + " is in use by ",
+         {"cidsim (pid ", holders, "). Close that program and try again."}},
     };
     for (const auto &c : cases) {
         const test::Finished info = cidctl({"-p", c.port, "info"}, {}, 30s);
         EXPECT_EQ(info.status, kNotOpened) << c.port;
-        EXPECT_EQ(info.err, "cidctl: cannot open " + c.port + ": " + c.reason + "\n");
+        const std::string first = "cidctl: cannot open " + c.port + ": " + c.reason + "\n";
+        ASSERT_TRUE(info.err.starts_with(first)) << info.err;
+        const std::string second = info.err.substr(first.size());
+        EXPECT_TRUE(second.starts_with("cidctl: " + c.advice)) << second;
+        EXPECT_TRUE(second.ends_with("\n") && second.find('\n') == second.size() - 1) << second;
+        for (const std::string &part : c.naming)
+            EXPECT_NE(second.find(part), std::string::npos) << second;
         EXPECT_EQ(info.out, "");
     }
 }

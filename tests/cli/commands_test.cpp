@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -201,6 +205,15 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
     resetting.replace(resetting.find(emptyArea8), emptyArea8.size(),
                       R"(<area8 partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;"/>)");
     const std::string reset = writeTemp("reset.xml", resetting);
+    // Files that are no profile to read: each is refused without a read from it, so the pipe,
+    // which has no writer, cannot hold the run.
+    const std::string fifo = tempPath("pipe.xml");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string folder = tempPath("folder.xml");
+    std::filesystem::create_directories(folder);
+    const std::string huge = writeTemp("huge.xml", "");
+    std::filesystem::resize_file(huge, profile::kProfileSizeLimit + 1);
     // The engine's message, when the engine refused, what cidctl then says, and whether the
     // device heard anything at all (the version read on opening).
     const struct {
@@ -215,6 +228,10 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
         {{"write", good, "--account", "A1"}, "", "--account 'A1' refused", false},
         {{"write", good, "--account", "12345"}, "", "--account '12345' refused", false},
         {{"write", reset}, "", "reset.xml refused: 防区07含有控制字符，请删除:M", false},
+        {{"write", fifo}, "", "pipe.xml is a named pipe (FIFO), not a regular file", false},
+        {{"write", "/dev/zero"}, "", "/dev/zero is a device, not a regular file", false},
+        {{"write", folder}, "", "folder.xml is a folder, not a regular file", false},
+        {{"write", huge}, "", "huge.xml is larger than 16 MiB; nothing was read", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.says);
@@ -361,8 +378,14 @@ TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
     test::PortHolder holder(device.port());
     ASSERT_TRUE(holder.holds());
     EXPECT_EQ(run({"-p", device.port(), "info"}), kExitPortNotOpened);
-    EXPECT_EQ(err.str(),
-              "cidctl: cannot open " + device.port() + ": Error opening serial port: in use\n");
+    // The holders, as /proc names them: the simulator's thread and the holder are both this
+    // process.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    EXPECT_EQ(err.str(), "cidctl: cannot open " + device.port() +
+                             ": Error opening serial port: in use\n" + "cidctl: " + device.port() +
+                             " is in use by " + self + " (pid " + std::to_string(::getpid()) +
+                             "). Close that program and try again.\n");
 }
 
 TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)

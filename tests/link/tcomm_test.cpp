@@ -239,10 +239,12 @@ TEST_F(CommOnPty, ASecondOpenOfTheSamePortIsRefused)
     EXPECT_THROW(second.OpenPort(), ECommsError);
     EXPECT_EQ(second.portOpenError(), "Error opening serial port");
     EXPECT_EQ(second.portOpenReason(), "in use");
+    EXPECT_EQ(second.portOpenErrno(), EBUSY) << "the lock refused it: busy, whoever we are";
     EXPECT_FALSE(second.portOpen());
     comm.ClosePort();
     EXPECT_NO_THROW(second.OpenPort()) << "free again once the first closes";
     EXPECT_TRUE(second.portOpen());
+    EXPECT_EQ(second.portOpenErrno(), 0);
 }
 
 TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
@@ -252,12 +254,13 @@ TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
         std::string name;
         bool raises;
         std::string text;
+        int err;
     };
     const std::vector<Case> cases = {
-        {file, false, "File handle is not a comm handle "},
-        {"/dev/null", false, "File handle is not a comm handle "},
-        {"/nonexistent/ttyX", true, "Error opening serial port"},
-        {"COM1", true, "Error opening serial port"},  // a bare name looks in /dev
+        {file, false, "File handle is not a comm handle ", ENOTTY},
+        {"/dev/null", false, "File handle is not a comm handle ", ENOTTY},
+        {"/nonexistent/ttyX", true, "Error opening serial port", ENOENT},
+        {"COM1", true, "Error opening serial port", ENOENT},  // a bare name looks in /dev
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +277,7 @@ TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
         EXPECT_EQ(other.portOpenError(), c.text);
         EXPECT_FALSE(other.portOpen());
         EXPECT_FALSE(other.portOpenReason().empty());
+        EXPECT_EQ(other.portOpenErrno(), c.err);
     }
     std::filesystem::remove(file);
 }

@@ -6,7 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +29,9 @@
 #include "protocol/assembly.h"
 #include "protocol/pageactions.h"
 #include "support/postqueue.h"
+#include "support/pty.h"
 #include "support/recorders.h"
+#include "support/scratch.h"
 #include "support/secrets.h"
 #include "support/virtualclock.h"
 
@@ -370,6 +383,153 @@ TEST(StatusBar, ASettingsRecordShowsItsSecretsMasked)
             EXPECT_EQ(rig.box.shown, std::vector<std::string>{"No Response"});
         }
     }
+}
+
+// ---- a port that will not open ----
+
+// The serial component's open, made to fail with the errno the test chooses (0: the real open).
+int g_forcedOpenErrno = 0;
+
+const SysApi &forcingApi()
+{
+    static const SysApi api = [] {
+        SysApi a = SysApi::system();
+        a.open = [](const char *path, int flags) {
+            if (g_forcedOpenErrno != 0) {
+                errno = g_forcedOpenErrno;
+                return -1;
+            }
+            return SysApi::system().open(path, flags);
+        };
+        return a;
+    }();
+    return api;
+}
+
+// The engine on the real serial component, as the window has it.
+struct OpenRig {
+    ~OpenRig() { g_forcedOpenErrno = 0; }
+    VirtualClock clock;
+    test::VirtualReplyTimer timer{clock};
+    test::PostQueue post;
+    test::RecordingWatchView watch;
+    test::RecordingLinkView linkView;
+    test::RecordingMessageBox box;
+    RecordingStatusForms forms;
+    Codec codec{"GBK"};
+    EngineAssembly parts{AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms,
+                                       forms, forms, codec, nullptr, &forcingApi(), &clock}};
+};
+
+TEST(StatusBar, AFailedOpenSaysWhyInPanel0AndShowsNoBox)
+{
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string port = pty.slavePath();
+    const test::ScratchFolder scratch("cid_openfailure_");
+    ASSERT_TRUE(scratch.ok());
+    const std::string plainFile = test::writeTempFile(scratch.pathOf("ttyFILE"), "not a tty");
+    const std::string folder = scratch.pathOf("ttyFOLDER");
+    std::filesystem::create_directory(folder);
+    // Another program holds the port: the fake /proc lists it.
+    const std::filesystem::path fakeProc = scratch.path() / "proc";
+    std::filesystem::create_directories(fakeProc / "4242" / "fd");
+    std::ofstream(fakeProc / "4242" / "comm") << "minicom\n";
+    std::filesystem::create_symlink(port, fakeProc / "4242" / "fd" / "3");
+    const std::filesystem::path emptyProc = scratch.path() / "emptyproc";
+    std::filesystem::create_directories(emptyProc);
+
+    // A group to join: dialout where there is one, else a group with no name.
+    const group *dialout = ::getgrnam("dialout");
+    const gid_t joinable = dialout ? dialout->gr_gid : 54321;
+    const std::string joinableName = dialout ? "dialout" : "54321";
+
+    struct Case {
+        const char *name;
+        std::string path;
+        int err;                     // the open's errno; 0: what the path itself gives
+        std::optional<gid_t> group;  // the device's group, mode 0660
+        std::string procRoot = "/proc";
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"permission, a group to join", port, EACCES, joinable, "/proc",
+         "Permission denied: " + port + " belongs to the group " + joinableName +
+             ". Add yourself with sudo usermod -aG " + joinableName + " $USER, then log in again."},
+        {"permission, the superuser's group", port, EACCES, 0, "/proc",
+         "Permission denied: " + port +
+             " is closed to you. Ask the administrator for read and write access."},
+        {"in use, the holder listed", port, EBUSY, std::nullopt, fakeProc.string(),
+         port + " is in use by minicom (pid 4242). Close that program and try again."},
+        {"in use, the holder hidden", port, EBUSY, std::nullopt, emptyProc.string(),
+         port + " is in use by another program, which cannot be told (it may run as another "
+                "user). Close it and try again."},
+        {"missing", "/dev/cidconf-no-such-port", 0, std::nullopt, "/proc",
+         "/dev/cidconf-no-such-port is not there: the adapter is unplugged or the name is "
+         "wrong. Plug it in and choose the port again."},
+        {"adapter gone under its node", port, ENODEV, std::nullopt, "/proc",
+         port + " is not there: the adapter is unplugged or the name is wrong. Plug it in and "
+                "choose the port again."},
+        {"regular file", plainFile, 0, std::nullopt, "/proc",
+         plainFile + " is not a serial port. Choose the port of the adapter."},
+        {"a device that is no terminal", "/dev/null", 0, std::nullopt, "/proc",
+         "/dev/null is not a serial port. Choose the port of the adapter."},
+        {"folder", folder, 0, std::nullopt, "/proc",
+         folder + " is not a serial port. Choose the port of the adapter."},
+        {"anything else", port, ENOMEM, std::nullopt, "/proc",
+         "Cannot open " + port + ": " + std::strerror(ENOMEM)},
+    };
+    std::string unavailable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.group) {
+            if (::chown(port.c_str(), static_cast<uid_t>(-1), *c.group) != 0 ||
+                ::chmod(port.c_str(), 0660) != 0) {
+                unavailable += std::string(c.name) + ": " + std::strerror(errno) + "; ";
+                continue;
+            }
+        }
+        OpenRig rig;
+        rig.parts.link.comtest().setProcRoot(c.procRoot);
+        g_forcedOpenErrno = c.err;
+        rig.forms.setProgressPanel("Reading Version");  // what the last command left
+        rig.parts.actions.openOrClosePort(rig.parts.link.comtest(), c.path);
+        EXPECT_FALSE(rig.parts.link.comtest().iscomopen());
+        EXPECT_EQ(rig.forms.progressPanel, c.says);
+        EXPECT_TRUE(rig.box.shown.empty()) << rig.box.shown.front();
+        EXPECT_EQ(rig.linkView.caption, "Open Com");
+        EXPECT_EQ(rig.linkView.picture, LinkPicture::Closed);
+    }
+    if (!unavailable.empty())
+        GTEST_SKIP() << "not made on this machine: " << unavailable;
+}
+
+TEST(StatusBar, APortLockedByAProgramNamesItFromProcAndTheReasonGoesOnceAPortOpens)
+{
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string port = pty.slavePath();
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    OpenRig rig;
+    Tcomtest &com = rig.parts.link.comtest();
+    {
+        // This very process holds the port, the way another program's lock would.
+        const int holder = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        com.togglecom(port);
+        ::close(holder);
+    }
+    EXPECT_FALSE(com.iscomopen());
+    EXPECT_EQ(rig.forms.progressPanel, port + " is in use by " + self + " (pid " +
+                                           std::to_string(::getpid()) +
+                                           "). Close that program and try again.");
+    // The watch window's "open com" starts no command: the stale reason goes by itself.
+    com.togglecom(port);
+    ASSERT_TRUE(com.iscomopen());
+    EXPECT_EQ(rig.forms.progressPanel, "");
+    EXPECT_TRUE(rig.box.shown.empty());
 }
 
 }  // namespace

@@ -326,6 +326,37 @@ TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
     }
 }
 
+TEST_F(WindowFileFaults, APipeADeviceAFolderOrAHugeFileIsRefusedAtOnceAndChangesNothing)
+{
+    const fs::path fifo = m_folder / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const fs::path folder = m_folder / "folder.xml";
+    fs::create_directory(folder);
+    const fs::path huge = m_folder / "huge.xml";
+    test::writeTempFile(huge.string(), "");
+    fs::resize_file(huge, 17 * 1024 * 1024);  // sparse: no disk space taken
+
+    const struct {
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {fifo.string(), " is a named pipe (FIFO), not a regular file; nothing was read"},
+        {"/dev/zero", " is a device, not a regular file; nothing was read"},
+        {folder.string(), " is a folder, not a regular file; nothing was read"},
+        {huge.string(), " is larger than 16 MiB; nothing was read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        fillWindow("kept");
+        const test::FormsPicture picture = pictureOf(window());
+        const std::size_t before = m_box.shown.size();
+        choose(c.path);
+        trigger("N5");
+        EXPECT_EQ(shownSince(before), std::vector<std::string>{c.path + c.says});
+        expectSamePicture(picture, pictureOf(window()));
+    }
+}
+
 TEST_F(WindowFileFaults, CancelledDialogsWriteNothingAndChangeNothing)
 {
     // Working in the empty folder, so that a save to the proposed name or to an empty path

@@ -12,9 +12,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "sim/devicemodel.h"
@@ -147,6 +151,42 @@ protected:
     std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
 };
+
+TEST_F(LineFaults, APortThatWillNotOpenSaysWhyInTheStatusBarUntilTheNextCommand)
+{
+    plugIn(sim::LineTiming{});
+    const auto tryOpen = [&] {
+        click("btn_opencom");
+        EXPECT_EQ(window().openButton()->text(), "Open Com");
+        EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
+        return window().progressPanel()->text().toStdString();
+    };
+
+    // The adapter is not plugged in under the name chosen.
+    const std::string absent = (m_folder / "ttyABSENT").string();
+    window().portCombo()->setEditText(QString::fromStdString(absent));
+    EXPECT_EQ(tryOpen(), absent +
+                             " is not there: the adapter is unplugged or the name is wrong. Plug "
+                             "it in and choose the port again.");
+
+    // Another program has the unit's port locked: here this very process, which /proc names.
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+    const int holder = ::open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    window().portCombo()->setEditText(QString::fromStdString(m_port));
+    EXPECT_EQ(tryOpen(), m_port + " is in use by " + self + " (pid " + std::to_string(::getpid()) +
+                             "). Close that program and try again.");
+    EXPECT_TRUE(m_box.shown.empty()) << "no box for a port that will not open";
+
+    // Once the port is free, the next press opens it and the version read takes the panel.
+    ::close(holder);
+    open();
+    EXPECT_EQ(window().progressPanel()->text(), "Reading Version");
+    EXPECT_EQ(m_box.shown, std::vector<std::string>{"versioninf receive completes"});
+    close();
+}
 
 TEST_F(LineFaults, LineGoingDeadDuringASettingsWriteIsReportedAndAReplugWorks)
 {
