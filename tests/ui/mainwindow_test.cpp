@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "link/linkhost.h"
@@ -242,22 +243,86 @@ TEST_F(WindowEndToEnd, SavingAnSmsEntryWithALineBreakIsRefusedBeforeTheUnitHears
     EXPECT_EQ(unit.entry(63).message, "\xB7\xC0\xC7\xF8 alarm");
 }
 
-TEST_F(WindowEndToEnd, FactoryResetEmptiesThePageWhenTheLinkIsOpen)
+// The reset erases the unit: the window asks first, and cancel gives no command at all. Once
+// the unit has confirmed, and not before, the pages are emptied.
+TEST_F(WindowEndToEnd, FactoryResetAsksFirstAndEmptiesThePagesOnceTheUnitConfirms)
 {
+    const std::string question =
+        "Restore the unit's factory defaults? Its whole configuration and its SMS table are "
+        "erased.";
     SettingsPage &page = window().settingsPage();
+    SmsPage &sms = window().smsPage();
     page.setText(SettingsBox::edt_g_apn, "internet");
     page.setTick(1, 1, true);
+    sms.setCell(3, 2, "Front door");
+
+    // Closed: asked, then "not open"; nothing changes.
+    m_box.answer = true;
     trigger("N3");
+    EXPECT_EQ(m_box.asked, std::vector<std::string>{question});
     EXPECT_EQ(m_box.shown.back(), "not open");
     EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
 
     click("btn_opencom");
     ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    const std::size_t shownBefore = m_box.shown.size();
+
+    m_box.answer = false;
     trigger("N3");
-    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "") << "emptied at once";
-    EXPECT_FALSE(page.tick(1, 1));
-    EXPECT_EQ(page.text(SettingsBox::edt_passcode), "5820");
+    EXPECT_EQ(m_box.asked.size(), 2u);
+    EXPECT_EQ(m_app->engine().operation(), Operation::None) << "cancel gives no command";
+    EXPECT_EQ(m_app->engine().pendingcode(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(m_box.shown.size(), shownBefore);
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
+
+    m_box.answer = true;
+    trigger("N3");
+    EXPECT_EQ(m_box.asked.size(), 3u);
+    EXPECT_EQ(m_app->engine().operation(), Operation::FactoryReset);
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet") << "not before the answer";
+    EXPECT_EQ(sms.cell(3, 2), "Front door");
     ASSERT_TRUE(waitForMessage("恢復出廠設置成功"));
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "");
+    EXPECT_FALSE(page.tick(1, 1));
+    EXPECT_EQ(sms.cell(3, 2), "");
+    EXPECT_EQ(page.text(SettingsBox::edt_passcode), "5820");
+
+    click("btn_opencom");
+    const sim::DeviceModel &unit = m_sim->stop();
+    EXPECT_TRUE(unit.entry(0).isBlank()) << "the unit was reset once confirmed";
+}
+
+// What the device sends is shown as it came: a label that read it as markup would show a
+// heading, or nothing at all after "<!--".
+TEST(MainWindowLabels, DeviceTextIsNeverReadAsMarkup)
+{
+    Codec codec;
+    test::RecordingMessageBox box;
+    MainWindow w(codec, box);
+    w.show();
+    struct Case {
+        const char *label;
+        std::function<void(BytesView)> set;
+    };
+    const Case cases[] = {
+        {"lbl_v_1", [&w](BytesView t) { w.setModel(t); }},
+        {"lbl_V_2", [&w](BytesView t) { w.setVersion(t); }},
+        {"lbl_v_3", [&w](BytesView t) { w.setImei(t); }},
+        {"stat1_panel1", [&w](BytesView t) { w.setReplyPanel(t); }},
+    };
+    for (const Case &c : cases) {
+        for (const char *text : {"<h1>x</h1>", "<!--", "V1.2<br>&amp;<b>"}) {
+            SCOPED_TRACE(std::string(c.label) + " " + text);
+            auto *label = w.findChild<QLabel *>(QLatin1String(c.label));
+            ASSERT_NE(label, nullptr);
+            c.set(text);
+            EXPECT_EQ(label->text(), QLatin1String(text));
+            // As wide as the characters themselves in the label's own font.
+            EXPECT_GE(label->sizeHint().width(),
+                      label->fontMetrics().horizontalAdvance(QLatin1String(text)));
+        }
+    }
 }
 
 TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
