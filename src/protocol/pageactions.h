@@ -18,10 +18,7 @@ class PageActions {
 public:
     PageActions(tmonitor &engine, DeviceConnection &connection, AreaCells &cells,
                 MonitorView &monitor)
-        : m_engine(engine),
-          m_connection(connection),
-          m_cells(cells),
-          m_monitor(monitor)
+        : m_engine(engine), m_connection(connection), m_cells(cells), m_monitor(monitor)
     {
     }
 

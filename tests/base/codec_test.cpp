@@ -212,11 +212,11 @@ TEST(Codec, CanEncodeIsFalseExactlyWhereEncodeGivesAQuestionMark)
     const Case cases[] = {
         {"GBK", U'A', true},
         {"GBK", U'?', true},
-        {"GBK", U'\u9632', true},      // 防
-        {"GBK", U'\u0142', false},     // ł: not in GBK
+        {"GBK", U'\u9632', true},   // 防
+        {"GBK", U'\u0142', false},  // ł: not in GBK
         {"GBK", U'\U0001F600', false},
         {"GBK", Codec::kReservedBase + 0x81, true},  // stands for a byte
-        {"CP1252", U'\u00E9', true},   // é
+        {"CP1252", U'\u00E9', true},                 // é
         {"CP1252", U'\u0142', false},
         {"CP1250", U'\u0142', true},   // the Central European page holds it
         {"GB18030", U'\u0142', true},  // through a four-byte sequence

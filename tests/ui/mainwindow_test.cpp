@@ -258,7 +258,8 @@ TEST_F(WindowEndToEnd, ACharacterTheCodePageCannotHoldIsRefusedBeforeItIsSent)
         {"SMS message", gridCell(3, 8), QString::fromUtf8("Włamanie"),
          [this] { click("btn_area_w"); },
          "The character \"ł\" in SMS entry 07 (SMS Text Message(max.59)) is not in the code page "
-         "GBK" + sent},
+         "GBK" +
+             sent},
         {"SMS partition", gridCell(5, 6), QString::fromUtf8("ł1"), [this] { click("btn_area_w"); },
          "The character \"ł\" in SMS entry 30 (Partition) is not in the code page GBK" + sent},
         {"profile save", settingsBox(SettingsBox::edt_alrno3), QString::fromUtf8("1380ł"),
@@ -291,15 +292,15 @@ TEST_F(WindowEndToEnd, ALoadedProfileGoesBackOutByteForByte)
 {
     SettingsPage &page = window().settingsPage();
     SmsPage &sms = window().smsPage();
-    const Bytes utf8Word = "W\xC5\x82" "amanie";
+    const Bytes utf8Word = Bytes("W\xC5\x82") + "amanie";
     const fs::path file = m_folder / "foreign.xml";
     {
         HeadlessForms forms;
         forms.setText(SettingsBox::edt_rname1, utf8Word);
         forms.setCell(3, 8, utf8Word);
         std::string error;
-        ASSERT_TRUE(profile::writeFileAtomically(
-            file.string(), profile::saveProfile(forms, forms), error));
+        ASSERT_TRUE(
+            profile::writeFileAtomically(file.string(), profile::saveProfile(forms, forms), error));
     }
     m_chosen = QString::fromStdString(file.string());
     trigger("N5");

@@ -23,8 +23,7 @@ TEST(CidconfProgram, AnUnknownCodePageIsRefusedWithExitCodeTwo)
         ASSERT_TRUE(process.started());
         const test::Finished done = process.wait(30s);
         EXPECT_EQ(done.status, 2);
-        EXPECT_EQ(done.err.rfind(std::string("cidconf: unknown code page '") + name + "': ", 0),
-                  0u)
+        EXPECT_EQ(done.err.rfind(std::string("cidconf: unknown code page '") + name + "': ", 0), 0u)
             << done.err;
         EXPECT_NE(done.err.find("usage: cidconf"), std::string::npos) << done.err;
         EXPECT_TRUE(done.out.empty()) << done.out;

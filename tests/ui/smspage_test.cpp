@@ -314,7 +314,8 @@ TEST(SmsPageEditRule, AfterTheIllegalInputBoxTheKeysGoToTheGridOnTheNewCell)
         {5, "x", 5, true},     // nothing typed yet counts: the editor stays open
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("column %1, keys \"%2\"").arg(c.column).arg(c.keys).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("column %1, keys \"%2\"").arg(c.column).arg(c.keys).toStdString());
         Rig rig;
         QMessageBox realBox(QMessageBox::Warning, QString(), QStringLiteral("illegal input"));
         rig.box.whileOpen = [&](const std::string &) {
