@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "base/codec.h"
 #include "qtbridge/qttranslation.h"
 #include "sim/ptyhost.h"
 #include "ui/configurator.h"
@@ -56,6 +57,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cidconf: unknown option %s\n", arg.c_str());
             return usage(stderr, 2);
         }
+    }
+
+    // Refused before any window is made, as cidctl refuses it.
+    if (const cid::Codec codec(codePage); !codec.isValid()) {
+        std::fprintf(stderr, "cidconf: %s\n", cid::unknownCodePageMessage(codec).c_str());
+        return usage(stderr, 2);
     }
 
     QApplication app(argc, argv);

@@ -84,6 +84,7 @@ Sim startSim(std::vector<const char *> extra = {})
 class Messages : public cid::MessageBox {
 public:
     void show(const std::string &text) override { last = text; }
+    bool confirm(const std::string &) override { return false; }
     std::string last;
 };
 

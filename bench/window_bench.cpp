@@ -59,6 +59,7 @@ double residentMiB()
 class QuietBox : public cid::MessageBox {
 public:
     void show(const std::string &) override {}
+    bool confirm(const std::string &) override { return false; }
 };
 
 class FirstPaint : public QObject {

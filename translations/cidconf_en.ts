@@ -178,6 +178,10 @@
         <source>load complete</source>
         <translation>Profile loaded</translation>
     </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
+        <translation>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -285,6 +289,14 @@
 Configurator for the GSM/GPRS Contact-ID converter</source>
         <translation>cidconf %1
 Configurator for the GSM/GPRS Contact-ID converter</translation>
+    </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
+        <translation>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
+        <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
     </message>
 </context>
 <context>
@@ -456,6 +468,10 @@ GPRS protocol: SIA DC-09-2007 or
         <translation>*When both servers are set, data is sent
  to both CMS centers.</translation>
     </message>
+    <message>
+        <source>the box &quot;%1&quot;</source>
+        <translation>the box &quot;%1&quot;</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::SmsPage</name>
@@ -506,6 +522,10 @@ GPRS protocol: SIA DC-09-2007 or
     <message>
         <source>illegal input</source>
         <translation>Invalid input</translation>
+    </message>
+    <message>
+        <source>SMS entry %1 (%2)</source>
+        <translation>SMS entry %1 (%2)</translation>
     </message>
 </context>
 <context>

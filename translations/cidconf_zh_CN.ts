@@ -178,6 +178,10 @@
         <source>load complete</source>
         <translation>配置文件已载入</translation>
     </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
+        <translation>%2中的字符“%1”不在代码页 %3 中：配置文件未保存。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -285,6 +289,14 @@
 Configurator for the GSM/GPRS Contact-ID converter</source>
         <translation>cidconf %1
 GSM/GPRS Contact-ID 报警转换器配置工具</translation>
+    </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
+        <translation>%2中的字符“%1”不在代码页 %3 中：未发送任何内容。</translation>
+    </message>
+    <message>
+        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
+        <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
     </message>
 </context>
 <context>
@@ -456,6 +468,10 @@ GPRS 协议：SIA DC-09-2007 或
         <translation>*同时设置两个服务器时，
  数据将发送到两个接警中心。</translation>
     </message>
+    <message>
+        <source>the box &quot;%1&quot;</source>
+        <translation>输入框“%1”</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::SmsPage</name>
@@ -506,6 +522,10 @@ GPRS 协议：SIA DC-09-2007 或
     <message>
         <source>illegal input</source>
         <translation>输入无效</translation>
+    </message>
+    <message>
+        <source>SMS entry %1 (%2)</source>
+        <translation>短信条目 %1（%2）</translation>
     </message>
 </context>
 <context>

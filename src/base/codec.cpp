@@ -460,6 +460,20 @@ Bytes Codec::encode(std::u32string_view text) const
     return bytes;
 }
 
+bool Codec::canEncode(char32_t ch) const
+{
+    if (isReserved(ch))
+        return true;
+    const Tables &tables = *m_impl->tables;
+    if (tables.encoding(ch) != kNoEntry)
+        return true;
+    if (!tables.hasLonger)
+        return false;
+    Session session(m_impl->page.get());
+    Bytes scratch;
+    return encodeLonger(tables, ch, session, scratch);
+}
+
 std::size_t Codec::charEnd(BytesView bytes, std::size_t chars) const
 {
     const Tables &tables = *m_impl->tables;
@@ -543,6 +557,11 @@ std::string Codec::toUtf8(std::u32string_view text)
         }
     }
     return utf8;
+}
+
+std::string unknownCodePageMessage(const Codec &codec)
+{
+    return "unknown code page '" + codec.codePage() + "': " + codec.error();
 }
 
 }  // namespace cid

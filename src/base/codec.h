@@ -41,6 +41,10 @@ public:
     // page cannot encode gives '?'.
     Bytes encode(std::u32string_view text) const;
 
+    // Whether encode() gives the character's own bytes rather than '?': true for every
+    // character the code page holds and for the reserved characters.
+    bool canEncode(char32_t ch) const;
+
     // The byte offset at which the first `chars` characters of `bytes` end (a double-byte
     // character counts as one; an undecodable byte counts as one character). When the bytes
     // hold fewer characters, the whole length.
@@ -54,5 +58,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// What a program says when the code page it was given does not open (UTF-8, without the
+// program's name): "unknown code page 'NAME': " and the reason.
+std::string unknownCodePageMessage(const Codec &codec);
 
 }  // namespace cid

@@ -56,6 +56,9 @@ class MessageBox {
 public:
     virtual ~MessageBox() = default;
     virtual void show(const std::string &utf8Text) = 0;
+    // Asks before something that cannot be undone; true only when the user chose to go on.
+    // Cancel is the default answer, and closing the box without choosing is cancel too.
+    virtual bool confirm(const std::string &utf8Question) = 0;
 };
 
 // The serial watch window as the link sees it: the "hex_display" check box, the receive log

@@ -435,7 +435,7 @@ int runCidctl(const std::vector<std::string> &args, Host &host)
     const Codec codec(o.codepage);
     Run run(host, o, codec);
     if (!codec.isValid()) {
-        run.say("unknown code page '" + o.codepage + "': " + codec.error());
+        run.say(unknownCodePageMessage(codec));
         return kExitUsage;
     }
     std::string error;

@@ -106,6 +106,9 @@ private:
         {
         }
         void show(const std::string &utf8Text) override;
+        // Nobody is there to answer: a command that needs consent takes it from the command
+        // line (factory-reset --yes) and never asks.
+        bool confirm(const std::string &) override { return false; }
 
     private:
         std::ostream &m_err;

@@ -15,7 +15,7 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
       engine(EngineSeams{connectionOf(s, link), link.recdata(), s.timer, s.settings, s.cells,
                          s.version, s.monitor, s.box, statusbar, s.codec,
                          s.clock ? *s.clock : MonotonicClock::steady()}),
-      actions(engine, connectionOf(s, link), s.settings, s.cells, s.monitor)
+      actions(engine, connectionOf(s, link), s.cells, s.monitor)
 {
     link.setReplyHandler(&engine);
     link.cm1().onRequestHangup = [this](TComm &) { lineGone(); };

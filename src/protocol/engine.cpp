@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "protocol/grid.h"
 #include "protocol/statusbar.h"
 
 namespace cid {
@@ -798,6 +799,9 @@ void tmonitor::factoryreply(BytesView reply)
         finish(refused);
         return;
     }
+    // Only now does the unit hold its defaults: the pages follow it. A reset left unanswered
+    // may not have happened, so the pages keep what they show until then.
+    emptyinterface(seams().settings, seams().cells);
     setPendingcode(kNone);
     finish(completed(translate("cid::Engine", "恢復出廠設置成功")));
 }

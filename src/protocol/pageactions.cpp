@@ -17,9 +17,11 @@ void PageActions::readVersion()
     m_engine.sendcommand(proto::kVersionRead);
 }
 
+// With the port closed the command is refused as "not open" and the grid stays as it was.
 void PageActions::readSmsTable()
 {
-    cleardisplay(m_cells);
+    if (m_connection.iscomopen())
+        cleardisplay(m_cells);
     m_engine.setRetrycount(0);
     m_engine.areastart();
     m_engine.sendcommand(proto::kAreaReadStart);
@@ -35,7 +37,8 @@ void PageActions::writeSmsTable()
 
 void PageActions::clearSmsTable()
 {
-    cleardisplay(m_cells);
+    if (m_connection.iscomopen())
+        cleardisplay(m_cells);
     m_engine.areaclearstart();
     m_engine.sendcommand(proto::kAreaClearStart);
 }
@@ -43,8 +46,6 @@ void PageActions::clearSmsTable()
 void PageActions::factoryReset()
 {
     m_engine.sendcommand(proto::kFactoryReset);
-    if (m_connection.iscomopen())
-        emptyinterface(m_settings, m_cells);
 }
 
 }  // namespace cid

@@ -16,13 +16,9 @@ class Tcomtest;
 
 class PageActions {
 public:
-    PageActions(tmonitor &engine, DeviceConnection &connection, SettingsForm &settings,
-                AreaCells &cells, MonitorView &monitor)
-        : m_engine(engine),
-          m_connection(connection),
-          m_settings(settings),
-          m_cells(cells),
-          m_monitor(monitor)
+    PageActions(tmonitor &engine, DeviceConnection &connection, AreaCells &cells,
+                MonitorView &monitor)
+        : m_engine(engine), m_connection(connection), m_cells(cells), m_monitor(monitor)
     {
     }
 
@@ -33,15 +29,15 @@ public:
     void readVersion();
     void readSettings() { m_engine.sendcommand(proto::kSettingsRead); }
     void writeSettings() { m_engine.sendcommand(proto::kSettingsWrite); }
-    // Empties the grid first; the resend budget starts afresh.
+    // Empties the grid first when the port is open; the resend budget starts afresh.
     void readSmsTable();
     // Only a table whose every entry is whole or empty is written.
     void writeSmsTable();
-    // Empties the grid and every entry on the device.
+    // Empties every entry on the device, and the grid first when the port is open.
     void clearSmsTable();
     // Empties the grid's data cells; nothing is sent.
     void clearSmsDisplay() { cleardisplay(m_cells); }
-    // Sends the reset and, when the port is open, empties the pages at once.
+    // Sends the reset; the pages are emptied once the unit confirms it (tmonitor).
     void factoryReset();
     void toggleMonitor() { m_engine.debugtoggle(); }
     void clearReceivedLog() { m_monitor.clearReceived(); }
@@ -50,7 +46,6 @@ public:
 private:
     tmonitor &m_engine;
     DeviceConnection &m_connection;
-    SettingsForm &m_settings;
     AreaCells &m_cells;
     MonitorView &m_monitor;
 };

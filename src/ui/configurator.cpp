@@ -183,6 +183,19 @@ void Configurator::relistPorts()
 
 void Configurator::saveProfile()
 {
+    // A character the code page cannot hold would be written as '?'.
+    std::optional<Unencodable> found = m->main->settingsPage().findUnencodable();
+    if (!found)
+        found = m->main->smsPage().findUnencodable();
+    if (found) {
+        m->box->show(QCoreApplication::translate(
+                         "cid::ui::Configurator",
+                         "The character \"%1\" in %2 is not in the code page %3: the profile "
+                         "was not saved.")
+                         .arg(found->character, found->place, utf8(m->codec.codePage()))
+                         .toStdString());
+        return;
+    }
     const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
     const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
     const QString folder = profileFolder();

@@ -134,6 +134,8 @@ void MainWindow::buildTopBand(QWidget *central)
         l->setObjectName(name);
         l->setFont(pixelFont(17));
         l->setStyleSheet("color: blue;");
+        // The device's own text, shown as it came: never read as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(x, y, width, 22);
         return l;
     };
@@ -145,9 +147,11 @@ void MainWindow::buildTopBand(QWidget *central)
     m->readVersion->setGeometry(510, 56, 94, 25);
     m->lblTrue = new QLabel(pnl6);
     m->lblTrue->setObjectName("lbl_true");
+    m->lblTrue->setTextFormat(Qt::PlainText);
     m->lblTrue->hide();
     m->lblTime = new QLabel(pnl6);
     m->lblTime->setObjectName("lbl_time");
+    m->lblTime->setTextFormat(Qt::PlainText);
     m->lblTime->hide();
     connect(m->readVersion, &QPushButton::clicked, this, &MainWindow::btn_rmacClick);
 
@@ -216,6 +220,9 @@ void MainWindow::buildStatusBar()
     m->panel1 = new QLabel(stat1);
     m->panel1->setObjectName("stat1_panel1");
     m->panel1->setMinimumWidth(50);
+    // Both panels show what the device sent (a reply, an entry's text) as it came.
+    m->panel0->setTextFormat(Qt::PlainText);
+    m->panel1->setTextFormat(Qt::PlainText);
     // The transfer bar stands beside the panels and never changes their texts.
     m->bar = new QProgressBar(stat1);
     m->bar->setObjectName("transferBar");
@@ -261,9 +268,21 @@ void MainWindow::btn1Click()
     if (m_commands.actions)
         m_commands.actions->readSettings();
 }
+// A character the code page cannot hold would reach the device as '?': both saves refuse it,
+// naming where it stands, before anything is sent.
+bool MainWindow::refuseUnencodable(const std::optional<Unencodable> &found)
+{
+    if (!found)
+        return false;
+    m_box.show(tr("The character \"%1\" in %2 is not in the code page %3: nothing was sent.")
+                   .arg(found->character, found->place, utf8(m_codec.codePage()))
+                   .toStdString());
+    return true;
+}
+
 void MainWindow::btn2Click()
 {
-    if (m_commands.actions)
+    if (m_commands.actions && !refuseUnencodable(m->settings->findUnencodable()))
         m_commands.actions->writeSettings();
 }
 void MainWindow::btn_area_rClick()
@@ -273,7 +292,7 @@ void MainWindow::btn_area_rClick()
 }
 void MainWindow::btn_area_wClick()
 {
-    if (m_commands.actions)
+    if (m_commands.actions && !refuseUnencodable(m->sms->findUnencodable()))
         m_commands.actions->writeSmsTable();
 }
 void MainWindow::btn_area_allclrClick()
@@ -311,10 +330,17 @@ void MainWindow::N4Click()
     if (m_commands.saveProfile)
         m_commands.saveProfile();
 }
+// Nothing can bring back what a reset erases, so the user says yes first; cancel is the
+// default answer and sends nothing.
 void MainWindow::N3Click()
 {
-    if (m_commands.actions)
-        m_commands.actions->factoryReset();
+    if (!m_commands.actions)
+        return;
+    if (!m_box.confirm(tr("Restore the unit's factory defaults? Its whole configuration and its "
+                          "SMS table are erased.")
+                           .toStdString()))
+        return;
+    m_commands.actions->factoryReset();
 }
 void MainWindow::N1Click()
 {

@@ -16,6 +16,7 @@
 #include "base/forms.h"
 #include "base/seams.h"
 #include "protocol/outcome.h"
+#include "ui/textcodec.h"
 
 class QComboBox;
 class QLabel;
@@ -127,6 +128,8 @@ private:
     void installDrag();
     void showAbout();
     void connectPages();
+    // Shows why the text cannot go to the device as it stands; true when there was a reason.
+    bool refuseUnencodable(const std::optional<Unencodable> &found);
 
     const Codec &m_codec;
     MessageBox &m_box;

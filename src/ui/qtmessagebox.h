@@ -15,6 +15,7 @@ public:
     explicit QtMessageBox(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
     void show(const std::string &utf8Text) override;
+    bool confirm(const std::string &utf8Question) override;
 
 private:
     QWidget *m_parent;

@@ -303,6 +303,9 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     PageBox *account = makeBox(pnl2, SettingsBox::Edit1, "Edit1", kAccessBoxX, 52, 120, false);
     makeCaption(pnl2, tr("Account Number:"), 8, *account);
     account->keyFilter = Edit1KeyPress;
+    // Every other way in (paste, drag and drop, a text set from outside) keeps the first four
+    // characters, as typing does.
+    account->setMaxLength(kAccountLength);
     // Input methods would type around the key filter; the account is hexadecimal digits only.
     account->setAttribute(Qt::WA_InputMethodEnabled, false);
     QLabel *accountHint =
@@ -440,6 +443,28 @@ int SettingsPage::protocolIndex() const
 void SettingsPage::setProtocolIndex(int index)
 {
     m->cbb1->setCurrentIndex(index >= 0 && index < m->cbb1->count() ? index : -1);
+}
+
+std::optional<Unencodable> SettingsPage::findUnencodable() const
+{
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        const PageBox *box = m->at(static_cast<SettingsBox>(b));
+        const std::optional<QString> character = unencodableCharacter(m->codec, box->text());
+        if (!character)
+            continue;
+        // The caption as the user reads it beside the box, without its colon.
+        QString caption = box->objectName();
+        for (const QLabel *label : findChildren<QLabel *>()) {
+            if (label->buddy() == box) {
+                caption = label->text().trimmed();
+                while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A)))
+                    caption = caption.chopped(1).trimmed();
+                break;
+            }
+        }
+        return Unencodable{tr("the box \"%1\"").arg(caption), *character};
+    }
+    return std::nullopt;
 }
 
 QLineEdit *SettingsPage::box(SettingsBox b) const

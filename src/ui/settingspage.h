@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "base/codec.h"
 #include "base/forms.h"
+#include "ui/textcodec.h"
 
 class QLineEdit;
 class QCheckBox;
@@ -29,6 +31,10 @@ public:
     void setTick(int number, int column, bool on) override;
     int protocolIndex() const override;
     void setProtocolIndex(int index) override;
+
+    // The first character of a box (in the boxes' order) that the code page cannot hold, named
+    // by the box's caption; nothing when the code page holds every text.
+    std::optional<Unencodable> findUnencodable() const;
 
     QLineEdit *box(SettingsBox box) const;
     QCheckBox *tickBox(int number, int column) const;

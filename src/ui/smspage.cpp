@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 
+#include "protocol/constants.h"
 #include "ui/textcodec.h"
 
 namespace cid::ui {
@@ -413,6 +414,24 @@ QTableWidget *SmsPage::grid() const
     return m->grid;
 }
 
+std::optional<Unencodable> SmsPage::findUnencodable() const
+{
+    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
+        const AreaPosition at = areaPosition(entry);
+        for (int field = 0; field < 3; ++field) {
+            const std::optional<QString> character =
+                unencodableCharacter(m->codec, cellText(at.column + field, at.row));
+            if (!character)
+                continue;
+            const QString number = QStringLiteral("%1").arg(entry, 2, 10, QLatin1Char('0'));
+            const QString heading = QCoreApplication::translate(
+                kContext, kHeadings[static_cast<std::size_t>(field) + 1]);
+            return Unencodable{tr("SMS entry %1 (%2)").arg(number, heading), *character};
+        }
+    }
+    return std::nullopt;
+}
+
 Bytes SmsPage::cell(int column, int row) const
 {
     return fromQt(m->codec, cellText(column, row));
@@ -467,10 +486,12 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
     const auto done = qScopeGuard([this] { --m->ruleDepth; });
 
     const std::u32string typed = characters(text);
+    bool boxShown = false;
     if (!typed.empty() && !acceptedCharacter(typed.back())) {
         setCellText(column, row,
                     fromCharacters(std::u32string_view(typed).substr(0, typed.size() - 1)));
         m->messageBox.show(tr("illegal input").toStdString());
+        boxShown = true;
     }
     const std::size_t full = field == kPartitionField ? 2 : 3;
     if (typed.size() >= full) {
@@ -480,6 +501,12 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
         // cursor is": the final run when the editor closes must land on the same cell.
         if (row >= 1)
             m->grid->setCurrentCell(row - 1, column + 1);
+        // The box had the focus, and the editor it would go back to is closed by the move:
+        // the window would give it to its first control and the next key would press that.
+        // The keys belong to the grid, on the cell the rule moved to (given now, it is taken
+        // when the window is active again).
+        if (boxShown)
+            m->grid->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -6,10 +6,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
+#include "ui/textcodec.h"
 
 class QTableWidget;
 
@@ -26,6 +28,11 @@ public:
     void setCell(int column, int row, BytesView text) override;
 
     QTableWidget *grid() const;
+
+    // The first character of an SMS entry's partition, zone or message (entries in order) that
+    // the code page cannot hold, named by the entry and the cell's heading; nothing when the
+    // code page holds every cell.
+    std::optional<Unencodable> findUnencodable() const;
 
     // The grid's edit rule, run on every change of the text being edited and once more when
     // the editor closes, after the text has been stored in the cell.

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "base/bytes.h"
 #include "base/codec.h"
 
@@ -23,6 +25,23 @@ inline Bytes fromQt(const Codec &codec, const QString &text)
     std::u32string code(ucs4.begin(), ucs4.end());
     return codec.encode(code);
 }
+
+// The first character of the text that the code page cannot hold, which fromQt would turn into
+// '?'; nothing when every character is held.
+inline std::optional<QString> unencodableCharacter(const Codec &codec, const QString &text)
+{
+    for (const char32_t ch : text.toUcs4()) {
+        if (!codec.canEncode(ch))
+            return QString::fromUcs4(&ch, 1);
+    }
+    return std::nullopt;
+}
+
+// Such a character and where the user finds it ("the box "APN"", "SMS entry 07 (Zone)").
+struct Unencodable {
+    QString place;
+    QString character;
+};
 
 inline QString utf8(const std::string &text)
 {

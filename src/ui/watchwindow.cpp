@@ -17,6 +17,10 @@ constexpr int kBaseFontPx = 11;
 // The longest byte sequence of one character in the code pages we offer (GB18030) is four: up
 // to three bytes at the end of a batch may be a character still waiting for its last byte.
 constexpr int kMaxIncomplete = 3;
+// The send text and its echo hold a whole hexadecimal frame as people write one: the largest
+// frame the link sends at once (kHexSendLimit bytes) as "0x41, " takes six characters a byte.
+// Only that byte limit refuses a frame; the boxes never cut one short.
+constexpr int kSendTextLength = 400000;
 
 bool isReserved(QChar ch)
 {
@@ -94,6 +98,8 @@ WatchWindow::WatchWindow(const Codec &codec, QWidget *parent)
     m->btn2 = place(new QPushButton(tr("opencom"), box), "btn2", {274, 50, 75, 25});
     m->edt4 = place(new QLineEdit(QStringLiteral("com2"), box), "edt4", {357, 52, 137, 21});
     m->edt3 = place(new QLineEdit(QStringLiteral("edt3"), box), "edt3", {502, 52, 137, 21});
+    m->edt1->setMaxLength(kSendTextLength);
+    m->edt2->setMaxLength(kSendTextLength);
 
     m->log = place(new TailMemo(box), "mmo1", {16, 86, 623, 210});
     m->btn4 = place(new QPushButton(tr("clear_mmo1"), box), "btn4", {16, 304, 85, 25});

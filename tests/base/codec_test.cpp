@@ -201,6 +201,54 @@ TEST(Codec, UnencodableCharactersBecomeQuestionMarks)
         EXPECT_EQ(Codec(c.codePage).encode(c.text), c.bytes) << c.codePage;
 }
 
+// canEncode says beforehand what encode would turn into '?': the two never disagree.
+TEST(Codec, CanEncodeIsFalseExactlyWhereEncodeGivesAQuestionMark)
+{
+    struct Case {
+        const char *codePage;
+        char32_t ch;
+        bool held;
+    };
+    const Case cases[] = {
+        {"GBK", U'A', true},
+        {"GBK", U'?', true},
+        {"GBK", U'\u9632', true},   // 防
+        {"GBK", U'\u0142', false},  // ł: not in GBK
+        {"GBK", U'\U0001F600', false},
+        {"GBK", Codec::kReservedBase + 0x81, true},  // stands for a byte
+        {"CP1252", U'\u00E9', true},                 // é
+        {"CP1252", U'\u0142', false},
+        {"CP1250", U'\u0142', true},   // the Central European page holds it
+        {"GB18030", U'\u0142', true},  // through a four-byte sequence
+        {"GB18030", U'\U0001F600', true},
+        {"NO-SUCH-CODE-PAGE", U'A', false},
+        {"NO-SUCH-CODE-PAGE", Codec::kReservedBase + 0x41, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " U+" + std::to_string(c.ch));
+        const Codec codec(c.codePage);
+        EXPECT_EQ(codec.canEncode(c.ch), c.held);
+        const Bytes bytes = codec.encode(std::u32string(1, c.ch));
+        EXPECT_EQ(bytes == "?", !c.held || c.ch == U'?');
+    }
+    for (const char *name : kCodePages) {
+        const Codec codec(name);
+        for (char32_t ch = 0; ch < 0x10000; ch += 7) {
+            if (ch == U'?')
+                continue;
+            ASSERT_EQ(codec.canEncode(ch), codec.encode(std::u32string(1, ch)) != "?")
+                << name << " U+" << std::hex << static_cast<std::uint32_t>(ch);
+        }
+    }
+}
+
+TEST(Codec, UnknownCodePageMessageNamesThePageAndWhy)
+{
+    const Codec codec("BOGUS");
+    EXPECT_EQ(unknownCodePageMessage(codec), "unknown code page 'BOGUS': " + codec.error());
+    EXPECT_FALSE(codec.error().empty());
+}
+
 // Text typed into a field must read back as typed: a character either encodes to bytes that
 // decode to it again or to '?', never to a look-alike.
 TEST(Codec, EncodedCharacterDecodesBackToItself)

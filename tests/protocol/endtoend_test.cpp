@@ -404,30 +404,101 @@ TEST(EngineEndToEnd, DebugLinesMixedIntoARepliesReachTheMonitor)
     EXPECT_EQ(rig.engine.pendingcode(), 0);
 }
 
-TEST(EngineEndToEnd, FactoryResetEmptiesThePageAtOnceWhenTheLinkIsOpen)
+// A reset the unit never confirmed may not have happened: the pages show what they showed
+// until the unit says "setok", and only then are emptied.
+TEST(EngineEndToEnd, FactoryResetEmptiesThePagesOnlyOnceTheUnitConfirms)
 {
-    EngineRig rig;
-    rig.forms.setText(SettingsBox::edt_g_apn, "apn");
-    rig.forms.setText(SettingsBox::Edit1, "1234");
-    rig.forms.setTick(2, 2, true);
-    rig.forms.setProtocolIndex(1);
-    rig.actions.factoryReset();
-    EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "") << "before any answer";
-    EXPECT_EQ(rig.forms.text(SettingsBox::edt_port1), "");
-    EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode), "5820");
-    EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "1234");
-    EXPECT_FALSE(rig.forms.tick(2, 2));
-    EXPECT_EQ(rig.forms.protocolIndex(), 1);
-    rig.settle();
-    EXPECT_EQ(rig.messages(), std::vector<std::string>{"恢復出廠設置成功"});
+    struct Case {
+        const char *name;
+        bool open;
+        std::optional<Bytes> answer;  // what the unit answers the reset; nothing: silence
+        bool emptied;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"confirmed", true, Bytes("setok"), true, {"恢復出廠設置成功"}},
+        {"never answered", true, std::nullopt, false, {"No Response"}},
+        {"answered otherwise", true, Bytes("setok\r\n"), false, {}},
+        {"port closed", false, Bytes("setok"), false, {"not open"}},
+    };
+    const AreaPosition entry = areaPosition(30);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.linkOpen = c.open;
+        rig.filter = [&c](int, const Bytes &, const Bytes &) { return c.answer; };
+        rig.forms.setText(SettingsBox::edt_g_apn, "apn");
+        rig.forms.setText(SettingsBox::Edit1, "1234");
+        rig.forms.setTick(2, 2, true);
+        rig.forms.setProtocolIndex(1);
+        rig.forms.setCell(entry.column, entry.row, "12");
+        rig.forms.setCell(entry.column + 2, entry.row, "Back door");
 
-    EngineRig closed;
-    closed.linkOpen = false;
-    closed.forms.setText(SettingsBox::edt_g_apn, "apn");
-    closed.actions.factoryReset();
-    closed.settle();
-    EXPECT_EQ(closed.messages(), std::vector<std::string>{"not open"});
-    EXPECT_EQ(closed.forms.text(SettingsBox::edt_g_apn), "apn");
+        rig.actions.factoryReset();
+        EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "apn") << "nothing before the answer";
+        EXPECT_TRUE(rig.forms.tick(2, 2));
+        EXPECT_EQ(rig.forms.cell(entry.column, entry.row), "12");
+        rig.settle();
+        EXPECT_EQ(rig.messages(), c.messages);
+        EXPECT_EQ(rig.sent.size(), c.open ? (c.answer ? 1u : 3u) : 0u);
+        if (c.emptied) {
+            EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "");
+            EXPECT_EQ(rig.forms.text(SettingsBox::edt_port1), "");
+            EXPECT_FALSE(rig.forms.tick(2, 2));
+            EXPECT_EQ(rig.forms.cell(entry.column, entry.row), "");
+            EXPECT_EQ(rig.forms.cell(entry.column + 2, entry.row), "");
+        } else {
+            EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "apn");
+            EXPECT_EQ(rig.forms.text(SettingsBox::edt_port1), "1234");
+            EXPECT_TRUE(rig.forms.tick(2, 2));
+            EXPECT_EQ(rig.forms.cell(entry.column, entry.row), "12");
+            EXPECT_EQ(rig.forms.cell(entry.column + 2, entry.row), "Back door");
+        }
+        // Never touched by the emptying.
+        EXPECT_EQ(rig.forms.text(SettingsBox::edt_passcode), "5820");
+        EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "1234");
+        EXPECT_EQ(rig.forms.protocolIndex(), 1);
+    }
+}
+
+// With the port closed, the SMS page's read and delete say "not open" and leave the grid as it
+// was; with it open, both start from an empty grid.
+TEST(EngineEndToEnd, SmsReadAndDeleteLeaveTheGridAloneWhenThePortIsClosed)
+{
+    struct Case {
+        const char *name;
+        void (PageActions::*act)();
+    };
+    const Case cases[] = {
+        {"read", &PageActions::readSmsTable},
+        {"delete", &PageActions::clearSmsTable},
+    };
+    const AreaPosition entry = areaPosition(40);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.linkOpen = false;
+        rig.forms.setCell(entry.column, entry.row, "03");
+        rig.forms.setCell(entry.column + 1, entry.row, "041");
+        rig.forms.setCell(entry.column + 2, entry.row, "Garage");
+        (rig.actions.*c.act)();
+        rig.settle();
+        EXPECT_EQ(rig.messages(), std::vector<std::string>{"not open"});
+        ASSERT_EQ(rig.observed.outcomes.size(), 1u);
+        EXPECT_EQ(rig.observed.outcomes[0].result, Result::NotOpen);
+        EXPECT_TRUE(rig.sent.empty());
+        EXPECT_EQ(rig.forms.cell(entry.column, entry.row), "03");
+        EXPECT_EQ(rig.forms.cell(entry.column + 1, entry.row), "041");
+        EXPECT_EQ(rig.forms.cell(entry.column + 2, entry.row), "Garage");
+
+        rig.linkOpen = true;
+        rig.filter = [](int, const Bytes &, const Bytes &) -> std::optional<Bytes> {
+            return std::nullopt;
+        };
+        (rig.actions.*c.act)();
+        EXPECT_EQ(rig.forms.cell(entry.column + 2, entry.row), "") << "emptied as it starts";
+        rig.settle();
+    }
 }
 
 }  // namespace

@@ -18,8 +18,15 @@ public:
         if (whileOpen)
             whileOpen(utf8Text);  // e.g. run the virtual clock while the box is "open"
     }
+    bool confirm(const std::string &utf8Question) override
+    {
+        asked.push_back(utf8Question);
+        return answer;
+    }
     std::vector<std::string> shown;
     std::function<void(const std::string &)> whileOpen;
+    std::vector<std::string> asked;
+    bool answer = false;  // what every question is answered with
 };
 
 class RecordingWatchView : public WatchView {

@@ -17,10 +17,12 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "link/linkhost.h"
 #include "profile/profile.h"
+#include "protocol/headlessforms.h"
 #include "protocol/engine.h"
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
@@ -216,6 +218,99 @@ TEST_F(WindowEndToEnd, AProfileSavedAndLoadedBackRestoresTheWindow)
     EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
 }
 
+// A character the code page cannot hold ('ł' is not in GBK) would go out as '?'. Each save
+// refuses it before anything is sent or written, naming where it stands and the character,
+// and leaves the text as the user typed it.
+TEST_F(WindowEndToEnd, ACharacterTheCodePageCannotHoldIsRefusedBeforeItIsSent)
+{
+    click("btn_opencom");
+    ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    const std::string sent = ": nothing was sent.";
+    const std::string notSaved = ": the profile was not saved.";
+    QTableWidget *grid = window().smsPage().grid();
+    // A text box of the window, as the user fills it.
+    struct Box {
+        std::function<void(const QString &)> set;
+        std::function<QString()> get;
+    };
+    const auto settingsBox = [this](SettingsBox id) {
+        QLineEdit *edit = window().settingsPage().box(id);
+        return Box{[edit](const QString &t) { edit->setText(t); }, [edit] { return edit->text(); }};
+    };
+    const auto gridCell = [grid](int column, int row) {
+        QTableWidgetItem *item = grid->item(row - 1, column);
+        return Box{[item](const QString &t) { item->setText(t); }, [item] { return item->text(); }};
+    };
+    struct Case {
+        const char *name;
+        Box box;
+        QString text;
+        std::function<void()> save;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"settings box", settingsBox(SettingsBox::edt_rname1), QString::fromUtf8("Włamanie"),
+         [this] { click("btn2"); },
+         "The character \"ł\" in the box \"Output Name 1\" is not in the code page GBK" + sent},
+        {"secret box", settingsBox(SettingsBox::edt_g_pwd), QString::fromUtf8("passł"),
+         [this] { click("btn2"); },
+         "The character \"ł\" in the box \"User Password\" is not in the code page GBK" + sent},
+        {"SMS message", gridCell(3, 8), QString::fromUtf8("Włamanie"),
+         [this] { click("btn_area_w"); },
+         "The character \"ł\" in SMS entry 07 (SMS Text Message(max.59)) is not in the code page "
+         "GBK" +
+             sent},
+        {"SMS partition", gridCell(5, 6), QString::fromUtf8("ł1"), [this] { click("btn_area_w"); },
+         "The character \"ł\" in SMS entry 30 (Partition) is not in the code page GBK" + sent},
+        {"profile save", settingsBox(SettingsBox::edt_alrno3), QString::fromUtf8("1380ł"),
+         [this] { trigger("N4"); },
+         "The character \"ł\" in the box \"Tel No.3\" is not in the code page GBK" + notSaved},
+    };
+    m_chosen = QString::fromStdString((m_folder / "never.xml").string());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = c.box.get();
+        c.box.set(c.text);
+        c.save();
+        EXPECT_EQ(m_box.shown.back(), c.message);
+        EXPECT_EQ(m_app->engine().operation(), Operation::None) << "no command was given";
+        EXPECT_TRUE(m_proposed.isEmpty()) << "no file was asked for";
+        EXPECT_EQ(c.box.get(), c.text) << "the text stays as typed";
+        c.box.set(before);
+    }
+    EXPECT_FALSE(fs::exists(m_folder / "never.xml"));
+
+    // With every character held, the same saves go out.
+    click("btn2");
+    ASSERT_TRUE(waitForMessage("sysinf write completes"));
+}
+
+// A profile's texts are the code page's bytes, and every byte string loads as characters that
+// give the same bytes back: a loaded text never holds a character that would go out as '?'.
+// The UTF-8 bytes of "Włamanie", read as GBK, stay those bytes on their way back out.
+TEST_F(WindowEndToEnd, ALoadedProfileGoesBackOutByteForByte)
+{
+    SettingsPage &page = window().settingsPage();
+    SmsPage &sms = window().smsPage();
+    const Bytes utf8Word = Bytes("W\xC5\x82") + "amanie";
+    const fs::path file = m_folder / "foreign.xml";
+    {
+        HeadlessForms forms;
+        forms.setText(SettingsBox::edt_rname1, utf8Word);
+        forms.setCell(3, 8, utf8Word);
+        std::string error;
+        ASSERT_TRUE(
+            profile::writeFileAtomically(file.string(), profile::saveProfile(forms, forms), error));
+    }
+    m_chosen = QString::fromStdString(file.string());
+    trigger("N5");
+    ASSERT_EQ(m_box.shown.back(), "load complete");
+    EXPECT_EQ(page.text(SettingsBox::edt_rname1), utf8Word);
+    EXPECT_EQ(sms.cell(3, 8), utf8Word);
+    EXPECT_FALSE(page.findUnencodable().has_value());
+    EXPECT_FALSE(sms.findUnencodable().has_value());
+}
+
 // An SMS text with a line break once went out as two requests, the second a factory reset:
 // "Save Settings" refuses the entry, naming it, and the unit hears nothing of the table.
 TEST_F(WindowEndToEnd, SavingAnSmsEntryWithALineBreakIsRefusedBeforeTheUnitHearsOfIt)
@@ -242,22 +337,86 @@ TEST_F(WindowEndToEnd, SavingAnSmsEntryWithALineBreakIsRefusedBeforeTheUnitHears
     EXPECT_EQ(unit.entry(63).message, "\xB7\xC0\xC7\xF8 alarm");
 }
 
-TEST_F(WindowEndToEnd, FactoryResetEmptiesThePageWhenTheLinkIsOpen)
+// The reset erases the unit: the window asks first, and cancel gives no command at all. Once
+// the unit has confirmed, and not before, the pages are emptied.
+TEST_F(WindowEndToEnd, FactoryResetAsksFirstAndEmptiesThePagesOnceTheUnitConfirms)
 {
+    const std::string question =
+        "Restore the unit's factory defaults? Its whole configuration and its SMS table are "
+        "erased.";
     SettingsPage &page = window().settingsPage();
+    SmsPage &sms = window().smsPage();
     page.setText(SettingsBox::edt_g_apn, "internet");
     page.setTick(1, 1, true);
+    sms.setCell(3, 2, "Front door");
+
+    // Closed: asked, then "not open"; nothing changes.
+    m_box.answer = true;
     trigger("N3");
+    EXPECT_EQ(m_box.asked, std::vector<std::string>{question});
     EXPECT_EQ(m_box.shown.back(), "not open");
     EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
 
     click("btn_opencom");
     ASSERT_TRUE(waitForMessage("versioninf receive completes"));
+    const std::size_t shownBefore = m_box.shown.size();
+
+    m_box.answer = false;
     trigger("N3");
-    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "") << "emptied at once";
-    EXPECT_FALSE(page.tick(1, 1));
-    EXPECT_EQ(page.text(SettingsBox::edt_passcode), "5820");
+    EXPECT_EQ(m_box.asked.size(), 2u);
+    EXPECT_EQ(m_app->engine().operation(), Operation::None) << "cancel gives no command";
+    EXPECT_EQ(m_app->engine().pendingcode(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(m_box.shown.size(), shownBefore);
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
+
+    m_box.answer = true;
+    trigger("N3");
+    EXPECT_EQ(m_box.asked.size(), 3u);
+    EXPECT_EQ(m_app->engine().operation(), Operation::FactoryReset);
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet") << "not before the answer";
+    EXPECT_EQ(sms.cell(3, 2), "Front door");
     ASSERT_TRUE(waitForMessage("恢復出廠設置成功"));
+    EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "");
+    EXPECT_FALSE(page.tick(1, 1));
+    EXPECT_EQ(sms.cell(3, 2), "");
+    EXPECT_EQ(page.text(SettingsBox::edt_passcode), "5820");
+
+    click("btn_opencom");
+    const sim::DeviceModel &unit = m_sim->stop();
+    EXPECT_TRUE(unit.entry(0).isBlank()) << "the unit was reset once confirmed";
+}
+
+// What the device sends is shown as it came: a label that read it as markup would show a
+// heading, or nothing at all after "<!--".
+TEST(MainWindowLabels, DeviceTextIsNeverReadAsMarkup)
+{
+    Codec codec;
+    test::RecordingMessageBox box;
+    MainWindow w(codec, box);
+    w.show();
+    struct Case {
+        const char *label;
+        std::function<void(BytesView)> set;
+    };
+    const Case cases[] = {
+        {"lbl_v_1", [&w](BytesView t) { w.setModel(t); }},
+        {"lbl_V_2", [&w](BytesView t) { w.setVersion(t); }},
+        {"lbl_v_3", [&w](BytesView t) { w.setImei(t); }},
+        {"stat1_panel1", [&w](BytesView t) { w.setReplyPanel(t); }},
+    };
+    for (const Case &c : cases) {
+        for (const char *text : {"<h1>x</h1>", "<!--", "V1.2<br>&amp;<b>"}) {
+            SCOPED_TRACE(std::string(c.label) + " " + text);
+            auto *label = w.findChild<QLabel *>(QLatin1String(c.label));
+            ASSERT_NE(label, nullptr);
+            c.set(text);
+            EXPECT_EQ(label->text(), QLatin1String(text));
+            // As wide as the characters themselves in the label's own font.
+            EXPECT_GE(label->sizeHint().width(),
+                      label->fontMetrics().horizontalAdvance(QLatin1String(text)));
+        }
+    }
 }
 
 TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -28,6 +30,7 @@
 #include "base/defaults.h"
 #include "protocol/headlessforms.h"
 #include "protocol/grid.h"
+#include "profile/profile.h"
 #include "ui/settingspage.h"
 
 // Readable failure messages for the Qt values compared below.
@@ -143,8 +146,8 @@ TEST(SettingsPageAccountKeys, TextFromOtherRoadsIsNotFiltered)
     Rig rig;
     rig.page.setText(SettingsBox::Edit1, "zz");
     EXPECT_EQ(rig.page.text(SettingsBox::Edit1), "zz");
-    rig.page.setText(SettingsBox::Edit1, "a1b2c3");
-    EXPECT_EQ(rig.page.text(SettingsBox::Edit1), "a1b2c3");
+    rig.page.setText(SettingsBox::Edit1, "a1b2");
+    EXPECT_EQ(rig.page.text(SettingsBox::Edit1), "a1b2");
 
     // What the box's context menu does.
     QLineEdit *edit1 = rig.box("Edit1");
@@ -152,6 +155,75 @@ TEST(SettingsPageAccountKeys, TextFromOtherRoadsIsNotFiltered)
     QApplication::clipboard()->setText(QStringLiteral("x-a"));
     edit1->paste();
     EXPECT_EQ(edit1->text(), QStringLiteral("x-a"));
+}
+
+// Whatever puts text into the account box, the box keeps its first four characters, as
+// typing would.
+TEST(SettingsPageAccountKeys, HoldsAtMostFourCharactersWhateverTheRoad)
+{
+    struct Case {
+        const char *road;
+        QString before;
+        std::function<void(Rig &, QLineEdit &)> put;
+        QString after;
+    };
+    const auto paste = [](const QString &text) {
+        return [text](Rig &, QLineEdit &box) {
+            QApplication::clipboard()->setText(text);
+            box.paste();  // what the context menu's Paste does
+        };
+    };
+    const auto drop = [](const QString &text) {
+        return [text](Rig &, QLineEdit &box) {
+            QMimeData mime;
+            mime.setText(text);
+            const QPointF at(box.width() - 2, box.height() / 2);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(&box, &enter);
+            QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&box, &dropped);
+        };
+    };
+    const auto fill = [](const Bytes &bytes) {
+        return [bytes](Rig &rig, QLineEdit &) { rig.page.setText(SettingsBox::Edit1, bytes); };
+    };
+    const Case cases[] = {
+        {"paste into an empty box", "", paste("1234567"), "1234"},
+        {"paste after two", "12", paste("BCDEF"), "12BC"},
+        {"paste into a full box", "BC12", paste("9"), "BC12"},
+        {"drag and drop", "", drop("0F9E77"), "0F9E"},
+        {"filled from outside", "", fill("123456"), "1234"},
+        {"filled with double-byte text", "", fill("\xB7\xC0\xC7\xF8\xB7\xC0\xC7\xF8\xB7\xC0"),
+         QString::fromUtf8("防区防区")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        Rig rig;
+        QLineEdit *edit1 = rig.box("Edit1");
+        edit1->setText(c.before);
+        edit1->setFocus();
+        edit1->end(false);
+        c.put(rig, *edit1);
+        EXPECT_EQ(edit1->text(), c.after);
+    }
+}
+
+// A profile holds no account number: loading one, even with an account element in it, leaves
+// the box as it was.
+TEST(SettingsPageAccountKeys, LoadingAProfileLeavesTheAccountAsItWas)
+{
+    Rig rig;
+    HeadlessForms cells;
+    rig.page.setText(SettingsBox::Edit1, "BC12");
+    Bytes document = profile::saveProfile(rig.page, cells);
+    const std::size_t at = document.find("</systeminf>");
+    ASSERT_NE(at, Bytes::npos);
+    document.insert(at, "<Edit1>1234567</Edit1><account>9876543</account>\r\n    ");
+    rig.page.setText(SettingsBox::Edit1, "E1");
+    const profile::LoadResult loaded = profile::loadProfile(document, rig.page, cells);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_EQ(rig.box("Edit1")->text(), QStringLiteral("E1"));
 }
 
 // ----- caret rule ----------------------------------------------------------------------------
@@ -545,7 +617,11 @@ TEST(SettingsPageForm, EveryBoxGivesBackTheBytesItWasFilledWith)
             const auto id = static_cast<SettingsBox>(b);
             SCOPED_TRACE(rig.page.box(id)->objectName().toStdString());
             rig.page.setText(id, c.bytes);
-            EXPECT_EQ(rig.page.text(id), c.bytes);
+            // The account box keeps its first four characters, whatever they are.
+            const Bytes kept = id == SettingsBox::Edit1
+                                   ? c.bytes.substr(0, rig.codec.charEnd(c.bytes, 4))
+                                   : c.bytes;
+            EXPECT_EQ(rig.page.text(id), kept);
         }
     }
 }

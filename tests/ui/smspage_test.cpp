@@ -297,6 +297,54 @@ TEST(SmsPageEditRule, MessageBoxTakingTheFocusLeavesTheEditorOpen)
     EXPECT_EQ(rig.currentColumn(), 10);
 }
 
+// A real box takes the window's focus while it is open, and the window gets it back only
+// after the rule has moved on (the desktop reactivates it later). The keys must then go to the
+// grid, on the cell the rule moved to, not to the page's first button.
+TEST(SmsPageEditRule, AfterTheIllegalInputBoxTheKeysGoToTheGridOnTheNewCell)
+{
+    struct Case {
+        int column;
+        QString keys;
+        int currentColumn;  // where the rule leaves the cursor
+        bool editing;       // still in the same cell's editor
+    };
+    const Case cases[] = {
+        {2, "12A", 3, false},  // a zone full after the refused character: on to the message
+        {9, "1x", 10, false},  // a partition: on to the zone
+        {5, "x", 5, true},     // nothing typed yet counts: the editor stays open
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("column %1, keys \"%2\"").arg(c.column).arg(c.keys).toStdString());
+        Rig rig;
+        QMessageBox realBox(QMessageBox::Warning, QString(), QStringLiteral("illegal input"));
+        rig.box.whileOpen = [&](const std::string &) {
+            realBox.show();
+            QApplication::setActiveWindow(&realBox);
+            QCoreApplication::processEvents();
+            realBox.hide();
+        };
+        rig.goTo(c.column, 6);
+        rig.type(c.keys);
+        EXPECT_EQ(rig.box.shown, illegalInput(1));
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(&rig.page);
+        QCoreApplication::processEvents();
+
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == rig.grid() || rig.grid()->isAncestorOf(focus))
+            << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+        EXPECT_EQ(rig.currentRow(), 6);
+        EXPECT_EQ(rig.editor() != nullptr, c.editing);
+        // The next key types into the cell the cursor is on.
+        rig.type(QStringLiteral("4"));
+        EXPECT_EQ(rig.text(c.currentColumn, 6), QStringLiteral("4"));
+        EXPECT_EQ(rig.box.shown, illegalInput(1));
+    }
+}
+
 TEST(SmsPageDrawing, SnCellsAreSilverWhateverTheSelection)
 {
     Rig rig;

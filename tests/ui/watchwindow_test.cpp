@@ -19,6 +19,12 @@
 #include <cstdio>
 #include <string>
 
+#include "link/hexparse.h"
+#include "link/linkhost.h"
+#include "support/postqueue.h"
+#include "support/pty.h"
+#include "support/recorders.h"
+#include "support/virtualclock.h"
 #include "ui/debugpage.h"
 #include "ui/watchwindow.h"
 
@@ -309,6 +315,66 @@ TEST_F(WatchWindowTest, ButtonsEmitTheirSignals)
         EXPECT_EQ(mine.count(), 1);
         EXPECT_EQ(copy.count() + send.count() + opencom.count() + clear.count(), 1);
     }
+}
+
+// A whole frame of the largest size the link sends at once, written out in hexadecimal, fits
+// in the send box and its echo uncut; only the link's byte limit refuses a longer one, with its
+// own message, and then nothing of it is sent.
+TEST(WatchWindowSend, AWholeFrameFitsAndOnlyTheByteLimitRefusesALongerOne)
+{
+    using namespace std::chrono_literals;
+    cid::test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Codec codec{"GBK"};
+    WatchWindow window{codec};
+    cid::test::PostQueue post;
+    cid::test::VirtualClock clock;
+    cid::test::VirtualReplyTimer timer{clock};
+    cid::test::RecordingLinkView view;
+    cid::test::RecordingMessageBox box;
+    LinkHost host{{post, timer, window, view, box}};
+    Tcomtest &com = host.comtest();
+    com.togglecom(pty.slavePath());
+    ASSERT_TRUE(com.iscomopen());
+
+    auto *edt1 = window.findChild<QLineEdit *>(QStringLiteral("edt1"));
+    auto *edt2 = window.findChild<QLineEdit *>(QStringLiteral("edt2"));
+    ASSERT_NE(edt1, nullptr);
+    ASSERT_NE(edt2, nullptr);
+    struct Case {
+        const char *name;
+        std::size_t bytes;  // "41 " per byte
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the largest frame", kHexSendLimit, true},
+        {"one byte more", kHexSendLimit + 1, false},
+        {"twice as long", 2 * kHexSendLimit, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        QString text;
+        for (std::size_t n = 0; n < c.bytes; ++n)
+            text += QStringLiteral("41 ");
+        edt1->setText(text);
+        EXPECT_EQ(edt1->text().size(), text.size()) << "the box keeps the whole text";
+        EXPECT_EQ(window.sendText().size(), text.size());
+        com.setpending(window.sendText());
+        com.showpending();
+        EXPECT_EQ(edt2->text().size(), text.size()) << "and so does its echo";
+        com.sendpendinghex();
+        if (c.sent) {
+            EXPECT_TRUE(box.shown.empty());
+            EXPECT_EQ(pty.read(c.bytes, 10s), Bytes(c.bytes, 'A'));
+        } else {
+            EXPECT_EQ(box.shown,
+                      std::vector<std::string>{"hex text too long: at most 50000 bytes can be "
+                                               "sent at once; nothing was sent"});
+        }
+        EXPECT_EQ(pty.read(1, 100ms), "") << "nothing more than the frame";
+    }
+    com.togglecom(pty.slavePath());
 }
 
 }  // namespace
