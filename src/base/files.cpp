@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string_view>
 
 #include "base/translate.h"
@@ -174,6 +175,28 @@ bool linkUnnamed(const FileSysApi &sys, int fd, const std::string &folder, const
     return false;
 }
 
+// Reads to the end of the file, or one byte past `limit`, which is enough to know the file is
+// larger. False, with `error` set, when a read fails.
+bool readUpTo(const FileSysApi &sys, int fd, const std::string &path, std::uint64_t limit,
+              Bytes &bytes, std::string &error)
+{
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const std::uint64_t wanted =
+            std::min<std::uint64_t>(sizeof buffer, limit + 1 - bytes.size());
+        const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(wanted));
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = describe("cannot read", path, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing)
@@ -192,22 +215,12 @@ bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, st
         return false;
     }
     Bytes bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = sys.read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = describe("cannot read", path, errno);
-            sys.close(fd);
-            return false;
-        }
-    }
+    const bool read = readUpTo(sys, fd, path, std::numeric_limits<std::uint64_t>::max() - 1,
+                               bytes, error);
     sys.close(fd);
-    content = std::move(bytes);
-    return true;
+    if (read)
+        content = std::move(bytes);
+    return read;
 }
 
 bool readRegularFile(const std::string &path, std::uint64_t limit, Bytes &content,
@@ -276,21 +289,9 @@ bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64
     }
     Bytes bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    // One byte past the limit is enough to know the file has grown beyond it.
-    while (bytes.size() <= limit) {
-        const std::uint64_t wanted =
-            std::min<std::uint64_t>(sizeof buffer, limit + 1 - bytes.size());
-        const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(wanted));
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = describe("cannot read", path, errno);
-            sys.close(fd);
-            return false;
-        }
+    if (!readUpTo(sys, fd, path, limit, bytes, error)) {
+        sys.close(fd);
+        return false;
     }
     if (bytes.size() > limit)
         return tooBig();
