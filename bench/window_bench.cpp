@@ -153,11 +153,10 @@ int main(int argc, char **argv)
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     std::uint64_t received = 0;
     auto &cm1 = configurator.link().cm1();
-    auto handler = cm1.onReceiveData;
-    cm1.onReceiveData = [&received, handler](cid::TComm &comm, const std::uint8_t *b,
-                                             std::uint16_t n) {
-        received += n;
-        handler(comm, b, n);
+    auto handler = cm1.onReceiveReads;
+    cm1.onReceiveReads = [&received, handler](cid::TComm &comm, const cid::ReceivedReads &reads) {
+        received += reads.bytes().size();
+        handler(comm, reads);
     };
     app.exec();
 
