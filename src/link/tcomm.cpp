@@ -304,6 +304,7 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
         if (chunkPos < chunkLen) {
             const bool dropNull = shared->ignoreNull.load(std::memory_order_relaxed);
             lastByte = Clock::now();
+            batch.reserve(batch.bytes().size() + pending.size() + (chunkLen - chunkPos));
             while (chunkPos < chunkLen) {
                 const char c = chunk[chunkPos++];
                 if (dropNull && c == '\0')

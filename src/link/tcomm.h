@@ -85,6 +85,8 @@ inline constexpr std::uint32_t kModemCarrier = 8;
 // ends. With one byte per read (the usual setting) no ends are kept: every byte is a read.
 class ReceivedReads {
 public:
+    // Room for this many bytes, so a burst is not grown byte by byte.
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
     // Adds one completed read (never empty).
     void add(BytesView read);
     BytesView bytes() const { return m_bytes; }
