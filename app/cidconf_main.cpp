@@ -58,6 +58,7 @@ int main(int argc, char **argv)
         }
     }
 
+    cid::ui::keepLargeBuffersReturnable();
     QApplication app(argc, argv);
     QApplication::setApplicationName("cidconf");
 

@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     if (keep < 0)
         return 1;
 
+    cid::ui::keepLargeBuffersReturnable();  // as cidconf does
     QApplication app(argc, argv);
     cid::ui::applySkin(app);
     QuietBox box;

@@ -102,6 +102,7 @@ int main(int argc, char **argv)
         port.push_back(c);
 
     const double beforeApp = msSinceStart();
+    cid::ui::keepLargeBuffersReturnable();  // as cidconf does
     QApplication app(argc, argv);
     cid::ui::applySkin(app);
     QuietBox box;
