@@ -639,8 +639,7 @@ void TComm::OpenPort()
 
     m_closeEvent = m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     shared->queueEvent = m_closeEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    shared->roomEvent =
-        shared->queueEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->roomEvent = shared->queueEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_closeEvent < 0 || shared->queueEvent < 0 || shared->roomEvent < 0) {
         const int err = errno;
         releasePort();
