@@ -438,9 +438,13 @@ TEST_F(CommOnPty, CloseReturnsPromptlyWhileTheReaderIsHeldBack)
     const int flags = fcntl(pty.master(), F_GETFL);
     ASSERT_EQ(fcntl(pty.master(), F_SETFL, flags | O_NONBLOCK), 0);
     const Bytes block(1000, 'x');
+    std::size_t written = 0;
     for (;;) {
-        if (::write(pty.master(), block.data(), block.size()) > 0)
+        if (const ssize_t n = ::write(pty.master(), block.data(), block.size()); n > 0) {
+            written += static_cast<std::size_t>(n);
+            ASSERT_LT(written, 64u << 20) << "the reader never held back";
             continue;
+        }
         pollfd p{pty.master(), POLLOUT, 0};
         if (::poll(&p, 1, 300) == 0)
             break;
