@@ -65,6 +65,7 @@ int main(int argc, char **argv)
         return usage(stderr, 2);
     }
 
+    cid::ui::keepLargeBuffersReturnable();
     QApplication app(argc, argv);
     QApplication::setApplicationName("cidconf");
 

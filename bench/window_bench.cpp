@@ -103,6 +103,7 @@ int main(int argc, char **argv)
         port.push_back(c);
 
     const double beforeApp = msSinceStart();
+    cid::ui::keepLargeBuffersReturnable();  // as cidconf does
     QApplication app(argc, argv);
     cid::ui::applySkin(app);
     QuietBox box;
@@ -154,11 +155,10 @@ int main(int argc, char **argv)
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     std::uint64_t received = 0;
     auto &cm1 = configurator.link().cm1();
-    auto handler = cm1.onReceiveData;
-    cm1.onReceiveData = [&received, handler](cid::TComm &comm, const std::uint8_t *b,
-                                             std::uint16_t n) {
-        received += n;
-        handler(comm, b, n);
+    auto handler = cm1.onReceiveReads;
+    cm1.onReceiveReads = [&received, handler](cid::TComm &comm, const cid::ReceivedReads &reads) {
+        received += reads.bytes().size();
+        handler(comm, reads);
     };
     app.exec();
 

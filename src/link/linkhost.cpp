@@ -31,6 +31,9 @@ LinkHost::LinkHost(const Seams &seams, const SysApi &sys)
     m_cm1.onReceiveData = [this](TComm &sender, const std::uint8_t *buffer, std::uint16_t length) {
         cm1ReceiveData(sender, buffer, length);
     };
+    m_cm1.onReceiveReads = [this](TComm &sender, const ReceivedReads &reads) {
+        cm1ReceiveReads(sender, reads);
+    };
 
     m_recdata.setCollectms(100);
 }
@@ -55,6 +58,39 @@ void LinkHost::cm1ReceiveData(TComm &, const std::uint8_t *buffer, std::uint16_t
     m_recdata.appenditem();
     m_timer.setEnabled(true);
     m_timer.setInterval(m_recdata.collectms());
+    m_cm1.setReceiveBacklog(m_recdata.received().size());
+}
+
+void LinkHost::cm1ReceiveReads(TComm &, const ReceivedReads &reads)
+{
+    if (reads.empty())
+        return;
+    // Only the first byte of each read counts, as above.
+    Bytes firsts;
+    BytesView bytes = reads.bytes();
+    if (!reads.singleBytes()) {
+        firsts.reserve(reads.count());
+        for (std::size_t i = 0; i < reads.count(); ++i)
+            firsts.push_back(reads.read(i).front());
+        bytes = firsts;
+    }
+    // The items of all bytes back to back are what one item per byte appends; the last one
+    // stays as the most recent item. The timer is set as the first byte sets it: the values
+    // later bytes set again change nothing.
+    const BytesView last = bytes.substr(bytes.size() - 1);
+    if (m_watch.hexDisplay()) {
+        const Bytes items = toHexDigits(bytes);
+        m_recdata.setLastitem(toHexDigits(last));
+        m_watch.appendLog(items);
+        m_recdata.appenditems(items);
+    } else {
+        m_recdata.setLastitem(Bytes(last));
+        m_watch.appendLog(bytes);
+        m_recdata.appenditems(bytes);
+    }
+    m_timer.setEnabled(true);
+    m_timer.setInterval(m_recdata.collectms());
+    m_cm1.setReceiveBacklog(m_recdata.received().size());
 }
 
 void LinkHost::tmr1Timer()
@@ -64,6 +100,7 @@ void LinkHost::tmr1Timer()
         m_handler->checkreply();
     m_recdata.showreceived();
     m_recdata.clearreceived();
+    m_cm1.setReceiveBacklog(0);
 }
 
 }  // namespace cid

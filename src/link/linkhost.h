@@ -49,6 +49,8 @@ public:
     Trecdata &recdata() { return m_recdata; }
 
     void cm1ReceiveData(TComm &sender, const std::uint8_t *buffer, std::uint16_t length);
+    // A batch of reads in one call, with the same effect as cm1ReceiveData once per read.
+    void cm1ReceiveReads(TComm &sender, const ReceivedReads &reads);
     void tmr1Timer();
 
 private:

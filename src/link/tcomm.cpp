@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,12 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace detail {
 
-// The main-thread end of posted notices. Notices hold it by shared pointer; the destructor
-// of TComm cuts the link, so a notice that is delivered after that is dropped.
-struct CommTarget {
-    TComm *owner = nullptr;
-};
-
 // State the workers of one open port share with the component.
 struct CommShared {
     std::mutex mutex;          // guards queue and writerAlive
@@ -36,6 +31,55 @@ struct CommShared {
     std::atomic<std::uint32_t> readTotalMultiplier{0};
     std::atomic<std::uint32_t> readTotalConstant{0};
     std::atomic<bool> ignoreNull{false};
+
+    // Flow control of the receive path. The reader adds what it posts to handedOver; the main
+    // thread takes it off as it hands bytes to the owner, and sets backlog for the owner.
+    std::atomic<std::size_t> handedOver{0};
+    std::atomic<std::size_t> backlog{0};
+    // The reader is waiting for room. The reader sets it before it looks at the counts one last
+    // time; whoever brings the counts under the low-water mark takes it and wakes the reader.
+    // Both sides are sequentially consistent, so at least one of them sees the other's store.
+    std::atomic<bool> readerHeld{false};
+    // eventfd the main thread writes to wake a held reader. Set before the reader starts; set
+    // to -1 by the main thread when it closes it, after the reader has been joined.
+    int roomEvent = -1;
+
+    std::size_t queued() const
+    {
+        return handedOver.load() + std::min(backlog.load(), kReceiveBacklogCounted);
+    }
+    // Main thread: wakes a held reader once the queued bytes are under the low-water mark.
+    void wakeIfRoom()
+    {
+        if (roomEvent >= 0 && queued() < kReceiveLowWater && readerHeld.exchange(false)) {
+            const std::uint64_t one = 1;
+            (void)!::write(roomEvent, &one, sizeof one);
+        }
+    }
+    // Main thread: `count` bytes of posted data have gone to the owner.
+    void taken(std::size_t count)
+    {
+        handedOver.fetch_sub(count);
+        wakeIfRoom();
+    }
+};
+
+// A notice on its way to the owner. A data notice is handed over read by read when the owner
+// takes single reads, so it stays queued until its last read has gone.
+struct PendingNotice {
+    Notice code = Notice::ReceiveData;
+    std::uint32_t param = 0;
+    ReceivedReads reads;
+    std::size_t next = 0;  // the next read to hand over
+    std::shared_ptr<CommShared> shared;
+};
+
+// The main-thread end of posted notices. Notices hold it by shared pointer; the destructor
+// of TComm cuts the link, so a notice that is delivered after that is dropped.
+struct CommTarget {
+    TComm *owner = nullptr;
+    // Posted notices not yet handed to the owner, oldest first. Main thread only.
+    std::deque<PendingNotice> queue;
 };
 
 }  // namespace detail
@@ -49,53 +93,91 @@ struct WorkerContext {
     const SysApi *sys = nullptr;
     int fd = -1;
     int closeEvent = -1;
-    std::function<void(Notice, std::uint32_t, Bytes)> notify;  // posts one notice
+    std::function<void(Notice, std::uint32_t, ReceivedReads)> notify;  // posts one notice
     std::uint16_t readLen = 1;
     bool countersAvailable = false;  // the driver reports line-error and modem counters
 };
 
-// Runs one posted notice on the main thread: the owner's handler for it, when the owner is still
-// there and has one.
-void dispatchNotice(const detail::CommTarget &target, Notice code, std::uint32_t param,
-                    const Bytes &data)
+// Raises the owner's handler for one notice that carries no data, when it has one.
+void dispatchNotice(TComm &owner, Notice code, std::uint32_t param)
 {
-    TComm *owner = target.owner;
-    if (!owner)
-        return;
     switch (code) {
         case Notice::ReceiveData:
-            if (owner->onReceiveData) {
-                owner->onReceiveData(*owner, reinterpret_cast<const std::uint8_t *>(data.data()),
-                                     static_cast<std::uint16_t>(param));
-            }
             break;
         case Notice::ReceiveError:
-            if (owner->onReceiveError)
-                owner->onReceiveError(*owner, param);
+            if (owner.onReceiveError)
+                owner.onReceiveError(owner, param);
             break;
         case Notice::RequestHangup:
-            if (owner->onRequestHangup)
-                owner->onRequestHangup(*owner);
+            if (owner.onRequestHangup)
+                owner.onRequestHangup(owner);
             break;
         case Notice::ModemStateChange:
-            if (owner->onModemStateChange)
-                owner->onModemStateChange(*owner, param);
+            if (owner.onModemStateChange)
+                owner.onModemStateChange(owner, param);
             break;
         case Notice::SendDataEmpty:
-            if (owner->onSendDataEmpty)
-                owner->onSendDataEmpty(*owner);
+            if (owner.onSendDataEmpty)
+                owner.onSendDataEmpty(owner);
             break;
+    }
+}
+
+// Hands the queued notices to the owner on the main thread, oldest first. Each handler call
+// takes its item off the queue first, so a handler that runs a nested event loop (and with it
+// this function again) finds the queue where it left it, and the order holds.
+void runNotices(detail::CommTarget &target)
+{
+    while (!target.queue.empty()) {
+        detail::PendingNotice &front = target.queue.front();
+        TComm *owner = target.owner;
+        if (front.code != Notice::ReceiveData) {
+            const Notice code = front.code;
+            const std::uint32_t param = front.param;
+            target.queue.pop_front();
+            if (owner)
+                dispatchNotice(*owner, code, param);
+            continue;
+        }
+        if (!owner || owner->onReceiveReads || !owner->onReceiveData) {
+            detail::PendingNotice item = std::move(front);
+            target.queue.pop_front();
+            ReceivedReads rest;
+            if (item.next == 0) {
+                rest = std::move(item.reads);
+            } else {
+                for (std::size_t i = item.next; i < item.reads.count(); ++i)
+                    rest.add(item.reads.read(i));
+            }
+            item.shared->taken(rest.bytes().size());
+            if (owner && owner->onReceiveReads && !rest.empty())
+                owner->onReceiveReads(*owner, rest);
+            continue;
+        }
+        const Bytes read(front.reads.read(front.next++));
+        const std::shared_ptr<CommShared> shared = front.shared;
+        if (front.next == front.reads.count())
+            target.queue.pop_front();
+        shared->taken(read.size());
+        owner->onReceiveData(*owner, reinterpret_cast<const std::uint8_t *>(read.data()),
+                             static_cast<std::uint16_t>(read.size()));
     }
 }
 
 // How the workers hand a notice to the main thread. The post seam is thread-safe and outlives
 // the workers (the component joins them before it goes).
-std::function<void(Notice, std::uint32_t, Bytes)> noticePoster(
-    MainThreadPost &post, std::shared_ptr<detail::CommTarget> target)
+std::function<void(Notice, std::uint32_t, ReceivedReads)> noticePoster(
+    MainThreadPost &post, std::shared_ptr<detail::CommTarget> target,
+    std::shared_ptr<CommShared> shared)
 {
-    return [&post, target = std::move(target)](Notice code, std::uint32_t param, Bytes data) {
-        post.post([target, code, param, data = std::move(data)] {
-            dispatchNotice(*target, code, param, data);
+    return [&post, target = std::move(target), shared = std::move(shared)](
+               Notice code, std::uint32_t param, ReceivedReads reads) {
+        if (code == Notice::ReceiveData)
+            shared->handedOver.fetch_add(reads.bytes().size());
+        detail::PendingNotice item{code, param, std::move(reads), 0, shared};
+        post.post([target, item = std::move(item)]() mutable {
+            target->queue.push_back(std::move(item));
+            runNotices(*target);
         });
     };
 }
@@ -146,33 +228,49 @@ speed_t speedOf(std::uint32_t baud, bool *known)
 // than the interval timeout passes between two bytes after the first (0 = no interval limit),
 // or when the total timeout (multiplier * readLen + constant, if non-zero) has run out with at
 // least one byte in hand. A read never completes with zero bytes. With readLen 1 every byte
-// is a completed read, and each completed read is one data notice.
+// is a completed read.
 //
-// How many bytes come from the kernel per system call is ours: we take what is there and hand
-// it on read by read, which keeps one poll and one read per burst instead of per byte.
+// How many bytes come from the kernel per system call is ours: we take what is there, and the
+// reads it completes go to the main thread in one notice, which keeps one poll, one read and
+// one post per burst instead of per byte.
+//
+// Flow control: before it waits for more, the reader looks at how much it has handed over that
+// the main thread has not taken yet. At kReceiveHighWater it stops reading and waits on the
+// room event instead of the device (timeouts and the close event still count); the main thread
+// wakes it once it has taken enough to bring that under kReceiveLowWater. A burst is at most
+// one system call's worth, so the queued bytes never pass the high-water mark by more than
+// that.
 void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
 {
     const SysApi &sys = *ctx.sys;
-    std::vector<char> chunk(4096);
+    std::vector<char> chunk(kReadChunk);
     std::size_t chunkLen = 0;
     std::size_t chunkPos = 0;
     Bytes pending;
     pending.reserve(ctx.readLen);
+    ReceivedReads batch;  // reads completed since the last hand-over
+    bool held = false;    // waiting for the main thread to take what it has
     Clock::time_point lastByte{};
     Clock::time_point readStart = Clock::now();
     serial_icounter_struct counters{};
     bool haveCounters = ctx.countersAvailable && sys.ioctl(ctx.fd, TIOCGICOUNT, &counters) == 0;
 
-    auto completeRead = [&] {
-        const auto count = static_cast<std::uint32_t>(pending.size());
-        ctx.notify(Notice::ReceiveData, count, std::move(pending));
+    auto completeRead = [&](Clock::time_point now) {
+        batch.add(pending);
         pending.clear();
-        pending.reserve(ctx.readLen);
-        readStart = Clock::now();
+        readStart = now;
+    };
+    auto handOver = [&] {
+        if (batch.empty())
+            return;
+        const auto count = static_cast<std::uint32_t>(batch.bytes().size());
+        ctx.notify(Notice::ReceiveData, count, std::move(batch));
+        batch = ReceivedReads();
     };
     auto hangUp = [&] {
         if (!pending.empty())
-            completeRead();
+            completeRead(Clock::now());
+        handOver();
         ctx.notify(Notice::RequestHangup, 0, {});
     };
     // Line errors and modem changes, for drivers that count them (real UARTs; a pty does not).
@@ -206,13 +304,14 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
         if (chunkPos < chunkLen) {
             const bool dropNull = shared->ignoreNull.load(std::memory_order_relaxed);
             lastByte = Clock::now();
+            batch.reserve(batch.bytes().size() + pending.size() + (chunkLen - chunkPos));
             while (chunkPos < chunkLen) {
                 const char c = chunk[chunkPos++];
                 if (dropNull && c == '\0')
                     continue;
                 pending.push_back(c);
                 if (pending.size() >= ctx.readLen)
-                    completeRead();
+                    completeRead(lastByte);
             }
         }
 
@@ -221,8 +320,21 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
         const std::uint32_t totalConst = shared->readTotalConstant.load(std::memory_order_relaxed);
         const bool returnAtOnce = interval == 0xFFFFFFFFu && totalMul == 0 && totalConst == 0;
         if (returnAtOnce && !pending.empty()) {
-            completeRead();
+            completeRead(Clock::now());
             continue;
+        }
+        handOver();
+
+        if (!held && shared->queued() >= kReceiveHighWater)
+            held = true;
+        if (held) {
+            // Announce the wait, then look once more: the main thread may have taken the bytes
+            // between the two looks, without seeing the announcement.
+            shared->readerHeld.store(true);
+            if (shared->queued() < kReceiveLowWater) {
+                held = false;
+                shared->readerHeld.store(false);
+            }
         }
 
         int timeout = -1;
@@ -238,7 +350,8 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
         if (haveCounters)
             timeout = timeout < 0 ? 100 : std::min(timeout, 100);
 
-        pollfd fds[2] = {{ctx.closeEvent, POLLIN, 0}, {ctx.fd, POLLIN, 0}};
+        pollfd fds[2] = {{ctx.closeEvent, POLLIN, 0},
+                         {held ? shared->roomEvent : ctx.fd, POLLIN, 0}};
         const int ready = sys.poll(fds, 2, timeout);
         if (ready < 0) {
             if (errno == EINTR)
@@ -258,12 +371,19 @@ void readWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
                 now - readStart >=
                     std::chrono::milliseconds(std::uint64_t(totalMul) * ctx.readLen + totalConst);
             if (!pending.empty() && (intervalOver || totalOver))
-                completeRead();
+                completeRead(now);
             else if (pending.empty() && totalOver)
                 readStart = now;  // never complete with zero bytes: start the next read
             continue;
         }
         const short revents = fds[1].revents;
+        if (held) {
+            if (revents & POLLIN) {
+                std::uint64_t count = 0;
+                (void)!sys.read(shared->roomEvent, &count, sizeof count);
+            }
+            continue;
+        }
         if (revents & POLLNVAL)
             break;  // the descriptor is gone: end silently
         if (revents & POLLIN) {
@@ -390,6 +510,27 @@ void writeWorker(WorkerContext ctx, std::shared_ptr<CommShared> shared)
 
 }  // namespace
 
+void ReceivedReads::add(BytesView read)
+{
+    if (m_ends.empty() && read.size() != 1) {
+        // The first read of another length: from here on every read's end is kept.
+        m_ends.reserve(m_bytes.size() + 1);
+        for (std::size_t i = 1; i <= m_bytes.size(); ++i)
+            m_ends.push_back(static_cast<std::uint32_t>(i));
+    }
+    m_bytes.append(read);
+    if (!m_ends.empty() || read.size() != 1)
+        m_ends.push_back(static_cast<std::uint32_t>(m_bytes.size()));
+}
+
+BytesView ReceivedReads::read(std::size_t index) const
+{
+    if (m_ends.empty())
+        return BytesView(m_bytes).substr(index, 1);
+    const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+    return BytesView(m_bytes).substr(begin, m_ends[index] - begin);
+}
+
 TComm::TComm(MainThreadPost &post, const SysApi &sys)
     : m_post(post), m_sys(sys), m_target(std::make_shared<detail::CommTarget>())
 {
@@ -505,7 +646,8 @@ void TComm::OpenPort()
 
     m_closeEvent = m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     shared->queueEvent = m_closeEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_closeEvent < 0 || shared->queueEvent < 0) {
+    shared->roomEvent = shared->queueEvent < 0 ? -1 : m_sys.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_closeEvent < 0 || shared->queueEvent < 0 || shared->roomEvent < 0) {
         const int err = errno;
         releasePort();
         fail("Unable to create event", std::strerror(err), err);
@@ -519,7 +661,7 @@ void TComm::OpenPort()
     ctx.readLen = std::min(m_inputLen, m_inBufferSize);
     serial_icounter_struct probe{};
     ctx.countersAvailable = m_sys.ioctl(m_fd, TIOCGICOUNT, &probe) == 0;
-    ctx.notify = noticePoster(m_post, m_target);
+    ctx.notify = noticePoster(m_post, m_target, shared);
 
     try {
         m_reader = std::thread(readWorker, ctx, shared);
@@ -562,6 +704,11 @@ void TComm::releasePort()
 {
     if (m_shared && m_shared->queueEvent >= 0)
         m_sys.close(m_shared->queueEvent);
+    // Notices still on their way hold the shared state; they must not wake a closed event.
+    if (m_shared && m_shared->roomEvent >= 0) {
+        m_sys.close(m_shared->roomEvent);
+        m_shared->roomEvent = -1;
+    }
     m_shared.reset();
     if (m_closeEvent >= 0)
         m_sys.close(m_closeEvent);
@@ -586,6 +733,19 @@ void TComm::ClosePort()
     stopWorker(m_reader, TCIFLUSH);
     stopWorker(m_writer, TCOFLUSH);
     releasePort();
+}
+
+void TComm::setReceiveBacklog(std::size_t bytes)
+{
+    if (!m_shared)
+        return;
+    m_shared->backlog.store(bytes);
+    m_shared->wakeIfRoom();
+}
+
+std::size_t TComm::receiveQueued() const
+{
+    return m_shared ? m_shared->handedOver.load() : 0;
 }
 
 bool TComm::WriteBytes(const std::uint8_t *data, std::uint16_t count)

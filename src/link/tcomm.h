@@ -12,6 +12,16 @@
 //  - The only lock is the write queue's. The close event (an eventfd both workers poll) is the
 //    one stop signal; ClosePort sets it, joins both workers, and only then closes descriptors.
 //  - A notice still queued when the component is destroyed is dropped unread.
+//  - Received data is handed over in batches: one notice carries every read that one system
+//    call completed. With onReceiveReads set the owner takes a batch whole; otherwise
+//    onReceiveData runs once per read, in order, exactly as if each read had its own notice
+//    (a nested event loop in a handler goes on with the next read, not the next batch).
+//  - Flow control: the reader stops taking bytes from the kernel while the data it has handed
+//    over and the main thread has not yet taken (plus the owner's backlog, see
+//    setReceiveBacklog) reach kReceiveHighWater, and goes on once the main thread has brought
+//    them under kReceiveLowWater. Meanwhile the kernel holds the rest: a pty blocks its writer,
+//    a USB device is throttled, a UART overruns (reported as a line error). The main thread
+//    wakes the reader through an eventfd it polls beside the close event.
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +33,7 @@
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/seams.h"
@@ -70,8 +81,39 @@ inline constexpr std::uint32_t kLineErrorBreak = 0x0010;
 inline constexpr std::uint32_t kModemRing = 4;
 inline constexpr std::uint32_t kModemCarrier = 8;
 
+// The completed reads one data notice carries: their bytes back to back, and where each read
+// ends. With one byte per read (the usual setting) no ends are kept: every byte is a read.
+class ReceivedReads {
+public:
+    // Room for this many bytes, so a burst is not grown byte by byte.
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    // Adds one completed read (never empty).
+    void add(BytesView read);
+    BytesView bytes() const { return m_bytes; }
+    bool empty() const { return m_bytes.empty(); }
+    // True when every read is a single byte.
+    bool singleBytes() const { return m_ends.empty(); }
+    std::size_t count() const { return m_ends.empty() ? m_bytes.size() : m_ends.size(); }
+    BytesView read(std::size_t index) const;
+
+private:
+    Bytes m_bytes;
+    std::vector<std::uint32_t> m_ends;  // end offset of each read; empty while all are one byte
+};
+
+// The most the reader takes from the kernel in one system call.
+inline constexpr std::size_t kReadChunk = 4096;
+// Flow control of the receive path, in bytes handed to the main thread and not yet taken.
+inline constexpr std::size_t kReceiveHighWater = 512 * 1024;
+inline constexpr std::size_t kReceiveLowWater = 128 * 1024;
+// How much of the owner's backlog counts toward the marks. The backlog is emptied by the
+// owner's own timing, which may be stopped; queued notices are always taken. Counting the
+// backlog only up to this much keeps the reader from waiting on something that may never come.
+inline constexpr std::size_t kReceiveBacklogCounted = 64 * 1024;
+
 class TComm {
 public:
+    using ReceiveReadsEvent = std::function<void(TComm &sender, const ReceivedReads &reads)>;
     using ReceiveDataEvent =
         std::function<void(TComm &sender, const std::uint8_t *buffer, std::uint16_t length)>;
     using ReceiveErrorEvent = std::function<void(TComm &sender, std::uint32_t eventMask)>;
@@ -183,7 +225,15 @@ public:
         setTimeout(m_timeouts.writeTotalConstant, v);
     }
 
-    // Events, raised on the main thread.
+    // Bytes the owner has taken from data notices and not yet used up (a receive buffer waiting
+    // for its timer). They count toward the reader's marks, up to kReceiveBacklogCounted.
+    void setReceiveBacklog(std::size_t bytes);
+    // Bytes handed to the main thread in data notices not yet taken (0 while closed).
+    std::size_t receiveQueued() const;
+
+    // Events, raised on the main thread. With onReceiveReads set, a batch of reads goes to it
+    // whole and onReceiveData is not raised.
+    ReceiveReadsEvent onReceiveReads;
     ReceiveDataEvent onReceiveData;
     ReceiveErrorEvent onReceiveError;
     ModemStateChangeEvent onModemStateChange;

@@ -12,4 +12,13 @@ void Trecdata::showreceived()
     m_watch.setReply(shown);
 }
 
+void Trecdata::clearreceived()
+{
+    constexpr std::size_t kKeptCapacity = 64 * 1024;
+    if (m_received.capacity() > kKeptCapacity)
+        Bytes().swap(m_received);
+    else
+        m_received.clear();
+}
+
 }  // namespace cid

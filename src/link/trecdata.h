@@ -21,10 +21,13 @@ public:
     void setCollectms(int ms) { m_collectms = ms; }
 
     void appenditem() { m_received += m_lastitem; }
+    // What appenditem would leave after one item per byte: the items of many bytes at once.
+    void appenditems(BytesView items) { m_received.append(items); }
     void logitem() { m_watch.appendLog(m_lastitem); }
     // The reply memo shows 0x00 and 0xFF as spaces; everything else as it came.
     void showreceived();
-    void clearreceived() { m_received.clear(); }
+    // A buffer that grew large in a flood gives its memory back when emptied.
+    void clearreceived();
 
 private:
     WatchView &m_watch;

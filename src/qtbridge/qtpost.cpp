@@ -64,18 +64,19 @@ void QtPost::runQueued()
         std::lock_guard lock(m_mutex);
         m_wakePosted = false;
     }
-    // A flood (a reader posting a notice per byte, as fast as a pty goes) could keep this loop
+    // A flood (a reader posting a notice per burst, as fast as a pty goes) could keep this loop
     // busy without end. After a slice of time the rest waits for a fresh wake-up, so timers and
-    // painting get their turn in between.
+    // painting get their turn in between. One item may be a whole burst and cost far more than
+    // a look at the clock, so the clock is read after every item.
     constexpr auto kSlice = std::chrono::milliseconds(10);
     const auto deadline = std::chrono::steady_clock::now() + kSlice;
-    for (unsigned n = 1;; ++n) {
+    for (bool first = true;; first = false) {
         std::function<void()> work;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty())
                 return;
-            if (n % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
+            if (!first && std::chrono::steady_clock::now() > deadline) {
                 if (!m_wakePosted) {
                     m_wakePosted = true;
                     QCoreApplication::postEvent(m_receiver.get(), new QEvent(kWakeEvent));

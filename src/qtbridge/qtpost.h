@@ -19,8 +19,8 @@ class QObject;
 namespace cid {
 
 // Hands std::function work to the main thread, in one global order. The serial reader posts
-// once per received byte, so a post only appends to a locked queue; one Qt event per burst
-// wakes the main thread, which then runs everything queued.
+// once per burst it takes from the kernel, so a post only appends to a locked queue; one Qt
+// event wakes the main thread, which then runs everything queued.
 class QtPost : public MainThreadPost {
 public:
     QtPost();

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <malloc.h>
+
 #include <ctime>
 
 #include "link/portlist.h"
@@ -235,6 +237,13 @@ void Configurator::loadProfile()
     }
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+}
+
+void keepLargeBuffersReturnable()
+{
+    constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
+    mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
+    mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
 }
 
 }  // namespace cid::ui

@@ -77,4 +77,11 @@ private:
     std::unique_ptr<Parts> m;
 };
 
+// Freed large buffers go straight back to the system, and a free top of the heap is given back
+// early. A flood of received bytes passes megabytes through the window each second (receive
+// buffers, their copies, decoded log text); with glibc's adaptive thresholds those would be
+// served from the heap and stay resident long after the flood. Call once, before the window
+// is made.
+void keepLargeBuffersReturnable();
+
 }  // namespace cid::ui

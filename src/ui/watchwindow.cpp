@@ -70,6 +70,10 @@ struct WatchWindow::Widgets {
     TailMemo *reply = nullptr;
 
     QTimer flushTimer;
+    // The reply memo is filled when someone can see it: a hidden window keeps the last reply
+    // as bytes until it is shown or its memo is asked for.
+    Bytes replyBytes;
+    bool replyShown = true;
     Bytes pending;  // received since the last flush
     Bytes carry;    // the unsettled end of the last flush, shown with the next one
 };
@@ -175,8 +179,27 @@ void WatchWindow::setReply(BytesView text)
 {
     if (text.size() > kReplyDecodeBytes)
         text = text.substr(text.size() - kReplyDecodeBytes);
+    // A fresh copy each time: a flood's reply must not leave its capacity behind.
+    Bytes(text).swap(m->replyBytes);
+    m->replyShown = false;
+    if (isVisible())
+        showReply();
+}
+
+void WatchWindow::showReply() const
+{
+    if (m->replyShown)
+        return;
+    m->replyShown = true;
     m->reply->clear();
-    m->reply->appendText(toQt(m->codec, text));
+    m->reply->appendText(toQt(m->codec, m->replyBytes));
+    Bytes().swap(m->replyBytes);
+}
+
+void WatchWindow::showEvent(QShowEvent *event)
+{
+    showReply();
+    QWidget::showEvent(event);
 }
 
 void WatchWindow::setEcho(BytesView text)
@@ -201,6 +224,7 @@ QPlainTextEdit *WatchWindow::receiveLog() const
 
 QPlainTextEdit *WatchWindow::replyMemo() const
 {
+    showReply();
     return m->reply;
 }
 

@@ -23,7 +23,7 @@ public:
     // byte it will carry, or at once when kLogFlushBytes are waiting (an event loop too busy
     // for timers still sees the log move and the waiting bytes stay bounded).
     static constexpr int kLogFlushMs = 50;
-    static constexpr std::size_t kLogFlushBytes = 256 * 1024;
+    static constexpr std::size_t kLogFlushBytes = 128 * 1024;
     // Of a reply, only the last this many bytes are decoded; the memo keeps less than that.
     static constexpr std::size_t kReplyDecodeBytes = 4 * 1024 * 1024;
 
@@ -34,7 +34,9 @@ public:
     bool hexDisplay() const override;
     // Called once per received byte: the bytes wait in memory until the next flush.
     void appendLog(BytesView text) override;
-    // Shows the reply's newest text, as much as the memo keeps (see TailMemo).
+    // Shows the reply's newest text, as much as the memo keeps (see TailMemo). While the window
+    // is hidden the memo is filled only when the window is shown or replyMemo() is asked for,
+    // with the last reply: a reply per tick costs nothing where nobody sees it.
     void setReply(BytesView text) override;
     void setEcho(BytesView text) override;
 
@@ -50,7 +52,7 @@ public:
     void clearLog();
 
     QPlainTextEdit *receiveLog() const;  // mmo1
-    QPlainTextEdit *replyMemo() const;   // mmo2
+    QPlainTextEdit *replyMemo() const;   // mmo2, brought up to date first
 
 signals:
     void copyClicked();     // btn1 "copy"
@@ -59,7 +61,13 @@ signals:
     void clearClicked();    // btn4 "clear_mmo1", after the window has emptied the log
     void logFlushed();      // a batch reached the receive log
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Fills the reply memo with the last reply, when it does not show it yet.
+    void showReply() const;
+
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };

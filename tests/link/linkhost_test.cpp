@@ -210,5 +210,129 @@ TEST_F(LinkHostTiming, ANestedTickWhileTheEngineShowsABoxSeesTheSameBufferAgain)
     EXPECT_EQ(watch.reply, "") << "the outer tick shows what is left after the nested clear";
 }
 
+// What the host has shown and kept, after each arrival and at the end.
+struct HostTrace {
+    struct Step {
+        Bytes lastitem;
+        Bytes received;
+        bool timerOn;
+        VirtualClock::Ms due;
+        bool operator==(const Step &) const = default;
+    };
+    std::vector<Step> steps;
+    std::vector<Tick> ticks;
+    Bytes log;
+    Bytes reply;
+    bool operator==(const HostTrace &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const HostTrace &t)
+{
+    os << "{steps:";
+    for (const HostTrace::Step &s : t.steps)
+        os << " [\"" << s.lastitem << "\" \"" << s.received << "\" " << s.timerOn << " " << s.due
+           << "]";
+    os << " ticks:";
+    for (const Tick &tick : t.ticks)
+        os << " " << tick;
+    return os << " log \"" << t.log << "\" reply \"" << t.reply << "\"}";
+}
+
+// Reads that arrive together: one batch, or one notice per read.
+struct Burst {
+    VirtualClock::Ms at;
+    std::vector<Bytes> reads;
+};
+
+// Runs the bursts through a fresh host, each as one batch or read by read.
+HostTrace runBursts(const std::vector<Burst> &bursts, bool hex, std::optional<int> requestAt,
+                    bool batched)
+{
+    VirtualClock clock;
+    test::VirtualReplyTimer timer(clock);
+    test::PostQueue post;
+    test::RecordingWatchView watch;
+    test::RecordingLinkView linkView;
+    test::RecordingMessageBox box;
+    LinkHost host({post, timer, watch, linkView, box});
+    RecordingEngine engine(clock, host);
+    host.setReplyHandler(&engine);
+    watch.hex = hex;
+    HostTrace trace;
+    if (requestAt)
+        clock.schedule(*requestAt, [&] { engine.sendRequest(); });
+    for (const Burst &b : bursts) {
+        clock.schedule(b.at, [&] {
+            if (batched) {
+                ReceivedReads reads;
+                for (const Bytes &r : b.reads)
+                    reads.add(r);
+                host.cm1ReceiveReads(host.cm1(), reads);
+            } else {
+                for (const Bytes &r : b.reads)
+                    host.cm1ReceiveData(host.cm1(),
+                                        reinterpret_cast<const std::uint8_t *>(r.data()),
+                                        static_cast<std::uint16_t>(r.size()));
+            }
+            trace.steps.push_back({host.recdata().lastitem(), host.recdata().received(),
+                                   timer.enabled(), timer.dueAt()});
+        });
+    }
+    clock.advanceBy(5000);
+    trace.ticks = engine.ticks;
+    trace.log = watch.log;
+    trace.reply = watch.reply;
+    return trace;
+}
+
+std::vector<Bytes> singleBytes(BytesView text)
+{
+    std::vector<Bytes> reads;
+    for (char c : text)
+        reads.emplace_back(1, c);
+    return reads;
+}
+
+TEST(LinkHostBatches, ABatchOfReadsLeavesWhatOneNoticePerReadLeaves)
+{
+    struct Case {
+        const char *name;
+        std::vector<Burst> bursts;
+        bool hex;
+        std::optional<int> requestAt;
+    };
+    const Bytes line = "RecGprs=12:0123456789AB\r\n";
+    const std::vector<Case> cases = {
+        {"a debug line at once", {{40, singleBytes(line)}}, false, std::nullopt},
+        {"every byte value, 0x00 and 0xFF among them",
+         {{40, singleBytes(Bytes("\x00\xFF\r\n\x11\x13 z", 8))}},
+         false,
+         std::nullopt},
+        {"hex display: two digits a byte, the last byte's as the item",
+         {{40, singleBytes(Bytes("\x00\xFF\r\nA", 5))}},
+         true,
+         std::nullopt},
+        {"longer reads: only each read's first byte counts",
+         {{40, {"abc", "d", "ef"}}, {60, {"gh", "i"}}},
+         false,
+         std::nullopt},
+        {"a waiting request: the first burst restarts it at 100 ms, the next changes nothing",
+         {{300, singleBytes("SendGprs=3:abc")}, {350, singleBytes("\r\n")}},
+         false,
+         0},
+        {"bursts on both sides of a tick",
+         {{50, singleBytes(line)}, {170, singleBytes("SendGprs=2:ok\r\n")}},
+         true,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostTrace perRead = runBursts(c.bursts, c.hex, c.requestAt, false);
+        const HostTrace batched = runBursts(c.bursts, c.hex, c.requestAt, true);
+        EXPECT_EQ(batched, perRead);
+        EXPECT_FALSE(perRead.ticks.empty());
+    }
+}
+
 }  // namespace
 }  // namespace cid

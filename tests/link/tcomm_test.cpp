@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -336,6 +337,128 @@ TEST_F(CommOnPty, IgnoreNullCharDropsZeroBytes)
     EXPECT_EQ(notices.data, "abc");
 }
 
+// The byte at position i of a flood: a period no buffer size divides, so a lost or doubled byte
+// shows in the content.
+char floodByte(std::uint64_t i)
+{
+    return static_cast<char>(i % 251);
+}
+
+TEST_F(CommOnPty, AFloodTheMainThreadDoesNotTakeHoldsTheWriterBackAndLosesNothing)
+{
+    struct Case {
+        const char *name;
+        bool batches;  // the owner takes batches whole rather than read by read
+    };
+    const std::vector<Case> cases = {{"read by read", false}, {"whole batches", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        ASSERT_TRUE(line.ok());
+        PostQueue queue;
+        TComm port(queue);
+        configureForDevice(port, line.slavePath());
+        Bytes got;
+        std::size_t batchesTaken = 0;
+        if (c.batches) {
+            port.onReceiveReads = [&](TComm &, const ReceivedReads &reads) {
+                got.append(reads.bytes());
+                ++batchesTaken;
+            };
+        } else {
+            port.onReceiveData = [&](TComm &, const std::uint8_t *buf, std::uint16_t len) {
+                got.append(reinterpret_cast<const char *>(buf), len);
+            };
+        }
+        ASSERT_NO_THROW(port.OpenPort());
+        ASSERT_TRUE(port.portOpen());
+        const int master = line.master();
+        const int flags = fcntl(master, F_GETFL);
+        ASSERT_EQ(fcntl(master, F_SETFL, flags | O_NONBLOCK), 0);
+
+        // Write without pause, never draining the posted notices, until the pty has taken
+        // nothing for half a second: the reader has stopped and the kernel's buffer is full.
+        std::uint64_t written = 0;
+        std::size_t mostQueued = 0;
+        char block[1000];
+        for (;;) {
+            for (std::size_t k = 0; k < sizeof block; ++k)
+                block[k] = floodByte(written + k);
+            const ssize_t n = ::write(master, block, sizeof block);
+            mostQueued = std::max(mostQueued, port.receiveQueued());
+            if (n > 0) {
+                written += static_cast<std::uint64_t>(n);
+                ASSERT_LT(written, 64u << 20) << "the reader never held back";
+                continue;
+            }
+            ASSERT_EQ(errno, EAGAIN);
+            pollfd p{master, POLLOUT, 0};
+            if (::poll(&p, 1, 500) == 0)
+                break;
+        }
+        mostQueued = std::max(mostQueued, port.receiveQueued());
+        EXPECT_GE(port.receiveQueued(), kReceiveHighWater) << "the reader took up to the mark";
+        EXPECT_LT(mostQueued, kReceiveHighWater + kReadChunk);
+        EXPECT_GT(written, port.receiveQueued()) << "the kernel holds the rest";
+        EXPECT_TRUE(got.empty());
+        errno = 0;
+        EXPECT_EQ(::write(master, block, 1), -1);
+        EXPECT_EQ(errno, EAGAIN) << "the writer stays blocked";
+
+        // Taking the notices lets the reader go on; every byte arrives, in order.
+        ASSERT_TRUE(queue.drainUntil([&] { return got.size() >= written; }, 20s));
+        queue.waitAndDrain(100ms);
+        ASSERT_EQ(got.size(), written);
+        std::uint64_t wrong = 0;
+        for (std::uint64_t i = 0; i < written; ++i)
+            wrong += got[i] != floodByte(i);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(port.receiveQueued(), 0u);
+        if (c.batches) {
+            EXPECT_LT(batchesTaken, written / 16) << "bursts arrive in batches, not per byte";
+        }
+        pollfd p{master, POLLOUT, 0};
+        EXPECT_EQ(::poll(&p, 1, 5000), 1) << "the writer may go on";
+        port.ClosePort();
+    }
+}
+
+TEST_F(CommOnPty, AnOwnerBacklogAloneNeverHoldsTheReader)
+{
+    // A backlog that alone passes the mark never stops the reader: it is emptied by the owner's
+    // own timing, which may be off.
+    open();
+    comm.setReceiveBacklog(64u << 20);
+    const Bytes first = allByteValues(2);
+    ASSERT_TRUE(pty.write(first));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() >= first.size(); }, 10s));
+    EXPECT_EQ(notices.data, first);
+    comm.setReceiveBacklog(0);
+}
+
+TEST_F(CommOnPty, CloseReturnsPromptlyWhileTheReaderIsHeldBack)
+{
+    open();
+    const int flags = fcntl(pty.master(), F_GETFL);
+    ASSERT_EQ(fcntl(pty.master(), F_SETFL, flags | O_NONBLOCK), 0);
+    const Bytes block(1000, 'x');
+    std::size_t written = 0;
+    for (;;) {
+        if (const ssize_t n = ::write(pty.master(), block.data(), block.size()); n > 0) {
+            written += static_cast<std::size_t>(n);
+            ASSERT_LT(written, 64u << 20) << "the reader never held back";
+            continue;
+        }
+        pollfd p{pty.master(), POLLOUT, 0};
+        if (::poll(&p, 1, 300) == 0)
+            break;
+    }
+    ASSERT_GE(comm.receiveQueued(), kReceiveHighWater);
+    const auto t0 = std::chrono::steady_clock::now();
+    comm.ClosePort();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+}
+
 TEST_F(CommOnPty, ThousandOpenCloseCyclesLeakNoDescriptorOrThread)
 {
     open();
@@ -474,6 +597,7 @@ TEST(CommFailures, SystemFailuresMapToTheirTexts)
     const std::vector<Case> cases = {
         {"close event", [] { g_failEventfdAfter = 0; }, false, "Unable to create event"},
         {"write queue event", [] { g_failEventfdAfter = 1; }, false, "Unable to create event"},
+        {"reader room event", [] { g_failEventfdAfter = 2; }, false, "Unable to create event"},
         {"terminal state", [] { g_failTcgetattr = 1; }, true, "Cannot setup comm buffer"},
     };
     for (const Case &c : cases) {

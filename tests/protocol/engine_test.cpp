@@ -209,5 +209,77 @@ TEST(Engine, AReadTakesFieldsAsTheyComeAndOnlyAddsTicks)
     EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "") << "0x00 padding ends the text";
 }
 
+// What the monitor and the engine make of a flood of debug lines, with the bytes of each burst
+// handed over as one batch or one notice per byte at the same instant.
+struct FloodResult {
+    std::vector<Bytes> received, sent;
+    std::vector<Outcome> outcomes;
+    Bytes lastReply;
+};
+
+FloodResult floodThrough(const std::vector<std::pair<int, Bytes>> &bursts, bool readVersion,
+                         bool batched)
+{
+    EngineRig rig;
+    if (readVersion)
+        rig.actions.readVersion();
+    for (const auto &[at, bytes] : bursts) {
+        rig.clock.schedule(at, [&rig, bytes = bytes, batched] {
+            if (batched) {
+                ReceivedReads reads;
+                for (char c : bytes)
+                    reads.add(BytesView(&c, 1));
+                rig.host.cm1ReceiveReads(rig.host.cm1(), reads);
+                return;
+            }
+            for (char c : bytes) {
+                const auto b = static_cast<std::uint8_t>(c);
+                rig.host.cm1ReceiveData(rig.host.cm1(), &b, 1);
+            }
+        });
+    }
+    rig.settle();
+    return {rig.forms.received, rig.forms.sent, rig.observed.outcomes, rig.watch.reply};
+}
+
+TEST(Engine, TheMonitorSeesTheSameLinesWhetherABurstComesInOneBatchOrByteByByte)
+{
+    Bytes lines;
+    for (int i = 0; i < 40; ++i)
+        lines += (i % 2 ? "SendGprs=12:" : "RecGprs=12:") + Bytes(12, char('A' + i % 26)) + "\r\n";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, Bytes>> bursts;
+        bool readVersion;
+    };
+    const std::vector<Case> cases = {
+        {"one burst of many lines", {{10, lines}}, false},
+        {"a line split over two bursts in one window",
+         {{10, lines.substr(0, 30)}, {60, lines.substr(30, 100)}},
+         false},
+        {"a line split over two ticks",
+         {{10, lines.substr(0, 30)}, {150, lines.substr(30)}},
+         false},
+        {"bursts while a version read waits for its answer",
+         {{5, lines.substr(0, 200)}, {120, lines.substr(200, 300)}, {700, lines.substr(500)}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FloodResult perByte = floodThrough(c.bursts, c.readVersion, false);
+        const FloodResult batched = floodThrough(c.bursts, c.readVersion, true);
+        EXPECT_FALSE(perByte.received.empty());
+        EXPECT_EQ(batched.received, perByte.received);
+        EXPECT_EQ(batched.sent, perByte.sent);
+        EXPECT_EQ(batched.lastReply, perByte.lastReply);
+        ASSERT_EQ(batched.outcomes.size(), perByte.outcomes.size());
+        for (std::size_t i = 0; i < perByte.outcomes.size(); ++i) {
+            EXPECT_EQ(batched.outcomes[i].result, perByte.outcomes[i].result);
+            EXPECT_EQ(batched.outcomes[i].unanswered, perByte.outcomes[i].unanswered);
+            EXPECT_EQ(batched.outcomes[i].message, perByte.outcomes[i].message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cid

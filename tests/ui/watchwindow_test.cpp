@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,31 @@ TEST_F(WatchWindowTest, ReplyIsReplacedAndEchoGoesToEdt2)
     window.setEcho("\xD6\xD0\xCE\xC4 01");
     EXPECT_EQ(child<QLineEdit>("edt2")->text(), QStringLiteral("中文 01"));
     EXPECT_TRUE(window.receiveLog()->toPlainText().isEmpty());
+}
+
+TEST_F(WatchWindowTest, AHiddenWindowFillsItsReplyMemoOnlyWhenShownOrAskedFor)
+{
+    // The memo as a child, without the accessor that brings it up to date.
+    auto *memo = child<QPlainTextEdit>("mmo2");
+    int changes = 0;
+    QObject::connect(memo->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int) { ++changes; });
+    ASSERT_FALSE(window.isVisible());
+    window.setReply("first");
+    window.setReply("\xD6\xD0 second\r\nline");
+    EXPECT_EQ(changes, 0) << "a reply per tick costs nothing where nobody sees it";
+
+    window.show();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("中 second\nline")) << "the last reply";
+    const int shown = changes;
+    EXPECT_GT(shown, 0);
+    window.setReply("third");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("third")) << "a visible window at once";
+
+    window.hide();
+    window.setReply("fourth");
+    EXPECT_EQ(window.replyMemo()->toPlainText(), QStringLiteral("fourth"))
+        << "asking for the memo brings it up to date";
 }
 
 TEST_F(WatchWindowTest, ButtonsEmitTheirSignals)
