@@ -56,6 +56,7 @@ double residentMiB()
 class QuietBox : public cid::MessageBox {
 public:
     void show(const std::string &) override {}
+    bool confirm(const std::string &) override { return false; }
 };
 
 // The flood: a fixed run of debug lines of both kinds, written over and over. Its length is
