@@ -104,12 +104,12 @@ class TickClock : public cid::ReplyHandler {
 public:
     TickClock(cid::ReplyHandler &engine, cid::LinkHost &host) : m_engine(engine), m_host(host)
     {
-        auto handler = host.cm1().onReceiveData;
-        host.cm1().onReceiveData = [this, handler](cid::TComm &c, const std::uint8_t *b,
-                                                   std::uint16_t n) {
+        // The link host takes received bytes in batches.
+        auto handler = host.cm1().onReceiveReads;
+        host.cm1().onReceiveReads = [this, handler](cid::TComm &c, const cid::ReceivedReads &r) {
             if (m_host.recdata().received().empty())
                 m_firstByte = Clock::now();
-            handler(c, b, n);
+            handler(c, r);
         };
     }
     void checkreply() override
