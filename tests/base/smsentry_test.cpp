@@ -85,7 +85,8 @@ TEST(SmsCodeCharacter, TakesTheDigitsAndBToFInEitherCaseOnly)
 {
     const std::u32string accepted = U"0123456789BCDEFbcdef";
     for (char32_t c = 0; c < 0x180; ++c)
-        EXPECT_EQ(isSmsCodeCharacter(c), accepted.find(c) != std::u32string::npos) << c;
+        EXPECT_EQ(isSmsCodeCharacter(c), accepted.find(c) != std::u32string::npos)
+            << static_cast<unsigned>(c);
     EXPECT_FALSE(isSmsCodeCharacter(U'\uFF11')) << "a full-width digit";
 }
 
