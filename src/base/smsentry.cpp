@@ -34,6 +34,21 @@ char smsControlByteCell(BytesView partition, BytesView zone, BytesView message)
     return 0;
 }
 
+char smsMissingCell(BytesView partition, BytesView zone, BytesView message)
+{
+    if (!trimControl(partition).empty()) {
+        if (trimControl(zone).empty())
+            return 'Z';
+        return trimControl(message).empty() ? 'M' : 0;
+    }
+    return trimControl(zone).empty() && trimControl(message).empty() ? 0 : 'P';
+}
+
+bool isSmsCodeCharacter(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'B' && c <= U'F') || (c >= U'b' && c <= U'f');
+}
+
 std::string smsControlByteMessage(int entry, char cell)
 {
     const char digits[] = {static_cast<char>('0' + entry / 10 % 10),

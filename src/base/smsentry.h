@@ -20,6 +20,16 @@ namespace cid {
 // (partition), 'Z' (zone) or 'M' (message), the first in that order; 0 when none does.
 char smsControlByteCell(BytesView partition, BytesView zone, BytesView message);
 
+// The entry's cell that the device cannot do without, by the grid's completeness rule: an entry
+// with a partition needs a zone ('Z') and a text ('M'); one without a partition may hold nothing
+// else ('P'). Cells are taken without blanks and control bytes at their ends; 0 when the entry
+// is complete or empty.
+char smsMissingCell(BytesView partition, BytesView zone, BytesView message);
+
+// Whether a partition or zone may hold the character: the panel's digits 0 to 9 and B to F in
+// either case (not A).
+bool isSmsCodeCharacter(char32_t c);
+
 // The user's message for such an entry (00..63, as the grid numbers it) and its cell, in the
 // user's language (UTF-8).
 std::string smsControlByteMessage(int entry, char cell);

@@ -5,6 +5,7 @@
 
 #include "base/codec.h"
 #include "cli/format.h"
+#include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
@@ -30,6 +31,8 @@ public:
     int read();
     int write();
     int smsClear();
+    int smsExport();
+    int smsImport();
     int factoryReset();
     int monitor();
 
@@ -42,6 +45,8 @@ private:
     std::optional<int> start(bool bare = false);
     // The exit status of a wait; says why when it did not complete.
     int failure(const WaitResult &result, std::string_view step, int timeoutMs);
+    // The content to stdout, or atomically to -o FILE; the exit status.
+    int output(BytesView content);
     // After a write: the exit status once the line went quiet.
     int confirmed(std::string_view step);
     // Clicks and waits for the command to end; the exit status when it did not complete.
@@ -217,7 +222,11 @@ int Run::read()
     }
     s.close();
 
-    const Bytes content = profile::saveProfile(s.forms(), s.forms());
+    return output(profile::saveProfile(s.forms(), s.forms()));
+}
+
+int Run::output(BytesView content)
+{
     if (m_options.output) {
         std::string error;
         if (!profile::writeFileAtomically(*m_options.output, content, error)) {
@@ -342,6 +351,51 @@ int Run::smsClear()
     return confirmed("SMS table clear");
 }
 
+int Run::smsExport()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    if (auto failed = perform([&] { s.actions().readSmsTable(); }, "SMS table read",
+                              m_host.limits.transferMs))
+        return *failed;
+    s.close();
+    return output(smsTableToCsv(smsTableOf(s.forms()), m_codec));
+}
+
+// The whole file is checked before the port is opened: a refused line sends nothing at all.
+int Run::smsImport()
+{
+    const std::string &file = m_options.profileFile;
+    Bytes content;
+    std::string error;
+    bool notAFile = false;
+    if (!profile::readProfileFile(file, content, error, &notAFile)) {
+        if (notAFile) {
+            say(error);
+            return kExitRefused;
+        }
+        say("cannot read " + file + ": " + error);
+        return kExitFailed;
+    }
+    const SmsCsvRead read = smsTableFromCsv(content, m_codec);
+    if (!read.ok) {
+        say(file + " refused: " +
+            (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
+            read.error + "; nothing was sent");
+        return kExitRefused;
+    }
+
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    putSmsTable(read.table, s.forms());
+    if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
+                              m_host.limits.transferMs))
+        return *failed;
+    return confirmed("SMS table write");
+}
+
 int Run::factoryReset()
 {
     if (auto failed = start())
@@ -455,6 +509,10 @@ int runCidctl(const std::vector<std::string> &args, Host &host)
             return run.write();
         case Command::SmsClear:
             return run.smsClear();
+        case Command::SmsExport:
+            return run.smsExport();
+        case Command::SmsImport:
+            return run.smsImport();
         case Command::FactoryReset:
             return run.factoryReset();
         case Command::Monitor:

@@ -11,6 +11,8 @@ const char kUsage[] =
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
     "       cidctl [-p PORT] sms-clear\n"
+    "       cidctl [-p PORT] sms export [-o FILE]\n"
+    "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes\n"
     "       cidctl [-p PORT] monitor [--seconds N]\n"
     "\n"
@@ -24,13 +26,18 @@ const char kUsage[] =
     "  write FILE       write a profile's settings and SMS table to the device; the account\n"
     "                   number and the new SIM PIN, which a profile does not hold, are kept\n"
     "  sms-clear        empty the device's SMS table\n"
+    "  sms export       read the SMS table as CSV (stdout, or -o): UTF-8 without a byte order\n"
+    "                   mark, the header entry,partition,zone,text, then entries 00 to 63\n"
+    "  sms import FILE  write the SMS table from such a CSV file: columns by header name, rows\n"
+    "                   in any order, an entry not listed is written empty; the whole file is\n"
+    "                   checked first, and a bad line is refused by number with nothing sent\n"
     "  factory-reset    restore the device's factory settings (needs --yes)\n"
     "  monitor          print the device's GPRS debug lines until N seconds pass or a signal\n"
     "\n"
     "options:\n"
     "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
-    "  -o, --output FILE    read: write the profile to FILE (replaced whole, or not at all)\n"
+    "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
     "  --settings-only      read/write: only the settings page\n"
     "  --sms-only           read/write: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
@@ -42,7 +49,7 @@ const char kUsage[] =
     "  --version            show the program version\n"
     "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
-    "5 profile or input refused\n";
+    "5 profile, CSV file or input refused\n";
 
 namespace {
 
@@ -69,8 +76,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return "no command given";
     if (seen.json && o.command != Command::Info)
         return notFor("--json", "info");
-    if (seen.output && o.command != Command::Read)
-        return notFor("-o", "read");
+    if (seen.output && o.command != Command::Read && o.command != Command::SmsExport)
+        return "-o is only for 'read' and 'sms export'";
     if ((seen.settingsOnly || seen.smsOnly) && o.command != Command::Read &&
         o.command != Command::Write)
         return std::string(seen.settingsOnly ? "--settings-only" : "--sms-only") +
@@ -87,9 +94,10 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--seconds", "monitor");
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
-    if (o.command == Command::Write) {
+    if (o.command == Command::Write || o.command == Command::SmsImport) {
         if (operands.empty())
-            return "write needs the profile FILE";
+            return o.command == Command::Write ? "write needs the profile FILE"
+                                               : "sms import needs the CSV FILE";
         if (operands.size() > 1)
             return "unexpected argument '" + operands[1] + "'";
     } else if (!operands.empty()) {
@@ -115,10 +123,27 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
     };
 
     bool optionsEnded = false;
+    bool smsGroup = false;  // "sms" seen, its export or import not yet
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            if (o.command == Command::None && smsGroup) {
+                if (arg == "export") {
+                    o.command = Command::SmsExport;
+                } else if (arg == "import") {
+                    o.command = Command::SmsImport;
+                } else {
+                    fail("unknown command 'sms " + arg +
+                         "'; there are 'sms export' and 'sms import'");
+                    smsGroup = false;
+                }
+                continue;
+            }
             if (o.command == Command::None && !optionsEnded) {
+                if (arg == "sms") {
+                    smsGroup = true;
+                    continue;
+                }
                 const auto command = kCommands.find(arg);
                 if (command == kCommands.end()) {
                     fail("unknown command '" + arg + "'");
@@ -221,8 +246,12 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
         result.error = firstError;
         return result;
     }
+    if (smsGroup && o.command == Command::None) {
+        result.error = "sms needs 'export' or 'import'";
+        return result;
+    }
     result.error = checkCombination(o, seen, operands);
-    if (result.error.empty() && o.command == Command::Write)
+    if (result.error.empty() && (o.command == Command::Write || o.command == Command::SmsImport))
         o.profileFile = operands.front();
     return result;
 }

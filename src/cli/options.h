@@ -8,7 +8,18 @@
 
 namespace cid::cli {
 
-enum class Command { None, Ports, Info, Read, Write, SmsClear, FactoryReset, Monitor };
+enum class Command {
+    None,
+    Ports,
+    Info,
+    Read,
+    Write,
+    SmsClear,
+    SmsExport,
+    SmsImport,
+    FactoryReset,
+    Monitor
+};
 
 // Which halves of the configuration a read or write moves.
 enum class Parts { Both, SettingsOnly, SmsOnly };
@@ -23,8 +34,8 @@ struct Options {
     bool version = false;
 
     bool json = false;                   // info
-    std::optional<std::string> output;   // read -o
-    std::string profileFile;             // write FILE
+    std::optional<std::string> output;   // read -o, sms export -o
+    std::string profileFile;             // write FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)
     Parts parts = Parts::Both;           // read, write
     bool yes = false;                    // factory-reset

@@ -755,21 +755,13 @@ bool tareac::areacheck()
             refuse(Operation::SmsWrite, refused);
             return false;
         }
-        const Bytes p = trimControl(rawP);
-        const Bytes z = trimControl(rawZ);
-        const Bytes m = trimControl(rawM);
-        const char *suffix = nullptr;
-        if (!p.empty())
-            suffix = z.empty() ? ":Z" : m.empty() ? ":M" : nullptr;
-        else if (!z.empty() || !m.empty())
-            suffix = ":P";
-        if (suffix) {
+        if (const char missing = smsMissingCell(rawP, rawZ, rawM)) {
             Outcome refused;
             refused.result = Result::InputRefused;
             refused.refused.smsEntry = entry;
-            refused.refused.smsMissing = suffix[1];
+            refused.refused.smsMissing = missing;
             refused.message = fillArguments(translate("cid::Engine", "防区%1未填写完，请填写完:%2"),
-                                            {twoDigits(entry), std::string_view(suffix + 1, 1)});
+                                            {twoDigits(entry), std::string_view(&missing, 1)});
             refuse(Operation::SmsWrite, refused);
             return false;
         }

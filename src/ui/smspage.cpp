@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 
+#include "base/smsentry.h"
 #include "protocol/constants.h"
 #include "ui/textcodec.h"
 
@@ -100,12 +101,6 @@ public:
 
     QTableWidgetItem *clone() const override { return new HeadingItem(*this); }
 };
-
-// The partition and zone digits the device takes: 0 to 9 and B to F in either case, not A.
-bool acceptedCharacter(char32_t c)
-{
-    return (c >= U'0' && c <= U'9') || (c >= U'B' && c <= U'F') || (c >= U'b' && c <= U'f');
-}
 
 // The edit rule counts characters as the user sees them, so a character outside the BMP (two
 // UTF-16 units) is one character and is never cut in half.
@@ -487,7 +482,7 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
 
     const std::u32string typed = characters(text);
     bool boxShown = false;
-    if (!typed.empty() && !acceptedCharacter(typed.back())) {
+    if (!typed.empty() && !isSmsCodeCharacter(typed.back())) {
         setCellText(column, row,
                     fromCharacters(std::u32string_view(typed).substr(0, typed.size() - 1)));
         m->messageBox.show(tr("illegal input").toStdString());

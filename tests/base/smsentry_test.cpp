@@ -58,4 +58,36 @@ TEST(SmsControlByte, MessageNamesTheEntryInTwoDigitsAndTheCell)
 }
 
 }  // namespace
+TEST(SmsMissingCell, NamesWhatAnIncompleteEntryLacks)
+{
+    struct Case {
+        const char *name;
+        Bytes partition, zone, message;
+        char missing;  // 0: complete or empty
+    };
+    const Case cases[] = {
+        {"complete", "1", "2", "text", 0},
+        {"empty", "", "", "", 0},
+        {"only blanks and line breaks", " ", "\r\n", "  ", 0},
+        {"no zone", "1", "", "text", 'Z'},
+        {"a blank zone", "1", "   ", "text", 'Z'},
+        {"zone named before the text", "1", "", "", 'Z'},
+        {"no text", "1", "2", "", 'M'},
+        {"a text of blanks", "1", "2", " \t ", 'M'},
+        {"a zone without a partition", "", "2", "", 'P'},
+        {"a text without a partition", "  ", "", "text", 'P'},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(smsMissingCell(c.partition, c.zone, c.message), c.missing) << c.name;
+}
+
+TEST(SmsCodeCharacter, TakesTheDigitsAndBToFInEitherCaseOnly)
+{
+    const std::u32string accepted = U"0123456789BCDEFbcdef";
+    for (char32_t c = 0; c < 0x180; ++c)
+        EXPECT_EQ(isSmsCodeCharacter(c), accepted.find(c) != std::u32string::npos)
+            << static_cast<unsigned>(c);
+    EXPECT_FALSE(isSmsCodeCharacter(U'\uFF11')) << "a full-width digit";
+}
+
 }  // namespace cid

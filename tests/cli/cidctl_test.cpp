@@ -440,6 +440,84 @@ TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)
         EXPECT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
 }
 
+// GBK: 前门 (front door), 后窗 (back window).
+const test::SimEntries kCsvEntries = {
+    {0, "01", "002", "\xC7\xB0\xC3\xC5, \"main\""},
+    {25, "0B", "00F", "\xBA\xF3\xB4\xB0 2"},
+    {63, "12", "345", "last"},
+};
+
+TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
+{
+    const std::string source =
+        writeTemp("csv-source", test::simState(sim::DeviceModel::factoryRecord(), kCsvEntries));
+    // The target holds an entry the file leaves out: the import writes it empty.
+    const std::string target = writeTemp(
+        "csv-target", test::simState(sim::DeviceModel::factoryRecord(), {{5, "11", "111", "old"}}));
+    const std::string csv = tempPath("table.csv");
+    std::remove(csv.c_str());
+
+    SimProcess from({"--state", source});
+    ASSERT_TRUE(from.ok());
+    const test::Finished exported = cidctl({"-q", "-p", from.port(), "sms", "export", "-o", csv});
+    ASSERT_EQ(exported.status, kDone) << exported.err;
+    const Bytes file = readAll(csv);
+    EXPECT_EQ(file.rfind("entry,partition,zone,text\r\n00,01,002,\"前门, \"\"main\"\"\"\r\n", 0),
+              0u)
+        << file;
+    EXPECT_NE(file.find("\r\n05,,,\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n25,0B,00F,后窗 2\r\n"), std::string::npos) << file;
+    const test::Finished toStdout = cidctl({"-q", "-p", from.port(), "sms", "export"});
+    EXPECT_EQ(toStdout.status, kDone) << toStdout.err;
+    EXPECT_EQ(toStdout.out, file);
+    ASSERT_EQ(from.stop(), 0);
+
+    SimProcess to({"--state", target});
+    ASSERT_TRUE(to.ok());
+    const test::Finished imported = cidctl({"-p", to.port(), "sms", "import", csv});
+    ASSERT_EQ(imported.status, kDone) << imported.err;
+    const auto said = linesOf(imported.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "areainf write receive completes");
+    ASSERT_EQ(to.stop(), 0);
+
+    const sim::DeviceModel want = stateOf(source);
+    const sim::DeviceModel got = stateOf(target);
+    for (int entry = 0; entry < sim::kEntryCount; ++entry)
+        EXPECT_EQ(got.entry(entry), want.entry(entry)) << "entry " << entry;
+    EXPECT_EQ(got.entry(0).message, "\xC7\xB0\xC3\xC5, \"main\"");
+}
+
+TEST(CidctlProgram, ARefusedCsvLineGivesFiveAndSendsNothing)
+{
+    const std::string state =
+        writeTemp("csv-refused", test::simState(sim::DeviceModel::factoryRecord(), kCsvEntries));
+    const Bytes before = readAll(state);
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+
+    const struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {writeTemp("unencodable.csv",
+                   "entry,partition,zone,text\r\n1,1,2,ok\r\n2,1,2,\xC5\x82\r\n"),
+         "unencodable.csv refused: line 3: entry 02 text holds 'ł' (U+0142), which code page "
+         "GBK cannot hold; nothing was sent"},
+        {writeTemp("split.csv", "entry,partition,zone,text\n7,1,2,\"hi\n#REFA\"\n"),
+         "split.csv refused: line 2: entry 07 text holds a control character"},
+        {std::filesystem::temp_directory_path().string(), "is a folder, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        const test::Finished run = cidctl({"-p", sim.port(), "sms", "import", c.file});
+        EXPECT_EQ(run.status, kRefused) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("areainf"), std::string::npos) << run.err;
+    }
+    ASSERT_EQ(sim.stop(), 0);
+    EXPECT_EQ(readAll(state), before) << "the unit was left as it was";
+}
+
 TEST(CidctlProgram, FactoryResetRestoresTheFactorySettings)
 {
     Bytes record = sim::DeviceModel::factoryRecord();

@@ -47,6 +47,19 @@ TEST(CidctlArguments, GoodCommandLines)
     EXPECT_EQ(parseArguments({"factory-reset", "--yes"}).error, "");
     EXPECT_EQ(parseArguments({"write", "f.xml", "--settings-only", "--account", "12"}).error, "");
     EXPECT_EQ(parseArguments({"ports"}).options.command, Command::Ports);
+    {
+        const auto p = parseArguments({"-p", "/dev/x", "sms", "export", "-o", "table.csv"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::SmsExport);
+        EXPECT_EQ(p.options.output, "table.csv");
+    }
+    {
+        const auto p = parseArguments({"sms", "import", "--codepage", "BIG5", "table.csv"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::SmsImport);
+        EXPECT_EQ(p.options.profileFile, "table.csv");
+        EXPECT_EQ(p.options.codepage, "BIG5");
+    }
 }
 
 TEST(CidctlArguments, HelpAndVersionWinOverMistakes)
@@ -85,6 +98,14 @@ TEST(CidctlArguments, UsageErrors)
         {{"write"}, "needs the profile FILE"},
         {{"write", "a.xml", "b.xml"}, "unexpected argument 'b.xml'"},
         {{"ports", "-p", "/dev/x"}, "-p is not used by 'ports'"},
+        {{"sms"}, "sms needs 'export' or 'import'"},
+        {{"sms", "-q"}, "sms needs 'export' or 'import'"},
+        {{"sms", "clear"}, "unknown command 'sms clear'"},
+        {{"sms", "import"}, "sms import needs the CSV FILE"},
+        {{"sms", "import", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
+        {{"sms", "export", "a.csv"}, "unexpected argument 'a.csv'"},
+        {{"sms", "import", "a.csv", "-o", "b.csv"}, "-o is only for 'read' and 'sms export'"},
+        {{"sms", "export", "--sms-only"}, "only for 'read' and 'write'"},
     };
     for (const auto &c : cases) {
         std::string joined;

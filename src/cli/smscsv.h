@@ -1,0 +1,76 @@
+#pragma once
+
+// The SMS table as a CSV file, for editing in a spreadsheet: a header row
+// "entry,partition,zone,text", then one row per entry. Pure functions, bytes in and values or
+// bytes out; the commands do the I/O.
+//
+// Files are UTF-8, fields quoted as RFC 4180 has it (a field with a comma, a quote, a CR or an
+// LF is quoted, its quotes doubled). We write no byte order mark and end rows with CR LF; on
+// reading, a byte order mark is skipped and rows may end with CR LF, LF or CR.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/codec.h"
+#include "base/forms.h"
+#include "protocol/constants.h"
+
+namespace cid::cli {
+
+// One record of a CSV file and the line it starts on (from 1).
+struct CsvRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+
+struct CsvParsed {
+    std::vector<CsvRecord> records;  // every record, blank lines included as one empty field
+    std::string error;               // empty when the whole text is well-formed
+    int errorLine = 0;
+};
+
+// Splits CSV text (without a byte order mark) into records. A quote that is never closed, a
+// quote inside an unquoted field and anything but a separator after a closing quote make the
+// text malformed; parsing stops there.
+CsvParsed parseCsv(std::string_view text);
+
+// One row: the fields, quoted where they must be, separated by commas, ended by CR LF.
+std::string csvRow(const std::vector<std::string> &fields);
+
+// One SMS entry as the device holds it, in its code page.
+struct SmsRow {
+    Bytes partition;
+    Bytes zone;
+    Bytes text;
+};
+using SmsTable = std::array<SmsRow, proto::kAreaEntries>;
+
+// The table the grid shows, and the grid filled with a table.
+SmsTable smsTableOf(const AreaCells &cells);
+void putSmsTable(const SmsTable &table, AreaCells &cells);
+
+// The CSV file of a table: texts decoded from the code page, the entry number in two digits.
+// Partitions and zones are written without the blanks at their ends that a unit's unwritten
+// entry reads back as; texts as the unit holds them.
+std::string smsTableToCsv(const SmsTable &table, const Codec &codec);
+
+struct SmsCsvRead {
+    bool ok = false;
+    SmsTable table;     // entries not in the file are empty
+    int line = 0;       // where the file was refused (0: not a line's fault)
+    std::string error;  // why, in English
+};
+
+// Reads a CSV file into a table. Columns are found by their header names (all four are needed,
+// no other may appear); rows may come in any order, and an entry not listed is empty. A row
+// is refused when its entry number is not 0 to 63 (one or two digits) or is listed twice, when
+// a partition or zone holds anything but 0-9 and B-F or is too long (two and three
+// characters), when the entry is incomplete as the grid's check has it, when a character
+// cannot be written in the code page, or when a text would carry a control byte to the device.
+// Rows whose every field is empty are skipped.
+SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec);
+
+}  // namespace cid::cli
