@@ -35,29 +35,12 @@
 #include "ui/mainwindow.h"
 #include "ui/skin.h"
 #include "table.h"
+#include "windowsupport.h"
 
 namespace {
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-class QuietBox : public cid::MessageBox {
-public:
-    void show(const std::string &) override {}
-    bool confirm(const std::string &) override { return false; }
-};
+using cid::bench::QuietBox;
+using cid::bench::residentMiB;
 
 // The flood: a fixed run of debug lines of both kinds, written over and over. Its length is
 // no power of two, so a lost or doubled piece of a pty buffer shows as a wrong byte.

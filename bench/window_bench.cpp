@@ -29,8 +29,12 @@
 #include "ui/mainwindow.h"
 #include "ui/skin.h"
 #include "table.h"
+#include "windowsupport.h"
 
 namespace {
+
+using cid::bench::QuietBox;
+using cid::bench::residentMiB;
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_start = Clock::now();
@@ -39,28 +43,6 @@ double msSinceStart()
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - g_start).count();
 }
-
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-// Answers every message box at once, so the run never stops for one.
-class QuietBox : public cid::MessageBox {
-public:
-    void show(const std::string &) override {}
-    bool confirm(const std::string &) override { return false; }
-};
 
 class FirstPaint : public QObject {
 public:
