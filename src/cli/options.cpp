@@ -10,7 +10,7 @@ const char kUsage[] =
     "       cidctl [-p PORT] info [--json]\n"
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
-    "       cidctl [-p PORT] sms-clear\n"
+    "       cidctl [-p PORT] sms-clear --yes\n"
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes\n"
@@ -25,7 +25,7 @@ const char kUsage[] =
     "  read             read the settings and the SMS table into a profile (stdout, or -o)\n"
     "  write FILE       write a profile's settings and SMS table to the device; the account\n"
     "                   number and the new SIM PIN, which a profile does not hold, are kept\n"
-    "  sms-clear        empty the device's SMS table\n"
+    "  sms-clear        empty the device's SMS table (needs --yes)\n"
     "  sms export       read the SMS table as CSV (stdout, or -o): UTF-8 without a byte order\n"
     "                   mark, the header entry,partition,zone,text, then entries 00 to 63\n"
     "  sms import FILE  write the SMS table from such a CSV file: columns by header name, rows\n"
@@ -42,7 +42,7 @@ const char kUsage[] =
     "  --sms-only           read/write: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
     "  --json               info: one JSON object\n"
-    "  --yes                factory-reset: really do it\n"
+    "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
     "  -q, --quiet          no device messages, no progress\n"
     "  -h, --help           show this text\n"
@@ -88,12 +88,14 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--account", "write");
     if (seen.account && o.parts == Parts::SmsOnly)
         return "--account needs the settings, which --sms-only leaves out";
-    if (seen.yes && o.command != Command::FactoryReset)
-        return notFor("--yes", "factory-reset");
+    if (seen.yes && o.command != Command::FactoryReset && o.command != Command::SmsClear)
+        return notFor("--yes", "factory-reset' and 'sms-clear");
     if (seen.seconds && o.command != Command::Monitor)
         return notFor("--seconds", "monitor");
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
+    if (o.command == Command::SmsClear && !o.yes)
+        return "sms-clear erases the device's SMS table; add --yes to go ahead";
     if (o.command == Command::Write || o.command == Command::SmsImport) {
         if (operands.empty())
             return o.command == Command::Write ? "write needs the profile FILE"

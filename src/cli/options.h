@@ -38,7 +38,7 @@ struct Options {
     std::string profileFile;             // write FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)
     Parts parts = Parts::Both;           // read, write
-    bool yes = false;                    // factory-reset
+    bool yes = false;                    // factory-reset, sms-clear
     std::optional<int> seconds;          // monitor
 };
 

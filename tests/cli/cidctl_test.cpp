@@ -427,7 +427,7 @@ TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)
     SimProcess sim({"--state", state});
     ASSERT_TRUE(sim.ok());
 
-    const test::Finished cleared = cidctl({"-p", sim.port(), "sms-clear"});
+    const test::Finished cleared = cidctl({"-p", sim.port(), "sms-clear", "--yes"});
     EXPECT_EQ(cleared.status, kDone) << cleared.err;
     const auto said = linesOf(cleared.err);
     ASSERT_FALSE(said.empty());
