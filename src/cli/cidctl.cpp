@@ -415,7 +415,8 @@ int Run::monitor()
         m_host.out << (received ? "recv " : "sent ") << utf8(line) << '\n' << std::flush;
     };
     const int limit = m_options.seconds ? *m_options.seconds * 1000 : EventPump::kForever;
-    s.idle([&] { return s.hungUp(); }, limit);
+    // Ends when nobody reads the lines any more (cidctl monitor | head -2), too.
+    s.idle([&] { return s.hungUp() || m_host.out.fail(); }, limit);
     s.close();
     // A device that hangs up will say nothing more; a script should hear about it.
     return s.hungUp() ? kExitFailed : kExitDone;
@@ -463,7 +464,9 @@ std::optional<std::string> choosePort(const Options &options, const Host &host, 
     return std::nullopt;
 }
 
-int runCidctl(const std::vector<std::string> &args, Host &host)
+namespace {
+
+int runCommand(const std::vector<std::string> &args, Host &host)
 {
     const ParsedArguments parsed = parseArguments(args);
     const Options &o = parsed.options;
@@ -522,6 +525,21 @@ int runCidctl(const std::vector<std::string> &args, Host &host)
             break;
     }
     return kExitUsage;
+}
+
+}  // namespace
+
+int runCidctl(const std::vector<std::string> &args, Host &host)
+{
+    const int status = runCommand(args, host);
+    // What was printed must have arrived: a reader that went away or a full disk is a failure,
+    // whatever the device did.
+    host.out.flush();
+    if (!host.out.fail())
+        return status;
+    host.err << "cidctl: cannot write the output: the reader went away or the disk is full\n"
+             << std::flush;
+    return status == kExitDone ? kExitFailed : status;
 }
 
 }  // namespace cid::cli

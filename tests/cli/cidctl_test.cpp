@@ -420,6 +420,33 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
     }
 }
 
+TEST(CidctlProgram, OutputThatCannotBeWrittenEndsTheRunWithExit1)
+{
+    SimProcess sim({"--chatter", "100"});
+    ASSERT_TRUE(sim.ok());
+    const std::string cidctl = std::string(CIDCTL_PATH) + " -q -p " + sim.port();
+    struct Case {
+        const char *name;
+        std::string shell;  // run by bash -o pipefail: the status is cidctl's
+    };
+    const std::vector<Case> cases = {
+        {"monitor into a reader that stops after two lines", cidctl + " monitor | head -2"},
+        {"monitor into a full disk", cidctl + " monitor --seconds 30 > /dev/full"},
+        {"a read into a full disk", cidctl + " read > /dev/full"},
+        {"the port list into a full disk", std::string(CIDCTL_PATH) + " ports > /dev/full"},
+        {"the help into a full disk", std::string(CIDCTL_PATH) + " --help > /dev/full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Process run({"/bin/bash", "-o", "pipefail", "-c", c.shell},
+                          Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", sim.port()}});
+        const test::Finished done = run.wait(20s);
+        ASSERT_NE(done.status, -1) << "did not end";
+        EXPECT_EQ(done.status, kFailed) << done.err;
+        EXPECT_NE(done.err.find("cidctl: cannot write the output"), std::string::npos) << done.err;
+    }
+}
+
 TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)
 {
     const std::string state = stateFile(sim::DeviceModel::factoryRecord(),
