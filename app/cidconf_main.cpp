@@ -32,6 +32,29 @@ int usage(FILE *out, int code)
     return code;
 }
 
+// --help: the usage line and what each option does. The manual page is made from this text.
+const char kHelp[] =
+    "\n"
+    "Configures a GSM/GPRS Contact-ID converter over a serial port. The window reads and\n"
+    "writes the converter's settings and SMS table, keeps configurations as XML profiles and\n"
+    "shows the converter's GPRS debug traffic.\n"
+    "\n"
+    "options:\n"
+    "  --demo               serve a simulated converter on a pseudo-terminal while the window\n"
+    "                       is open, and select its port\n"
+    "  --codepage NAME      the device's code page for texts (default GBK)\n"
+    "  --lang en|zh_CN|C    the window's language (default: the language setting, else the\n"
+    "                       locale); C shows the program's own texts\n"
+    "  -h, --help           show this text\n"
+    "  --version            show the program version\n"
+    "\n"
+    "environment:\n"
+    "  CIDCONF_PORTS        ports to list before the machine's own, separated by ':'\n"
+    "\n"
+    "files:\n"
+    "  ~/.config/cidconf/cidconf.conf\n"
+    "                       language=en, zh_CN or C chooses the window's language for good\n";
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -51,7 +74,9 @@ int main(int argc, char **argv)
             std::printf("cidconf " CIDCONF_VERSION "\n");
             return 0;
         } else if (arg == "-h" || arg == "--help") {
-            return usage(stdout, 0);
+            usage(stdout, 0);
+            std::fputs(kHelp, stdout);
+            return 0;
         } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0 &&
                    arg.rfind("-style", 0) != 0) {
             std::fprintf(stderr, "cidconf: unknown option %s\n", arg.c_str());
