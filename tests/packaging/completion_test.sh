@@ -38,7 +38,7 @@ expect() {
     fi
 }
 
-sorted() { tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//'; }
+sorted() { tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
 
 # What cidctl --help lists: the command names under "commands:" and every option.
 help=$("$cidctl" --help) || { echo "FAIL: $cidctl --help"; exit 1; }
@@ -53,7 +53,10 @@ help_options=$(printf '%s\n' "$help" | sed -n '/^options:/,/^$/s/^  \(-[^ ,]*\(,
 cases=(
     "$help_commands|cidctl "
     "factory-reset|cidctl f"
-    "sms-clear|cidctl sm"
+    "sms sms-clear|cidctl sm"
+    "export import|cidctl sms "
+    "import|cidctl sms i"
+    "--yes|cidctl sms-clear --y"
     "|cidctl x"
     "$help_options|cidctl -"
     "--seconds --settings-only|cidctl --se"
@@ -96,10 +99,12 @@ got=$(complete_line "$scratch/cidctl" -p /dev/tty)
 [ "${got% }" = "/dev/ttyACM0 /dev/ttyUSB0" ] ||
     { echo "FAIL: tab-separated ports: got '$got'"; ((++failures)); }
 
-# write's FILE and read's -o complete file names.
-touch "$scratch/profile.xml"
+# write's and sms import's FILE and -o complete file names.
+touch "$scratch/profile.xml" "$scratch/table.csv"
 expect "$scratch/profile.xml" cidctl write "$scratch/prof"
 expect "$scratch/profile.xml" cidctl read -o "$scratch/prof"
+expect "$scratch/table.csv" cidctl sms import "$scratch/tab"
+expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
