@@ -78,6 +78,10 @@
         <source>%1 is larger than %2; nothing was read</source>
         <translation>%1 is larger than %2; nothing was read</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file; it was left as it is</source>
+        <translation>%1 is not a regular file; it was left as it is</translation>
+    </message>
 </context>
 <context>
     <name>cid::Link</name>

@@ -78,6 +78,10 @@
         <source>%1 is larger than %2; nothing was read</source>
         <translation>%1 大于 %2；未读取任何内容</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file; it was left as it is</source>
+        <translation>%1 不是普通文件；未作任何改动</translation>
+    </message>
 </context>
 <context>
     <name>cid::Link</name>

@@ -41,6 +41,22 @@ std::string baseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a save replaces: a symbolic link is followed to its target (through as many links
+// as the system itself follows), so the link stays and its target gets the new content.
+std::string replacedPath(const FileSysApi &sys, const std::string &path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = sys.readlink(at.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target)
+            return at;  // not a link, not there, or a target no path can hold
+        std::string next(target, static_cast<std::size_t>(n));
+        at = next.front() == '/' ? next : folderOf(at) + "/" + next;
+    }
+    return at;
+}
+
 bool writeAll(const FileSysApi &sys, int fd, BytesView bytes)
 {
     while (!bytes.empty()) {
@@ -305,15 +321,24 @@ bool writeFileAtomically(const std::string &path, BytesView content, std::string
     return writeFileAtomically(FileSysApi::system(), path, content, error);
 }
 
-bool writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content,
+bool writeFileAtomically(const FileSysApi &sys, const std::string &requested, BytesView content,
                          std::string &error)
 {
+    const std::string path = replacedPath(sys, requested);
     // A profile holds the device password and the SIM PIN: a new one is for its owner's eyes
-    // only, while a file the user has already shared keeps the mode they gave it.
+    // only, while a file the user has already shared keeps the mode they gave it. Only a
+    // regular file is ever replaced: never a device, a pipe or a folder.
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat existing {};
-    if (sys.stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (sys.stat(path.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            error = fillArguments(
+                translate("cid::Files", "%1 is not a regular file; it was left as it is"),
+                {requested});
+            return false;
+        }
         mode = existing.st_mode & 07777;
+    }
 
     // Everything sits in the target's folder, so the rename never crosses a file system.
     const std::string folder = folderOf(path);

@@ -33,6 +33,7 @@ const FileSysApi &FileSysApi::system()
         .unlinkat = ::unlinkat,
         .kill = ::kill,
         .getrandom = ::getrandom,
+        .readlink = ::readlink,
     };
     return api;
 }

@@ -37,6 +37,7 @@ struct FileSysApi {
     // Whether a process is there (signal 0).
     std::function<int(pid_t pid, int signal)> kill;
     std::function<ssize_t(void *buf, std::size_t count, unsigned flags)> getrandom;
+    std::function<ssize_t(const char *path, char *buf, std::size_t size)> readlink;
 
     // The real system calls.
     static const FileSysApi &system();

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -153,6 +154,56 @@ TEST_F(AtomicFile, ReplacedFileKeepsItsMode)
     ::umask(saved);
 }
 
+TEST_F(AtomicFile, ALinkIsFollowedAndItsTargetReplacedWithItsMode)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> links;  // link name, where it points
+        std::string target;                                        // the file that gets the bytes
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file beside it", {{"p.xml", "real.xml"}}, "real.xml"},
+        {"a link into a sub-folder", {{"p.xml", "sub/real.xml"}}, "sub/real.xml"},
+        {"a chain of two links", {{"p.xml", "mid.xml"}, {"mid.xml", "sub/real.xml"}},
+         "sub/real.xml"},
+        {"a link to a file not there yet", {{"p.xml", "sub/new.xml"}}, "sub/new.xml"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "sub");
+        const bool existing = c.target != "sub/new.xml";
+        if (existing) {
+            std::ofstream(pathOf(c.target)) << "old";
+            ASSERT_EQ(::chmod(pathOf(c.target).c_str(), 0644), 0);
+        }
+        for (const auto &[link, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), pathOf(link).c_str()), 0) << link;
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(pathOf("p.xml"), "new", error)) << error;
+        EXPECT_TRUE(fs::is_symlink(pathOf("p.xml"))) << "the link stays a link";
+        EXPECT_EQ(contentOf(pathOf(c.target)), "new");
+        EXPECT_EQ(modeOf(pathOf(c.target)), existing ? 0644u : 0600u);
+    }
+}
+
+TEST_F(AtomicFile, WhatIsNotARegularFileIsNeverReplaced)
+{
+    ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "folder");
+    ASSERT_EQ(::symlink("fifo", pathOf("to-fifo").c_str()), 0);
+    for (const std::string name : {"fifo", "folder", "to-fifo"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(writeFileAtomically(pathOf(name), "new", error));
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(pathOf("fifo")));
+    EXPECT_TRUE(fs::is_directory(pathOf("folder")));
+    EXPECT_TRUE(fs::is_symlink(pathOf("to-fifo")));
+    EXPECT_EQ(names(), (std::set<std::string>{"fifo", "folder", "to-fifo"})) << "no temporary left";
+}
+
 TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
 {
     // A file size limit makes the write fail part way, for root too.
@@ -177,12 +228,12 @@ TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
 }
 
-TEST_F(AtomicFile, FailedRenameLeavesNoTemporary)
+TEST_F(AtomicFile, AFolderInTheWayIsLeftAsItIsWithNoTemporary)
 {
     fs::create_directory(m_dir / "folder.xml");
     std::string error;
     EXPECT_FALSE(writeFileAtomically(pathOf("folder.xml"), "data", error));
-    EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
     EXPECT_EQ(names(), std::set<std::string>{"folder.xml"});
     EXPECT_TRUE(fs::is_empty(m_dir / "folder.xml"));
 }
