@@ -5,6 +5,7 @@
 
 #include "base/codec.h"
 #include "cli/format.h"
+#include "cli/report.h"
 #include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
@@ -23,7 +24,8 @@ namespace {
 class Run {
 public:
     Run(Host &host, const Options &options, const Codec &codec)
-        : m_host(host), m_options(options), m_codec(codec)
+        : m_host(host), m_options(options), m_codec(codec),
+          m_startedMs(MonotonicClock::steady().nowMs())
     {
     }
 
@@ -37,7 +39,13 @@ public:
     int monitor();
 
     void setPort(std::string port) { m_port = std::move(port); }
-    void say(std::string_view text) { m_host.err << "cidctl: " << text << '\n' << std::flush; }
+    void say(std::string_view text)
+    {
+        m_host.err << "cidctl: " << text << '\n' << std::flush;
+        m_report.message += (m_report.message.empty() ? "" : "; ") + std::string(text);
+    }
+    // What --json prints once the command has ended with `status`.
+    RunReport report(std::string_view command, int status);
 
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
@@ -69,12 +77,31 @@ private:
     const Codec &m_codec;
     std::string m_port;
     std::optional<Session> m_session;
+    const std::int64_t m_startedMs;
+    RunReport m_report;
 };
+
+RunReport Run::report(std::string_view command, int status)
+{
+    RunReport r = m_report;
+    r.command = command;
+    r.port = m_port;
+    r.exitCode = status;
+    r.durationMs = MonotonicClock::steady().nowMs() - m_startedMs;
+    if (r.result.empty()) {
+        r.result = status == kExitDone      ? "completed"
+                   : status == kExitRefused ? "refused"
+                                            : "failed";
+    }
+    return r;
+}
 
 std::optional<int> Run::start(bool bare)
 {
     m_session.emplace(m_host, m_codec, m_options.quiet);
     Session &s = *m_session;
+    if (m_options.retries)
+        s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
     std::string why;
     bool opened = false;
     const auto open = [&] { opened = s.open(m_port, !bare, why); };
@@ -85,8 +112,14 @@ std::optional<int> Run::start(bool bare)
         if (opened && !version.completed())
             return failure(version, "version read", m_host.limits.commandMs);
     }
-    if (opened)
+    if (opened) {
+        const HeadlessForms &f = s.forms();
+        m_report.model = utf8(trimTrailingBlanks(f.model));
+        m_report.version = utf8(trimTrailingBlanks(f.version));
+        m_report.imei = utf8(trimTrailingBlanks(f.imei));
         return std::nullopt;
+    }
+    m_report.result = "port not opened";
 
     say("cannot open " + m_port + ": " + why);
     // What the window's status bar says in the same case: who holds the port, which group to
@@ -99,6 +132,10 @@ std::optional<int> Run::start(bool bare)
 int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
 {
     const std::string what(step);
+    if (result.outcome)
+        m_report.result = resultName(result.outcome->result);
+    else
+        m_report.result = result.interrupted ? "interrupted" : "timed out";
     if (!result.outcome) {
         if (result.interrupted) {
             say("interrupted");
@@ -189,18 +226,12 @@ int Run::info()
 {
     if (auto failed = start())
         return *failed;
-    const HeadlessForms &f = m_session->forms();
-    const std::string model = utf8(trimTrailingBlanks(f.model));
-    const std::string version = utf8(trimTrailingBlanks(f.version));
-    const std::string imei = utf8(trimTrailingBlanks(f.imei));
-    if (m_options.json) {
-        m_host.out << "{\"model\": " << jsonQuoted(model)
-                   << ", \"version\": " << jsonQuoted(version) << ", \"imei\": " << jsonQuoted(imei)
-                   << "}\n";
-    } else {
-        m_host.out << "model: " << model << "\nversion: " << version << "\nimei: " << imei << '\n';
+    // With --json the report says it all.
+    if (!m_options.json) {
+        m_host.out << "model: " << m_report.model << "\nversion: " << m_report.version
+                   << "\nimei: " << m_report.imei << '\n';
+        m_host.out.flush();
     }
-    m_host.out.flush();
     return kExitDone;
 }
 
@@ -333,6 +364,7 @@ int Run::confirmed(std::string_view step)
 {
     if (m_session->settle(proto::kQuietMs, proto::kQuietLimitMs))
         return kExitDone;
+    m_report.result = "not confirmed";
     say("answers kept coming after the " + std::string(step) +
         " ended: the device repeats or delays its answers, so they cannot be matched to the "
         "requests and the " + std::string(step) +
@@ -503,21 +535,30 @@ int runCommand(const std::vector<std::string> &args, Host &host)
     }
     run.setPort(*port);
 
+    // The commands that can report as JSON print their report once they are done, whatever the
+    // outcome: a script reads one object either way.
+    const auto reported = [&](std::string_view command, int status) {
+        if (o.json) {
+            host.out << reportJson(run.report(command, status)) << '\n';
+            host.out.flush();
+        }
+        return status;
+    };
     switch (o.command) {
         case Command::Info:
-            return run.info();
+            return reported("info", run.info());
         case Command::Read:
-            return run.read();
+            return reported("read", run.read());
         case Command::Write:
-            return run.write();
+            return reported("write", run.write());
         case Command::SmsClear:
-            return run.smsClear();
+            return reported("sms-clear", run.smsClear());
         case Command::SmsExport:
             return run.smsExport();
         case Command::SmsImport:
             return run.smsImport();
         case Command::FactoryReset:
-            return run.factoryReset();
+            return reported("factory-reset", run.factoryReset());
         case Command::Monitor:
             return run.monitor();
         case Command::Ports:

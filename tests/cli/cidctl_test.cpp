@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,9 +105,14 @@ TEST(CidctlProgram, InfoShowsTheDevicesIdentityAsTextAndJson)
     // The port may also come from the environment.
     const test::Finished json = cidctl({"info", "--json"}, {{"CIDCTL_PORT", sim.port()}});
     EXPECT_EQ(json.status, kDone) << json.err;
-    EXPECT_EQ(json.out,
-              "{\"model\": \"NEXO-TEST\", \"version\": \"V1.2-20190315\", \"imei\": "
-              "\"123456789012345\"}\n");
+    ASSERT_TRUE(json.out.ends_with("}\n")) << json.out;
+    const QJsonObject report =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(report["model"].toString(), "NEXO-TEST") << json.out;
+    EXPECT_EQ(report["version"].toString(), "V1.2-20190315");
+    EXPECT_EQ(report["imei"].toString(), "123456789012345");
+    EXPECT_EQ(report["port"].toString().toStdString(), sim.port());
+    EXPECT_EQ(report["result"].toString(), "completed");
     EXPECT_EQ(sim.stop(), 0);
 }
 
@@ -665,7 +673,7 @@ TEST(CidctlProgram, UsageErrorsGiveTwo)
     } cases[] = {
         {{}, {}, "no command given"},
         {{"-p", "/dev/x", "factory-reset"}, {}, "add --yes"},
-        {{"-p", "/dev/x", "read", "--json"}, {}, "--json is only for 'info'"},
+        {{"-p", "/dev/x", "read", "--json"}, {}, "read --json needs -o FILE"},
         {{"info"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}}, "several serial ports"},
         {{"-p", "/dev/x", "info", "--codepage", "NO-SUCH"}, {}, "unknown code page"},
     };
