@@ -41,7 +41,9 @@ public:
     void setPort(std::string port) { m_port = std::move(port); }
     void say(std::string_view text)
     {
-        m_host.err << "cidctl: " << text << '\n' << std::flush;
+        // Texts said here may quote the device or a file.
+        m_host.err << "cidctl: " << (m_host.errIsTerminal ? terminalSafe(text) : std::string(text))
+                   << '\n' << std::flush;
         m_report.message += (m_report.message.empty() ? "" : "; ") + std::string(text);
     }
     // What --json prints once the command has ended with `status`.
@@ -55,6 +57,9 @@ private:
     int failure(const WaitResult &result, std::string_view step, int timeoutMs);
     // The content to stdout, or atomically to -o FILE; the exit status.
     int output(BytesView content);
+    // After an SMS table write or clear that did not complete: which entries the unit now holds
+    // as sent, as far as its acknowledgements tell.
+    void sayWhatTheTableHolds(bool settingsWritten, std::string_view done);
     // After a write: the exit status once the line went quiet.
     int confirmed(std::string_view step);
     // Clicks and waits for the command to end; the exit status when it did not complete.
@@ -228,8 +233,9 @@ int Run::info()
         return *failed;
     // With --json the report says it all.
     if (!m_options.json) {
-        m_host.out << "model: " << m_report.model << "\nversion: " << m_report.version
-                   << "\nimei: " << m_report.imei << '\n';
+        const std::string text = "model: " + m_report.model + "\nversion: " + m_report.version +
+                                 "\nimei: " + m_report.imei + '\n';
+        m_host.out << (m_host.outIsTerminal ? terminalSafe(text) : text);
         m_host.out.flush();
     }
     return kExitDone;
@@ -266,7 +272,11 @@ int Run::output(BytesView content)
         }
         return kExitDone;
     }
-    m_host.out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    // A person reads it: an SMS text may hold a control character.
+    if (m_host.outIsTerminal)
+        m_host.out << terminalSafe(content);
+    else
+        m_host.out.write(content.data(), static_cast<std::streamsize>(content.size()));
     m_host.out.flush();
     return m_host.out ? kExitDone : kExitFailed;
 }
@@ -344,15 +354,36 @@ int Run::write()
     }
     if (settings) {
         if (auto failed =
-                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs))
+                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
+            // Refused input sends nothing, and the refusal says so.
+            if (s.lastStep())
+                say(std::string("the unit now holds: the settings as sent or as before (the "
+                                "record went out without its acknowledgement)") +
+                    (sms ? "; SMS table unchanged" : ""));
             return *failed;
+        }
     }
     if (sms) {
         if (auto failed =
-                perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
+                perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs)) {
+            sayWhatTheTableHolds(settings, "written");
             return *failed;
+        }
     }
     return confirmed(sms ? "SMS table write" : "settings write");
+}
+
+void Run::sayWhatTheTableHolds(bool settingsWritten, std::string_view done)
+{
+    const std::optional<Step> &step = m_session->lastStep();
+    // Refused before anything went out: the refusal says so.
+    if (!step && !settingsWritten)
+        return;
+    std::optional<int> unconfirmed;
+    if (step)
+        unconfirmed = step->index - 1;
+    say("the unit now holds: " + std::string(settingsWritten ? "the settings written; " : "") +
+        smsTableLeft(unconfirmed, done));
 }
 
 // Every request of a write is acknowledged with the same few bytes, so a unit that repeats or
@@ -378,8 +409,11 @@ int Run::smsClear()
         return *failed;
     Session &s = *m_session;
     const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_host.limits.transferMs);
-    if (!r.completed())
-        return failure(r, "SMS table clear", m_host.limits.transferMs);
+    if (!r.completed()) {
+        const int status = failure(r, "SMS table clear", m_host.limits.transferMs);
+        sayWhatTheTableHolds(false, "cleared");
+        return status;
+    }
     return confirmed("SMS table clear");
 }
 
@@ -423,8 +457,10 @@ int Run::smsImport()
     Session &s = *m_session;
     putSmsTable(read.table, s.forms());
     if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
-                              m_host.limits.transferMs))
+                              m_host.limits.transferMs)) {
+        sayWhatTheTableHolds(false, "written");
         return *failed;
+    }
     return confirmed("SMS table write");
 }
 

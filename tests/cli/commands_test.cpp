@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "cli/cidctl.h"
+#include "cli/smscsv.h"
 #include "devices.h"
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
@@ -237,6 +238,78 @@ TEST_F(Commands, RetriesGiveEveryRequestItsOwnResends)
     EXPECT_NE(run({"-p", lossy.port(), "sms", "export", "-q", "--retries", "0"}), kExitDone);
     EXPECT_EQ(times("#RD10"), 1);
     EXPECT_EQ(times("#RD30"), 0) << "it ended at entry 10";
+}
+
+// A unit whose acknowledgement of entry 26 never comes (it stored the entry, the answer got
+// lost): the run ends, and says which entries the unit holds as sent.
+TEST_F(Commands, AWriteThatStopsHalfwaySaysWhatTheUnitNowHolds)
+{
+    std::string csv = "entry,partition,zone,text\r\n";
+    for (int entry = 0; entry < 64; ++entry)
+        csv += (entry < 10 ? "0" : "") + std::to_string(entry) + ",12,345,text " +
+               std::to_string(entry) + "\r\n";
+    const std::string table = writeTemp("halfway.csv", csv);
+    const Codec codec("GBK");
+    const SmsCsvRead read = smsTableFromCsv(csv, codec);
+    ASSERT_TRUE(read.ok) << read.error;
+    const std::string profile = writeTemp("halfway.xml", profileWith([&](HeadlessForms &f) {
+                                               putSmsTable(read.table, f);
+                                           }));
+
+    const struct {
+        std::vector<std::string> args;
+        const char *holds;
+    } cases[] = {
+        {{"sms", "import", table},
+         "the unit now holds: SMS entries 00\u201325 written, 26 not confirmed, 27\u201363 "
+         "unchanged"},
+        {{"write", profile},
+         "the unit now holds: the settings written; SMS entries 00\u201325 written, 26 not "
+         "confirmed, 27\u201363 unchanged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::mutex mutex;  // guards model: the device answers on its own thread
+        sim::DeviceModel model;
+        test::ScriptedDevice lossy([&](const Bytes &request) -> Bytes {
+            const std::lock_guard lock(mutex);
+            const std::vector<Bytes> replies = model.feed(request + "\r\n");
+            if (request.starts_with("#WD26") || replies.empty())
+                return {};
+            return replies.front();
+        });
+        ASSERT_TRUE(lossy.ok());
+        std::vector<std::string> args{"-p", lossy.port()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_NE(run(args), kExitDone);
+        EXPECT_EQ(errLines().back(), std::string("cidctl: ") + c.holds) << err.str();
+
+        // What it says is what the unit holds.
+        const std::lock_guard lock(mutex);
+        for (int entry = 0; entry < 64; ++entry) {
+            const sim::SmsEntry held = model.entry(entry);
+            if (entry <= 26)
+                EXPECT_EQ(held.message, "text " + std::to_string(entry)) << entry;
+            else
+                EXPECT_TRUE(held.isBlank()) << entry;
+        }
+    }
+}
+
+// On a terminal a device text cannot steer it: its control characters come escaped.
+TEST_F(Commands, DeviceTextsReachATerminalEscaped)
+{
+    sim::HostOptions options;
+    options.identity.model = "\x1b[2JNE\rXO";
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    host.outIsTerminal = true;
+    ASSERT_EQ(run({"-p", device.port(), "info", "-q"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "model: \\x1B[2JNE\\x0DXO");
+    host.outIsTerminal = false;
+    ASSERT_EQ(run({"-p", device.port(), "info", "-q"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "model: \x1b[2JNE\rXO")
+        << "a pipe or a file gets the device's bytes";
 }
 
 TEST_F(Commands, FactoryResetEndsByWhatTheDeviceAnswers)
