@@ -466,7 +466,9 @@ void SmsPage::setCellText(int column, int row, const QString &text)
 
 void SmsPage::setDifferenceMark(int column, int row, bool on)
 {
-    if (column < 0 || column >= kGridColumns || row < 1 || row >= kGridRows)
+    // An item that changes tells the view, which sets an open editor's text afresh and with it
+    // the cursor: leave an item that already is as asked alone.
+    if (hasDifferenceMark(column, row) == on)
         return;
     if (QTableWidgetItem *item = m->grid->item(row - 1, column))
         item->setData(kDifferenceRole, on ? QVariant(true) : QVariant());
