@@ -302,6 +302,37 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
     </message>
+    <message>
+        <source>Tools</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Compare with Profile…</source>
+        <translation>Compare with Profile…</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::ProfileComparison</name>
+    <message>
+        <source>The unit matches the profile.</source>
+        <translation>The unit matches the profile.</translation>
+    </message>
+    <message>
+        <source>Compare with Profile</source>
+        <translation>Compare with Profile</translation>
+    </message>
+    <message>
+        <source>The unit differs from the profile in these fields:</source>
+        <translation>The unit differs from the profile in these fields:</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Differences</translation>
+    </message>
+    <message>
+        <source>%1: unit &quot;%2&quot;, profile &quot;%3&quot;</source>
+        <translation>%1: unit &quot;%2&quot;, profile &quot;%3&quot;</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::QtMessageBox</name>

@@ -302,6 +302,37 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
     </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Compare with Profile…</source>
+        <translation>与配置文件比较…</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::ProfileComparison</name>
+    <message>
+        <source>The unit matches the profile.</source>
+        <translation>设备与配置文件一致。</translation>
+    </message>
+    <message>
+        <source>Compare with Profile</source>
+        <translation>与配置文件比较</translation>
+    </message>
+    <message>
+        <source>The unit differs from the profile in these fields:</source>
+        <translation>设备与配置文件在以下项目中不同：</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>不同之处</translation>
+    </message>
+    <message>
+        <source>%1: unit &quot;%2&quot;, profile &quot;%3&quot;</source>
+        <translation>%1：设备 &quot;%2&quot;，配置文件 &quot;%3&quot;</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::QtMessageBox</name>

@@ -20,6 +20,7 @@
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/portwatch.h"
+#include "ui/profilecomparison.h"
 #include "ui/qtmessagebox.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -62,6 +63,7 @@ struct Configurator::Parts {
     std::unique_ptr<PortWatch> portWatch;
     std::unique_ptr<WatchWindow> watch;
     std::unique_ptr<EngineAssembly> engine;
+    std::unique_ptr<ProfileComparison> comparison;
 
     explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
 };
@@ -96,8 +98,16 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         AssemblySeams{m->post, m->timer, *m->box, *m->watch, w, w.settingsPage(), w.smsPage(), w,
                       w.debugPage(), w, m->codec});
     m->engine->engine.addObserver(&w);
+    m->comparison = std::make_unique<ProfileComparison>(
+        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec, [this] {
+            const QString folder = profileFolder();
+            return m->options.chooseFile
+                       ? m->options.chooseFile(FileMode::Open, folder, QString())
+                       : dialogChooser(FileMode::Open, folder, QString(), m->main.get());
+        });
+    m->engine->engine.addObserver(m->comparison.get());
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
-                   [this] { loadProfile(); }});
+                   [this] { loadProfile(); }, [this] { compareWithProfile(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
@@ -115,6 +125,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
 Configurator::~Configurator()
 {
     m->portWatch.reset();
+    m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});
 }
@@ -235,8 +246,21 @@ void Configurator::loadProfile()
         m->box->show(result.error);
         return;
     }
+    // The page now shows the profile: what a comparison marked no longer stands.
+    m->main->settingsPage().clearDifferenceMarks();
+    m->main->smsPage().clearDifferenceMarks();
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+}
+
+void Configurator::compareWithProfile()
+{
+    m->comparison->start();
+}
+
+ProfileComparison &Configurator::profileComparison()
+{
+    return *m->comparison;
 }
 
 void keepLargeBuffersReturnable()

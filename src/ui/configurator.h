@@ -26,6 +26,7 @@ namespace cid::ui {
 class MainWindow;
 class WatchWindow;
 class QtMessageBox;
+class ProfileComparison;
 
 class Configurator {
 public:
@@ -64,6 +65,9 @@ public:
     // "Save Profile" and "Loading Profile" (the window's N4 and N5).
     void saveProfile();
     void loadProfile();
+    // "Compare with Profile…" in the Tools menu.
+    void compareWithProfile();
+    ProfileComparison &profileComparison();
 
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();

@@ -70,6 +70,7 @@ public:
         Tcomtest *com = nullptr;
         std::function<void()> saveProfile;
         std::function<void()> loadProfile;
+        std::function<void()> compareWithProfile;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
 
@@ -89,6 +90,7 @@ public:
     void N4Click();
     void N3Click();
     void N1Click();
+    void compareWithProfileClick();
 
     // EngineObserver: the SMS table transfer's step is shown in a bar beside the panels while
     // one runs.

@@ -29,6 +29,13 @@ public:
 
     QTableWidget *grid() const;
 
+    // A cell whose text differs from a compared profile: its item holds true in this role and
+    // shows on a marked background until the user edits it or the marks are cleared.
+    static constexpr int kDifferenceRole = Qt::UserRole + 1;
+    void setDifferenceMark(int column, int row, bool on);
+    bool hasDifferenceMark(int column, int row) const;
+    void clearDifferenceMarks();
+
     // The first character of an SMS entry's partition, zone or message (entries in order) that
     // the code page cannot hold, named by the entry and the cell's heading; nothing when the
     // code page holds every cell.
