@@ -1,4 +1,4 @@
-#include "cli/smscsv.h"
+#include "profile/smscsv.h"
 
 #include <cstdio>
 #include <map>
@@ -6,7 +6,7 @@
 
 #include "base/smsentry.h"
 
-namespace cid::cli {
+namespace cid::profile {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<int> entryNumber(std::string_view field)
             return std::nullopt;
         n = n * 10 + (c - '0');
     }
-    if (n >= proto::kAreaEntries)
+    if (n >= kSmsEntries)
         return std::nullopt;
     return n;
 }
@@ -173,7 +173,7 @@ std::string csvRow(const std::vector<std::string> &fields)
 SmsTable smsTableOf(const AreaCells &cells)
 {
     SmsTable table;
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
         const AreaPosition at = areaPosition(entry);
         SmsRow &row = table[static_cast<std::size_t>(entry)];
         row.partition = cells.cell(at.column, at.row);
@@ -185,7 +185,7 @@ SmsTable smsTableOf(const AreaCells &cells)
 
 void putSmsTable(const SmsTable &table, AreaCells &cells)
 {
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
         const AreaPosition at = areaPosition(entry);
         const SmsRow &row = table[static_cast<std::size_t>(entry)];
         cells.setCell(at.column, at.row, row.partition);
@@ -197,13 +197,37 @@ void putSmsTable(const SmsTable &table, AreaCells &cells)
 std::string smsTableToCsv(const SmsTable &table, const Codec &codec)
 {
     const auto text = [&](BytesView bytes) { return Codec::toUtf8(codec.decode(bytes)); };
+    SmsTextTable texts;
+    for (std::size_t entry = 0; entry < table.size(); ++entry) {
+        const SmsRow &row = table[entry];
+        texts[entry] = {text(trimControl(row.partition)), text(trimControl(row.zone)),
+                        text(row.text)};
+    }
+    return smsTextsToCsv(texts);
+}
+
+// Characters up to the blank are single bytes in UTF-8 and never part of a longer sequence, so
+// trimming them from the text trims the same as from the code page's bytes.
+std::string smsTextsToCsv(const SmsTextTable &table)
+{
     std::string csv = csvRow({kColumns.begin(), kColumns.end()});
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
-        const SmsRow &row = table[static_cast<std::size_t>(entry)];
-        csv += csvRow({twoDigits(entry), text(trimControl(row.partition)),
-                       text(trimControl(row.zone)), text(row.text)});
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
+        const SmsTextRow &row = table[static_cast<std::size_t>(entry)];
+        csv +=
+            csvRow({twoDigits(entry), trimControl(row.partition), trimControl(row.zone), row.text});
     }
     return csv;
+}
+
+std::string proposedSmsCsvName(std::time_t when)
+{
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr)
+        return "smstable.csv";
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string("smstable") + stamp + ".csv";
 }
 
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
@@ -277,7 +301,7 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         const std::optional<int> entry = entryNumber(entryField);
         if (!entry) {
             return refuse(line, "entry '" + entryField + "' is not an entry number (00 to " +
-                                    twoDigits(proto::kAreaEntries - 1) + ")");
+                                    twoDigits(kSmsEntries - 1) + ")");
         }
         const std::string name = "entry " + twoDigits(*entry);
         if (const auto earlier = listedOn.find(*entry); earlier != listedOn.end())
@@ -315,4 +339,4 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     return read;
 }
 
-}  // namespace cid::cli
+}  // namespace cid::profile

@@ -2,13 +2,14 @@
 
 // The SMS table as a CSV file, for editing in a spreadsheet: a header row
 // "entry,partition,zone,text", then one row per entry. Pure functions, bytes in and values or
-// bytes out; the commands do the I/O.
+// bytes out; cidctl and the window do the I/O.
 //
 // Files are UTF-8, fields quoted as RFC 4180 has it (a field with a comma, a quote, a CR or an
 // LF is quoted, its quotes doubled). We write no byte order mark and end rows with CR LF; on
 // reading, a byte order mark is skipped and rows may end with CR LF, LF or CR.
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "base/bytes.h"
 #include "base/codec.h"
 #include "base/forms.h"
-#include "protocol/constants.h"
 
-namespace cid::cli {
+namespace cid::profile {
+
+// The entries of the SMS table, 00 to 63.
+inline constexpr int kSmsEntries = 64;
 
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRecord {
@@ -46,7 +49,7 @@ struct SmsRow {
     Bytes zone;
     Bytes text;
 };
-using SmsTable = std::array<SmsRow, proto::kAreaEntries>;
+using SmsTable = std::array<SmsRow, kSmsEntries>;
 
 // The table the grid shows, and the grid filled with a table.
 SmsTable smsTableOf(const AreaCells &cells);
@@ -56,6 +59,21 @@ void putSmsTable(const SmsTable &table, AreaCells &cells);
 // Partitions and zones are written without the blanks at their ends that a unit's unwritten
 // entry reads back as; texts as the unit holds them.
 std::string smsTableToCsv(const SmsTable &table, const Codec &codec);
+
+// One SMS entry as text (UTF-8), as a window shows it.
+struct SmsTextRow {
+    std::string partition;
+    std::string zone;
+    std::string text;
+};
+using SmsTextTable = std::array<SmsTextRow, kSmsEntries>;
+
+// The same file for a table held as text: what smsTableToCsv writes for the table whose
+// entries decode to these texts. A character no code page would hold is written as it is.
+std::string smsTextsToCsv(const SmsTextTable &table);
+
+// "smstable" + local yyyymmddhhnnss + ".csv", for a given time.
+std::string proposedSmsCsvName(std::time_t when);
 
 struct SmsCsvRead {
     bool ok = false;
@@ -73,4 +91,4 @@ struct SmsCsvRead {
 // Rows whose every field is empty are skipped.
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec);
 
-}  // namespace cid::cli
+}  // namespace cid::profile
