@@ -186,6 +186,26 @@
         <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
         <translation>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</translation>
     </message>
+    <message>
+        <source>CSV (*.csv);;ALL (*)</source>
+        <translation>CSV (*.csv);;ALL (*)</translation>
+    </message>
+    <message>
+        <source>export complete</source>
+        <translation>export complete</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: line %2: %3. The SMS table was left as it was.</source>
+        <translation>%1 was not imported: line %2: %3. The SMS table was left as it was.</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: %2. The SMS table was left as it was.</source>
+        <translation>%1 was not imported: %2. The SMS table was left as it was.</translation>
+    </message>
+    <message>
+        <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
+        <translation>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -301,6 +321,18 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Export SMS Table to CSV…</source>
+        <translation>Export SMS Table to CSV…</translation>
+    </message>
+    <message>
+        <source>Import SMS Table from CSV…</source>
+        <translation>Import SMS Table from CSV…</translation>
     </message>
 </context>
 <context>

@@ -186,6 +186,26 @@
         <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
         <translation>%2中的字符“%1”不在代码页 %3 中：配置文件未保存。</translation>
     </message>
+    <message>
+        <source>CSV (*.csv);;ALL (*)</source>
+        <translation>CSV 文件 (*.csv);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>export complete</source>
+        <translation>短信表已导出</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: line %2: %3. The SMS table was left as it was.</source>
+        <translation>%1 未导入：第 %2 行：%3。短信表保持不变。</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: %2. The SMS table was left as it was.</source>
+        <translation>%1 未导入：%2。短信表保持不变。</translation>
+    </message>
+    <message>
+        <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
+        <translation>短信表已导入：在“短信内容”页按“%1”将其发送到设备。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -301,6 +321,18 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Export SMS Table to CSV…</source>
+        <translation>导出短信表到 CSV…</translation>
+    </message>
+    <message>
+        <source>Import SMS Table from CSV…</source>
+        <translation>从 CSV 导入短信表…</translation>
     </message>
 </context>
 <context>

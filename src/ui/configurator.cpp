@@ -13,6 +13,7 @@
 
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "profile/smscsv.h"
 #include "protocol/assembly.h"
 #include "protocol/grid.h"
 #include "qtbridge/qtpost.h"
@@ -32,10 +33,9 @@ namespace cid::ui {
 namespace {
 
 std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString &folder,
-                                     const QString &proposed, QWidget *parent)
+                                     const QString &proposed, QWidget *parent,
+                                     const QString &filter)
 {
-    const QString filter =
-        QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
     const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
     // The name is taken as typed: no extension is added to one typed without it.
     const QString chosen =
@@ -46,6 +46,16 @@ std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString 
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+QString profileFilter()
+{
+    return QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
+}
+
+QString csvFilter()
+{
+    return QCoreApplication::translate("cid::ui::Configurator", "CSV (*.csv);;ALL (*)");
 }
 
 }  // namespace
@@ -97,7 +107,8 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
                       w.debugPage(), w, m->codec});
     m->engine->engine.addObserver(&w);
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
-                   [this] { loadProfile(); }});
+                   [this] { loadProfile(); }, [this] { exportSmsCsv(); },
+                   [this] { importSmsCsv(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
@@ -201,9 +212,10 @@ void Configurator::saveProfile()
     const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
     const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
     const QString folder = profileFolder();
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::Save, folder, proposed)
-                            : dialogChooser(FileMode::Save, folder, proposed, m->main.get());
+    const auto chosen =
+        m->options.chooseFile
+            ? m->options.chooseFile(FileMode::Save, folder, proposed)
+            : dialogChooser(FileMode::Save, folder, proposed, m->main.get(), profileFilter());
     if (!chosen)
         return;
     std::string error;
@@ -218,9 +230,10 @@ void Configurator::saveProfile()
 void Configurator::loadProfile()
 {
     const QString folder = profileFolder();
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::Open, folder, QString())
-                            : dialogChooser(FileMode::Open, folder, QString(), m->main.get());
+    const auto chosen =
+        m->options.chooseFile
+            ? m->options.chooseFile(FileMode::Open, folder, QString())
+            : dialogChooser(FileMode::Open, folder, QString(), m->main.get(), profileFilter());
     if (!chosen)
         return;
     Bytes content;
@@ -237,6 +250,79 @@ void Configurator::loadProfile()
     }
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+}
+
+std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &proposed,
+                                                const QString &filter)
+{
+    const QString folder = profileFolder();
+    return m->options.chooseFile ? m->options.chooseFile(mode, folder, proposed)
+                                 : dialogChooser(mode, folder, proposed, m->main.get(), filter);
+}
+
+// The grid as it stands, as text: a character the code page cannot hold is written as the user
+// sees it, since nothing goes to the device.
+void Configurator::exportSmsCsv()
+{
+    const SmsPage &page = m->main->smsPage();
+    profile::SmsTextTable table;
+    for (int entry = 0; entry < profile::kSmsEntries; ++entry) {
+        const AreaPosition at = areaPosition(entry);
+        const auto text = [&](int column) { return page.cellText(column, at.row).toStdString(); };
+        table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
+                                                  text(at.column + 2)};
+    }
+    const std::string csv = profile::smsTextsToCsv(table);
+    const auto chosen = chooseFile(
+        FileMode::Save, QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
+        csvFilter());
+    if (!chosen)
+        return;
+    std::string error;
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), csv, error)) {
+        m->box->show(error);
+        return;
+    }
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator", "export complete").toStdString());
+}
+
+// The whole file is checked before a cell changes. Nothing is sent: the page's save button
+// does that, with its own checks.
+void Configurator::importSmsCsv()
+{
+    const auto chosen = chooseFile(FileMode::Open, QString(), csvFilter());
+    if (!chosen)
+        return;
+    Bytes content;
+    std::string error;
+    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
+        m->box->show(error);
+        return;
+    }
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m->codec);
+    if (!read.ok) {
+        const QString reason = utf8(read.error);
+        const QString text =
+            read.line > 0
+                ? QCoreApplication::translate(
+                      "cid::ui::Configurator",
+                      "%1 was not imported: line %2: %3. The SMS table was left as it was.")
+                      .arg(*chosen, QString::number(read.line), reason)
+                : QCoreApplication::translate(
+                      "cid::ui::Configurator",
+                      "%1 was not imported: %2. The SMS table was left as it was.")
+                      .arg(*chosen, reason);
+        m->box->show(text.toStdString());
+        return;
+    }
+    profile::putSmsTable(read.table, m->main->smsPage());
+    const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
+    m->box->show(QCoreApplication::translate("cid::ui::Configurator",
+                                             "import complete: \"%1\" on the SMS page sends "
+                                             "the table to the device.")
+                     .arg(save)
+                     .toStdString());
 }
 
 void keepLargeBuffersReturnable()

@@ -20,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -70,6 +71,9 @@ public:
         Tcomtest *com = nullptr;
         std::function<void()> saveProfile;
         std::function<void()> loadProfile;
+        // The SMS grid to and from a CSV file (the Configurator's).
+        std::function<void()> exportSmsCsv;
+        std::function<void()> importSmsCsv;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
 
@@ -124,6 +128,7 @@ protected:
 private:
     void buildTopBand(QWidget *central);
     void buildMenu();
+    void addSmsCsvItems(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();
