@@ -23,6 +23,35 @@ namespace cid::profile {
 // The entries of the SMS table, 00 to 63.
 inline constexpr int kSmsEntries = 64;
 
+// Why a file was refused. The English text of each is csvProblemText's; a window words them in
+// the user's language from the same arguments.
+enum class CsvProblem {
+    None,
+    QuoteNeverClosed,
+    TextAfterClosingQuote,
+    QuoteInsideField,
+    NoHeader,
+    NotUtf8,
+    UnknownColumn,       // the column's name
+    ColumnTwice,         // the column's name
+    NoColumn,            // the column's name
+    FieldCount,          // fields in the row, fields in the header
+    NotAnEntryNumber,    // the field, the last entry number
+    EntryTwice,          // the entry (two digits), the line it was first listed on
+    PartitionCharacter,  // the entry, the character ("'A' (U+0041)")
+    ZoneCharacter,       // the entry, the character
+    PartitionTooLong,    // the entry, the partition, the most characters it may have
+    ZoneTooLong,         // the entry, the zone, the most characters it may have
+    NotInCodePage,       // the entry, the character, the code page
+    ControlCharacter,    // the entry
+    NoPartition,         // the entry
+    NoZone,              // the entry
+    NoText,              // the entry
+};
+
+// The problem in English, its markers %1, %2, ... filled with the arguments.
+std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments);
+
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRecord {
     int line = 0;
@@ -32,6 +61,7 @@ struct CsvRecord {
 struct CsvParsed {
     std::vector<CsvRecord> records;  // every record, blank lines included as one empty field
     std::string error;               // empty when the whole text is well-formed
+    CsvProblem problem = CsvProblem::None;
     int errorLine = 0;
 };
 
@@ -80,6 +110,8 @@ struct SmsCsvRead {
     SmsTable table;     // entries not in the file are empty
     int line = 0;       // where the file was refused (0: not a line's fault)
     std::string error;  // why, in English
+    CsvProblem problem = CsvProblem::None;
+    std::vector<std::string> arguments;  // of the problem, for wording it in another language
 };
 
 // Reads a CSV file into a table. Columns are found by their header names (all four are needed,

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "base/files.h"
 #include "profile/smscsv.h"
+#include "qtbridge/qttranslation.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
 #include "support/scratch.h"
@@ -168,55 +170,81 @@ TEST_F(SmsCsvInTheWindow, ACharacterTheCodePageLacksIsExportedAsShownButNotImpor
                                   "was left as it was.");
 }
 
-TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhy)
+TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhereAndWhy)
 {
+    // Each reason the reader gives, in the same words as cidctl's.
+    using P = profile::CsvProblem;
     const std::string header = "entry,partition,zone,text\r\n";
-    const std::string big = m_scratch.pathOf("big.csv");
+    const struct {
+        P problem;
+        std::string csv;
+        int line;
+    } cases[] = {
+        {P::QuoteNeverClosed, header + "1,1,2,x\r\n2,1,2,\"open\r\n", 3},
+        {P::TextAfterClosingQuote, header + "1,1,2,\"x\"y\r\n", 2},
+        {P::QuoteInsideField, header + "1,1,2,say \"hi\"\r\n", 2},
+        {P::NoHeader, "\r\n\r\n", 0},
+        {P::NotUtf8, header + "1,1,2,\xC7\xB0\xC3\xC5\r\n", 2},
+        {P::UnknownColumn, "entry,partition,zone,text,note\r\n", 1},
+        {P::ColumnTwice, "entry,zone,partition,zone,text\r\n", 1},
+        {P::NoColumn, "entry,partition,zone\r\n", 1},
+        {P::FieldCount, header + "1,2\r\n", 2},
+        {P::NotAnEntryNumber, header + "64,1,2,x\r\n", 2},
+        {P::EntryTwice, header + "05,1,2,前门\r\n06,1,2,y\r\n5,1,2,z\r\n", 4},
+        {P::PartitionCharacter, header + "\r\n\r\n07,A1,2,x\r\n", 4},
+        {P::ZoneCharacter, header + "3,1,\xEF\xBC\x91,x\r\n", 2},
+        {P::PartitionTooLong, header + "3,123,2,x\r\n", 2},
+        {P::ZoneTooLong, header + "3,1,1234,x\r\n", 2},
+        {P::NotInCodePage, header + "3,1,2,\xC5\x82\r\n", 2},
+        {P::ControlCharacter, header + "01,1,2,\"a\nb\"\r\n", 2},
+        {P::NoPartition, header + "3,,2,x\r\n", 2},
+        {P::NoZone, header + "3,1,,x\r\n", 2},
+        {P::NoText, header + "3,1,2,\r\n", 2},
+    };
+    setEntry(0, "01", "001", QString::fromUtf8("前门"));
+    setEntry(63, "12", "345", QStringLiteral("last"));
+    const QStringList before = gridOf(grid());
+    const std::string file = m_scratch.pathOf("bad.csv");
+    choose(file);
+    for (const auto &c : cases) {
+        const profile::SmsCsvRead read = profile::smsTableFromCsv(c.csv, m_app->codec());
+        SCOPED_TRACE(read.error);
+        ASSERT_EQ(read.problem, c.problem);
+        ASSERT_EQ(read.line, c.line);
+        test::writeTempFile(file, c.csv);
+        m_box.shown.clear();
+        trigger("smsCsvImport");
+        EXPECT_EQ(gridOf(grid()), before);
+        const std::string where = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
+        EXPECT_EQ(m_box.shown,
+                  std::vector<std::string>{file + " was not imported: " + where + read.error +
+                                           ". The SMS table was left as it was."});
+    }
+}
+
+TEST_F(SmsCsvInTheWindow, AFileThatIsNotARegularFileOfAtMost16MiBIsNotRead)
+{
     const struct {
         const char *name;
         std::function<std::string()> make;  // the path to choose
-        std::vector<std::string> says;
+        const char *says;
     } cases[] = {
-        {"an entry listed twice",
-         [&] {
-             return test::writeTempFile(m_scratch.pathOf("twice.csv"),
-                                        header + "05,1,2,前门\r\n06,1,2,y\r\n5,1,2,z\r\n");
-         },
-         {"twice.csv was not imported: line 4: entry 05 is listed twice (also on line 2).",
-          "left as it was"}},
-        {"a partition with A",
-         [&] {
-             return test::writeTempFile(m_scratch.pathOf("a.csv"),
-                                        header + "\r\n\r\n07,A1,2,x\r\n");
-         },
-         {"line 4: entry 07 partition holds 'A' (U+0041)"}},
-        {"a line break inside a text",
-         [&] {
-             return test::writeTempFile(m_scratch.pathOf("lf.csv"), header + "01,1,2,\"a\nb\"\r\n");
-         },
-         {"line 2: entry 01 text holds a control character"}},
-        {"an incomplete entry",
-         [&] { return test::writeTempFile(m_scratch.pathOf("inc.csv"), header + "3,1,,x\r\n"); },
-         {"line 2: entry 03 is incomplete: it has no zone"}},
-        {"no header",
-         [&] { return test::writeTempFile(m_scratch.pathOf("empty.csv"), ""); },
-         {"empty.csv was not imported: no header row"}},
         {"a folder",
          [&] {
              fs::create_directory(m_scratch.path() / "folder.csv");
              return m_scratch.pathOf("folder.csv");
          },
-         {"is a folder, not a regular file"}},
+         "is a folder, not a regular file"},
         {"larger than 16 MiB",
          [&] {
-             test::writeTempFile(big, header);
+             const std::string big = m_scratch.pathOf("big.csv");
+             test::writeTempFile(big, "entry,partition,zone,text\r\n");
              fs::resize_file(big, 16 * 1024 * 1024 + 1);
              return big;
          },
-         {"is larger than"}},
+         "is larger than"},
     };
     setEntry(0, "01", "001", QString::fromUtf8("前门"));
-    setEntry(63, "12", "345", QStringLiteral("last"));
     const QStringList before = gridOf(grid());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,9 +253,41 @@ TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhy)
         trigger("smsCsvImport");
         EXPECT_EQ(gridOf(grid()), before);
         ASSERT_EQ(m_box.shown.size(), 1u);
-        for (const std::string &part : c.says)
-            EXPECT_NE(m_box.shown[0].find(part), std::string::npos) << m_box.shown[0];
+        EXPECT_NE(m_box.shown[0].find(c.says), std::string::npos) << m_box.shown[0];
     }
+}
+
+TEST(SmsCsvInChinese, TheMenuAndARefusalReadInTheUsersLanguage)
+{
+    Translations translations;
+    std::string error;
+    ASSERT_TRUE(translations.install("zh_CN", error)) << error;
+    test::ScratchFolder scratch{"cid_smscsv_zh_"};
+    const std::string file =
+        test::writeTempFile(scratch.pathOf("bad.csv"),
+                            "entry,partition,zone,text\r\n05,1,2,x\r\n06,1,2,y\r\n5,1,2,z\r\n");
+    test::RecordingMessageBox box;
+    Configurator::Options o;
+    o.messageBox = &box;
+    o.extraPorts = std::string();
+    o.show = false;
+    o.chooseFile = [&](Configurator::FileMode, const QString &, const QString &) {
+        return std::optional<QString>(QString::fromStdString(file));
+    };
+    Configurator app(o);
+    auto *tools = app.mainWindow().menuBar()->findChild<QMenu *>("toolsMenu");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->title(), QString::fromUtf8("工具"));
+    QStringList items;
+    for (QAction *a : tools->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains(QString::fromUtf8("从 CSV 导入短信表…")))
+        << items.join('|').toStdString();
+
+    app.importSmsCsv();
+    EXPECT_EQ(box.shown,
+              std::vector<std::string>{file + " 未导入：第 4 行：条目 05 出现了两次（另见第 2 "
+                                              "行）。短信表保持不变。"});
 }
 
 TEST_F(SmsCsvInTheWindow, ACancelledChoiceDoesNothing)

@@ -214,7 +214,7 @@ TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
              m_app->importSmsCsv();
          },
          "«" + m_scratch.pathOf("p.xml") +
-             " was not imported: line 1: no column 'text'. The SMS table was left as it was.»"},
+             " was not imported: line 1: «no column 'text'». The SMS table was left as it was.»"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
