@@ -6,10 +6,10 @@
 #include "base/codec.h"
 #include "cli/format.h"
 #include "cli/report.h"
-#include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "profile/smscsv.h"
 #include "protocol/compare.h"
 #include "protocol/constants.h"
 #include "protocol/grid.h"
@@ -589,7 +589,7 @@ int Run::smsExport()
                               m_host.limits.transferMs))
         return *failed;
     s.close();
-    return output(smsTableToCsv(smsTableOf(s.forms()), m_codec));
+    return output(profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec));
 }
 
 // The whole file is checked before the port is opened: a refused line sends nothing at all.
@@ -607,7 +607,7 @@ int Run::smsImport()
         say("cannot read " + file + ": " + error);
         return kExitFailed;
     }
-    const SmsCsvRead read = smsTableFromCsv(content, m_codec);
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m_codec);
     if (!read.ok) {
         say(file + " refused: " +
             (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
@@ -618,7 +618,7 @@ int Run::smsImport()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    putSmsTable(read.table, s.forms());
+    profile::putSmsTable(read.table, s.forms());
     if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
                               m_host.limits.transferMs)) {
         sayWhatTheTableHolds(false, "written");

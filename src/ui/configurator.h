@@ -69,10 +69,18 @@ public:
     void compareWithProfile();
     ProfileComparison &profileComparison();
 
+    // "Export SMS Table to CSV…" and "Import SMS Table from CSV…" in the Tools menu: the grid to
+    // and from the file cidctl's "sms export" and "sms import" use.
+    void exportSmsCsv();
+    void importSmsCsv();
+
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();
 
 private:
+    // The file chooser of the options, or a file dialog with the filter.
+    std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
+                                      const QString &filter);
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.
     void relistPorts();

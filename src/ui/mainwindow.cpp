@@ -213,6 +213,24 @@ void MainWindow::buildMenu()
     QAction *compare = tools->addAction(tr("Compare with Profile…"));
     compare->setObjectName("compareWithProfile");
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
+    addSmsCsvItems(tools);
+}
+
+// The SMS grid as a CSV file: the same file cidctl's "sms export" writes and "sms import" reads.
+void MainWindow::addSmsCsvItems(QMenu *tools)
+{
+    QAction *exportItem = tools->addAction(tr("Export SMS Table to CSV…"));
+    exportItem->setObjectName("smsCsvExport");
+    connect(exportItem, &QAction::triggered, this, [this] {
+        if (m_commands.exportSmsCsv)
+            m_commands.exportSmsCsv();
+    });
+    QAction *importItem = tools->addAction(tr("Import SMS Table from CSV…"));
+    importItem->setObjectName("smsCsvImport");
+    connect(importItem, &QAction::triggered, this, [this] {
+        if (m_commands.importSmsCsv)
+            m_commands.importSmsCsv();
+    });
 }
 
 void MainWindow::buildStatusBar()

@@ -20,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -71,6 +72,9 @@ public:
         std::function<void()> saveProfile;
         std::function<void()> loadProfile;
         std::function<void()> compareWithProfile;
+        // The SMS grid to and from a CSV file (the Configurator's).
+        std::function<void()> exportSmsCsv;
+        std::function<void()> importSmsCsv;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
 
@@ -126,6 +130,7 @@ protected:
 private:
     void buildTopBand(QWidget *central);
     void buildMenu();
+    void addSmsCsvItems(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();

@@ -45,6 +45,9 @@ public:
     // the editor closes, after the text has been stored in the cell.
     void strngrd1SetEditText(int column, int row, const QString &text);
 
+    // A cell's text as the grid shows it, characters the code page cannot hold included.
+    QString cellText(int column, int row) const;
+
 signals:
     void readClicked();    // btn_area_r "Read Settings"
     void saveClicked();    // btn_area_w "Save Settings"
@@ -55,7 +58,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString &text);
     // Stores what the editor holds, then runs the edit rule on it.
     void editorTextChanged(int column, int row, const QString &text);
