@@ -1,15 +1,19 @@
 #include "cli/cidctl.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "base/codec.h"
+#include "base/logfile.h"
 #include "cli/format.h"
 #include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
 #include "protocol/constants.h"
+#include "protocol/traffictrace.h"
 
 #ifndef CIDCONF_VERSION
 #define CIDCONF_VERSION "unknown"
@@ -37,6 +41,14 @@ public:
     int monitor();
 
     void setPort(std::string port) { m_port = std::move(port); }
+    void setCommandLine(const std::vector<std::string> &args)
+    {
+        for (const std::string &arg : args)
+            m_commandLine += (m_commandLine.empty() ? "" : " ") + arg;
+    }
+    // After the command: the port closed, the trace written to its end. A trace that could not
+    // be written fails a run that would have succeeded.
+    int finish(int status);
     void say(std::string_view text) { m_host.err << "cidctl: " << text << '\n' << std::flush; }
 
 private:
@@ -64,17 +76,61 @@ private:
         return shown;
     }
 
+    // --trace: opened before the port, so a file that cannot be written stops the run before
+    // anything is sent. Empty when it worked.
+    std::optional<int> openTrace();
+
     Host &m_host;
     const Options &m_options;
     const Codec &m_codec;
     std::string m_port;
+    std::string m_commandLine;
+    // Declared before the session, which is closed (and its tap let go of) first.
+    AppendFile m_traceFile;
+    std::unique_ptr<TrafficTrace> m_trace;
+    AppendFile m_logFile;
     std::optional<Session> m_session;
 };
 
+std::optional<int> Run::openTrace()
+{
+    if (!m_options.trace || m_trace)
+        return std::nullopt;
+    std::string error;
+    if (!m_traceFile.open(*m_options.trace, error)) {
+        say(error);
+        return kExitFailed;
+    }
+    m_trace = std::make_unique<TrafficTrace>(
+        [this](const std::string &line) { m_traceFile.writeLine(line); });
+    m_trace->note("cidctl " CIDCONF_VERSION ": " + m_commandLine + "; port " + m_port);
+    return std::nullopt;
+}
+
+int Run::finish(int status)
+{
+    if (m_session) {
+        m_session->close();
+        m_session->link().setTap(nullptr);
+    }
+    if (!m_trace)
+        return status;
+    m_trace->flush();
+    m_trace->note("end, exit status " + std::to_string(status));
+    if (m_traceFile.error().empty())
+        return status;
+    say(m_traceFile.error());
+    return status == kExitDone ? kExitFailed : status;
+}
+
 std::optional<int> Run::start(bool bare)
 {
+    if (auto failed = openTrace())
+        return failed;
     m_session.emplace(m_host, m_codec, m_options.quiet);
     Session &s = *m_session;
+    if (m_trace)
+        s.link().setTap(m_trace.get());
     std::string why;
     bool opened = false;
     const auto open = [&] { opened = s.open(m_port, !bare, why); };
@@ -407,17 +463,36 @@ int Run::factoryReset()
 
 int Run::monitor()
 {
+    if (m_options.log) {
+        std::string error;
+        if (!m_logFile.open(*m_options.log, error)) {
+            say(error);
+            return kExitFailed;
+        }
+    }
     if (auto failed = start(true))
         return *failed;
     Session &s = *m_session;
-    // Lines go out as they come, so a pipe reader sees each at once.
-    s.forms().onDebugLine = [this](bool received, BytesView line) {
-        m_host.out << (received ? "recv " : "sent ") << utf8(line) << '\n' << std::flush;
+    // Lines go out as they come, so a pipe reader sees each at once. A debug line holds what
+    // the unit passed on, control bytes and all: escaped, each stays one line of ours.
+    bool logFailed = false;
+    s.forms().onDebugLine = [this, &logFailed](bool received, BytesView line) {
+        const std::string text = localTimestamp(std::chrono::system_clock::now()) +
+                                 (received ? " recv " : " sent ") + escapedLine(utf8(line));
+        m_host.out << text << '\n' << std::flush;
+        if (m_logFile.isOpen() && !m_logFile.writeLine(text))
+            logFailed = true;
     };
     const int limit = m_options.seconds ? *m_options.seconds * 1000 : EventPump::kForever;
-    // Ends when nobody reads the lines any more (cidctl monitor | head -2), too.
-    s.idle([&] { return s.hungUp() || m_host.out.fail(); }, limit);
+    // Ends when nobody reads the lines any more (cidctl monitor | head -2), or the log cannot
+    // take them, too.
+    s.idle([&] { return s.hungUp() || m_host.out.fail() || logFailed; }, limit);
+    s.forms().onDebugLine = {};
     s.close();
+    if (logFailed) {
+        say(m_logFile.error());
+        return kExitFailed;
+    }
     // A device that hangs up will say nothing more; a script should hear about it.
     return s.hungUp() ? kExitFailed : kExitDone;
 }
@@ -502,24 +577,25 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         return kExitUsage;
     }
     run.setPort(*port);
+    run.setCommandLine(args);
 
     switch (o.command) {
         case Command::Info:
-            return run.info();
+            return run.finish(run.info());
         case Command::Read:
-            return run.read();
+            return run.finish(run.read());
         case Command::Write:
-            return run.write();
+            return run.finish(run.write());
         case Command::SmsClear:
-            return run.smsClear();
+            return run.finish(run.smsClear());
         case Command::SmsExport:
-            return run.smsExport();
+            return run.finish(run.smsExport());
         case Command::SmsImport:
-            return run.smsImport();
+            return run.finish(run.smsImport());
         case Command::FactoryReset:
-            return run.factoryReset();
+            return run.finish(run.factoryReset());
         case Command::Monitor:
-            return run.monitor();
+            return run.finish(run.monitor());
         case Command::Ports:
         case Command::None:
             break;

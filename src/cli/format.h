@@ -14,6 +14,10 @@ namespace cid::cli {
 // the backslash are escaped; everything else passes as it is.
 std::string jsonQuoted(std::string_view utf8);
 
+// A text as one line: CR, LF and tab as \r \n \t, every other byte below 0x20 and 0x7F as
+// \xNN (two lower-case hex digits), the backslash as \\; everything else as it is.
+std::string escapedLine(std::string_view text);
+
 // Without its trailing bytes 0x00..0x20 (the version labels are padded with blanks).
 Bytes trimTrailingBlanks(BytesView text);
 

@@ -14,7 +14,7 @@ const char kUsage[] =
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes\n"
-    "       cidctl [-p PORT] monitor [--seconds N]\n"
+    "       cidctl [-p PORT] monitor [--seconds N] [--log FILE]\n"
     "\n"
     "Talks to a GSM/GPRS Contact-ID converter on a serial port.\n"
     "\n"
@@ -32,7 +32,10 @@ const char kUsage[] =
     "                   in any order, an entry not listed is written empty; the whole file is\n"
     "                   checked first, and a bad line is refused by number with nothing sent\n"
     "  factory-reset    restore the device's factory settings (needs --yes)\n"
-    "  monitor          print the device's GPRS debug lines until N seconds pass or a signal\n"
+    "  monitor          print the device's GPRS debug lines until N seconds pass or a signal,\n"
+    "                   each after its local time (ISO 8601, milliseconds, UTC offset) and\n"
+    "                   'sent' or 'recv'; control bytes show as \\r \\n \\t \\xNN, a backslash\n"
+    "                   as \\\\, so each line is one line\n"
     "\n"
     "options:\n"
     "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
@@ -44,6 +47,12 @@ const char kUsage[] =
     "  --json               info: one JSON object\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
+    "  --log FILE           monitor: also append the lines to FILE (created readable by you\n"
+    "                       only)\n"
+    "  --trace FILE         every command but ports: append every byte sent and received to\n"
+    "                       FILE, time-stamped, in hex and as text, with the device password,\n"
+    "                       the SIM PINs and the GPRS password masked as '*' (created\n"
+    "                       readable by you only); for sending to support\n"
     "  -q, --quiet          no device messages, no progress\n"
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
@@ -63,7 +72,7 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false;
+         yes = false, seconds = false, trace = false, log = false;
 };
 
 std::string checkCombination(const Options &o, const Seen &seen,
@@ -92,6 +101,10 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--yes", "factory-reset' and 'sms-clear");
     if (seen.seconds && o.command != Command::Monitor)
         return notFor("--seconds", "monitor");
+    if (seen.log && o.command != Command::Monitor)
+        return notFor("--log", "monitor");
+    if (seen.trace && o.command == Command::Ports)
+        return "--trace is not used by 'ports', which opens no port";
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
     if (o.command == Command::SmsClear && !o.yes)
@@ -224,6 +237,13 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
             if (auto v = value())
                 o.account = *v;
             seen.account = true;
+        } else if (arg == "--trace" || arg == "--log") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a file name");
+                (arg == "--trace" ? o.trace : o.log) = *v;
+            }
+            (arg == "--trace" ? seen.trace : seen.log) = true;
         } else if (arg == "--yes") {
             flag(o.yes);
             seen.yes = true;

@@ -40,6 +40,8 @@ struct Options {
     Parts parts = Parts::Both;           // read, write
     bool yes = false;                    // factory-reset, sms-clear
     std::optional<int> seconds;          // monitor
+    std::optional<std::string> trace;    // --trace: every command that opens a port
+    std::optional<std::string> log;      // monitor --log
 };
 
 // The options, or why the command line is a usage error.

@@ -76,6 +76,8 @@ void Tcomtest::linegone()
 void Tcomtest::writeAll(BytesView bytes)
 {
     constexpr std::size_t kMaxBlock = 0xFFFF;
+    if (m_tap)
+        m_tap->sent(bytes);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kMaxBlock) {
         const std::size_t count = std::min(kMaxBlock, bytes.size() - offset);
         m_comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(bytes.data() + offset),

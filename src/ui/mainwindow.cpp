@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -74,6 +75,8 @@ struct MainWindow::Widgets {
     QLabel *panel0 = nullptr;
     QLabel *panel1 = nullptr;
     QProgressBar *bar = nullptr;
+    QAction *trace = nullptr;
+    QAction *saveDebugLog = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -206,6 +209,38 @@ void MainWindow::buildMenu()
             &MainWindow::N3Click);
     connect(item("N2", tr("About")), &QAction::triggered, this, &MainWindow::showAbout);
     connect(item("N1", tr("Exit")), &QAction::triggered, this, &MainWindow::N1Click);
+    QMenu *tools = mm1->addMenu(tr("Tools"));
+    tools->setObjectName("toolsMenu");
+    addLogItems(tools);
+}
+
+void MainWindow::addLogItems(QMenu *tools)
+{
+    m->trace = tools->addAction(tr("Trace to File…"));
+    m->trace->setObjectName("traceToFile");
+    m->trace->setCheckable(true);
+    connect(m->trace, &QAction::triggered, this, [this](bool on) {
+        const bool running = m_logCommands.traceToFile && m_logCommands.traceToFile(on);
+        // A cancelled dialog or a file that would not open leaves it unticked.
+        const QSignalBlocker quiet(m->trace);
+        m->trace->setChecked(running);
+    });
+    m->saveDebugLog = tools->addAction(tr("Save Debug Log…"));
+    m->saveDebugLog->setObjectName("saveDebugLog");
+    connect(m->saveDebugLog, &QAction::triggered, this, [this] {
+        if (m_logCommands.saveDebugLog)
+            m_logCommands.saveDebugLog();
+    });
+}
+
+QAction *MainWindow::traceAction() const
+{
+    return m->trace;
+}
+
+QAction *MainWindow::saveDebugLogAction() const
+{
+    return m->saveDebugLog;
 }
 
 void MainWindow::buildStatusBar()

@@ -15,6 +15,31 @@ TEST(CidctlFormat, JsonStringsEscapeQuotesBackslashesAndControls)
     EXPECT_EQ(jsonQuoted("型号/\x7f"), "\"型号/\x7f\"") << "UTF-8, slash and DEL pass";
 }
 
+TEST(CidctlFormat, AnEscapedLineHoldsNoControlByteAndReadsBackUnambiguously)
+{
+    const struct {
+        std::string given;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"\"ACK\"0001L0#1234[]", "\"ACK\"0001L0#1234[]"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"col1\tcol2", "col1\\tcol2"},
+        {std::string("nul\0bel\x07" "esc\x1b\x1f", 13), "nul\\x00bel\\x07esc\\x1b\\x1f"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        // Escaped text in the line is told apart from an escaped byte.
+        {"\\r\r", "\\\\r\\r"},
+        {"space ~ and UTF-8 前门 stay", "space ~ and UTF-8 前门 stay"},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = escapedLine(c.given);
+        EXPECT_EQ(shown, c.shown) << jsonQuoted(c.given);
+        for (const char ch : shown)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << shown;
+    }
+}
+
 TEST(CidctlFormat, TrailingBlanksGoLeadingOnesStay)
 {
     EXPECT_EQ(trimTrailingBlanks("  V1.2   "), "  V1.2");

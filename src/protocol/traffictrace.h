@@ -1,0 +1,138 @@
+#pragma once
+
+// The link's traffic as a text file support can read: every block sent and every batch
+// received, time-stamped to the millisecond, in hex and as text, with the device's secrets
+// (its password, both SIM PINs and the GPRS password) masked wherever they cross the line.
+//
+// One line per 16 bytes; the first line of a block says how many bytes it holds:
+//
+//   2026-12-13T11:20:00.123+01:00 > 7 bytes      0000  23 52 53 59 53 0d 0a   |#RSYS..|
+//   2026-12-13T11:20:00.164+01:00 < 376 bytes    0000  2a 2a 2a 2a 2a 2a ...  |******...|
+//   2026-12-13T11:20:00.164+01:00 <              0010  31 30 2e 30 2e 30 ...  |10.0.0...|
+//   2026-12-13T11:20:00.100+01:00 # a note, such as the header of a run
+//
+// ">" is sent to the device, "<" received from it; the offset is in hex, from the block's
+// first byte; bytes outside 0x20..0x7E show as "." in the text column. A masked byte is
+// written as '*' (2a) in both columns.
+//
+// Masking. A settings write frame carries the secrets at fixed places after "#WSYS": they are
+// masked in every block sent, and in whatever comes back (a loopback echoes the frame). The
+// settings read answer carries them at the record's offsets from its first byte, but it may
+// come in pieces, late, twice, after an echo of the request, with GPRS debug lines between
+// its pieces. So from a settings request going out until the next other request goes out,
+// received bytes are held back: with debug lines set apart (they are never masked), every
+// place a record can start is known (the first byte after each request, after an echo of it,
+// each record length further on, and after every "#WSYS"), and a byte is written once every
+// place that could make it secret lies before it. The trace is therefore behind the engine by
+// at most an unfinished debug line while the answer comes, never ahead of what is safe.
+//
+// Everything runs on the main thread (it is a ByteTap).
+
+#include <chrono>
+#include <cstdint>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "link/bytetap.h"
+
+namespace cid {
+
+namespace trace {
+
+// The lines of one block as described above.
+std::vector<std::string> formatBlock(std::string_view stamp, bool sent, BytesView bytes);
+// A note line.
+std::string formatNote(std::string_view stamp, std::string_view text);
+
+// Bytes sent, with the secrets of every settings write frame in them masked.
+Bytes maskSent(BytesView bytes);
+
+// A place a settings record may start at, counted in data bytes (received bytes that are not
+// part of a debug line): after a read request (`periodic`: so may a copy of the record each
+// record length further on), or after "#WSYS". `origin` is where in the received bytes the
+// reason for it lies.
+struct RecordStart {
+    std::int64_t data = 0;
+    bool periodic = false;
+    std::size_t origin = 0;
+    bool operator==(const RecordStart &) const = default;
+};
+// Which bytes received since a settings request hold secrets.
+struct ReceivedSecrets {
+    std::vector<bool> secret;         // by position in the received bytes
+    std::size_t settled = 0;          // the bytes before this are known for good; the rest may
+                                      // be the start of a debug line (unless final)
+    std::vector<std::size_t> data;    // the positions of the data bytes
+    std::vector<RecordStart> starts;  // those found in these bytes, carried ones left out
+};
+// `context` leading bytes are an unfinished debug line from before (never data); `readMarks`
+// are the positions at which a settings read request went out; `carried` are starts found in
+// bytes no longer held (their data index counts from the first data byte here, so may be
+// negative). With `final`, an unfinished debug line at the end is taken both as a line and as
+// data, and masked as either.
+ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
+                                const std::vector<std::size_t> &readMarks,
+                                const std::vector<RecordStart> &carried, bool final);
+
+}  // namespace trace
+
+class TrafficTrace : public ByteTap {
+public:
+    // Takes one line at a time, without its line feed.
+    using LineSink = std::function<void(const std::string &line)>;
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Unset clock: the system's.
+    explicit TrafficTrace(LineSink sink, WallClock clock = {});
+    // Writes what is still held.
+    ~TrafficTrace() override;
+    TrafficTrace(const TrafficTrace &) = delete;
+    TrafficTrace &operator=(const TrafficTrace &) = delete;
+
+    // A note line ("# text"), after everything sent and received before it.
+    void note(std::string_view text);
+    // Writes everything held, masked as far as the bytes so far show: the port closed, or the
+    // trace ends.
+    void flush();
+
+    // ByteTap
+    void sent(BytesView bytes) override;
+    void received(BytesView bytes) override;
+
+private:
+    struct Held {
+        std::string stamp;
+        bool sent = false;
+        bool note = false;
+        Bytes bytes;            // a sent block (already masked), a note, or received bytes
+                                // that need no masking
+        std::size_t begin = 0;  // a received batch held back: its place in m_received
+        std::size_t end = 0;
+        bool held = false;
+    };
+    std::string stamp() const;
+    void write(const Held &item, const std::vector<bool> *secret);
+    void release(bool final);
+    void endSettings();
+    // Lets go of received bytes that are written and can no longer make a later byte secret.
+    void trim(const trace::ReceivedSecrets &found);
+
+    LineSink m_sink;
+    WallClock m_clock;
+    // Since the first settings request of a run of them.
+    bool m_settings = false;
+    Bytes m_received;
+    std::size_t m_context = 0;
+    std::vector<std::size_t> m_readMarks;
+    std::vector<trace::RecordStart> m_carried;
+    std::deque<Held> m_held;
+    // An unfinished debug line at the end of what came outside such a run.
+    Bytes m_tail;
+};
+
+}  // namespace cid
