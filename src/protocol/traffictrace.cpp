@@ -33,31 +33,42 @@ const std::array<bool, proto::kRecordSize> &secretOffsets()
     return offsets;
 }
 
-void maskData(const ReceivedSecrets &found, const std::vector<RecordStart> &carried,
+constexpr auto kRecord = static_cast<std::int64_t>(proto::kRecordSize);
+
+void maskData(const ReceivedSecrets &found, BytesView data, const std::vector<RecordRun> &carried,
               std::vector<bool> &secret)
 {
     const auto &offsets = secretOffsets();
-    const auto apply = [&](const RecordStart &start) {
-        for (std::size_t j = 0; j < found.data.size(); ++j) {
-            const std::int64_t r = static_cast<std::int64_t>(j) - start.data;
-            if (r < 0)
-                continue;
-            const std::int64_t size = static_cast<std::int64_t>(proto::kRecordSize);
-            if (!start.periodic && r >= size)
-                break;
-            if (offsets[static_cast<std::size_t>(r % size)])
-                secret[found.data[j]] = true;
+    const auto count = static_cast<std::int64_t>(found.data.size());
+    const auto record = [&](std::int64_t from) {
+        for (std::int64_t j = std::max<std::int64_t>(0, from); j < std::min(count, from + kRecord);
+             ++j) {
+            if (offsets[static_cast<std::size_t>(j - from)])
+                secret[found.data[static_cast<std::size_t>(j)]] = true;
         }
     };
-    for (const RecordStart &s : found.starts)
-        apply(s);
-    for (const RecordStart &s : carried)
-        apply(s);
+    const auto apply = [&](const RecordRun &run) {
+        if (!run.chain) {
+            record(run.data);
+            return;
+        }
+        // Record after record, each with or without the CR LF the unit ends it with.
+        for (std::int64_t at = run.data; at < run.end && at < count;) {
+            record(at);
+            at += kRecord;
+            if (at >= 0 && at + 1 < count && data[static_cast<std::size_t>(at)] == '\r' &&
+                data[static_cast<std::size_t>(at + 1)] == '\n')
+                at += 2;
+        }
+    };
+    for (const RecordRun &r : found.runs)
+        apply(r);
+    for (const RecordRun &r : carried)
+        apply(r);
 }
 
-ReceivedSecrets findSecrets(BytesView received, std::size_t context,
-                            const std::vector<std::size_t> &readMarks,
-                            const std::vector<RecordStart> &carried, bool unfinishedIsData)
+ReceivedSecrets findSecrets(BytesView received, std::size_t context, const std::vector<Mark> &marks,
+                            const std::vector<RecordRun> &carried, bool unfinishedIsData)
 {
     ReceivedSecrets found;
     found.secret.assign(received.size(), false);
@@ -80,21 +91,27 @@ ReceivedSecrets findSecrets(BytesView received, std::size_t context,
         }
     }
     const BytesView view(data);
-    for (const std::size_t mark : readMarks) {
-        const auto first = std::lower_bound(found.data.begin(), found.data.end(), mark);
-        if (first == found.data.end())
+    const auto firstDataFrom = [&](std::size_t at) {
+        return static_cast<std::int64_t>(
+            std::lower_bound(found.data.begin(), found.data.end(), at) - found.data.begin());
+    };
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (!marks[i].read)
             continue;
-        std::size_t index = static_cast<std::size_t>(first - found.data.begin());
+        std::int64_t start = firstDataFrom(marks[i].at);
         // The line's echo of the request, then the answer: the engine takes it from there too.
-        if (view.substr(index).starts_with(proto::kSettingsReadRequest))
-            index += proto::kSettingsReadRequest.size();
-        found.starts.push_back({static_cast<std::int64_t>(index), true, mark});
+        if (view.substr(static_cast<std::size_t>(start)).starts_with(proto::kSettingsReadRequest))
+            start += static_cast<std::int64_t>(proto::kSettingsReadRequest.size());
+        const std::int64_t end =
+            i + 1 < marks.size() ? firstDataFrom(marks[i + 1].at) : RecordRun::kOpen;
+        found.runs.push_back({start, end, marks[i].at, true});
     }
     for (std::size_t at = view.find(kWriteTag); at != BytesView::npos;
-         at = view.find(kWriteTag, at + 1))
-        found.starts.push_back(
-            {static_cast<std::int64_t>(at + kWriteTag.size()), false, found.data[at]});
-    maskData(found, carried, found.secret);
+         at = view.find(kWriteTag, at + 1)) {
+        const auto start = static_cast<std::int64_t>(at + kWriteTag.size());
+        found.runs.push_back({start, start + 1, found.data[at], false});
+    }
+    maskData(found, view, carried, found.secret);
     return found;
 }
 
@@ -144,13 +161,13 @@ Bytes maskSent(BytesView bytes)
 }
 
 ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
-                                const std::vector<std::size_t> &readMarks,
-                                const std::vector<RecordStart> &carried, bool final)
+                                const std::vector<Mark> &marks,
+                                const std::vector<RecordRun> &carried, bool final)
 {
-    ReceivedSecrets found = findSecrets(received, context, readMarks, carried, false);
+    ReceivedSecrets found = findSecrets(received, context, marks, carried, false);
     if (final && found.settled < received.size()) {
         // What looked like the start of a debug line never became one: mask it as data too.
-        const ReceivedSecrets asData = findSecrets(received, context, readMarks, carried, true);
+        const ReceivedSecrets asData = findSecrets(received, context, marks, carried, true);
         for (std::size_t i = 0; i < found.secret.size(); ++i)
             found.secret[i] = found.secret[i] || asData.secret[i];
         found.settled = received.size();
@@ -221,11 +238,12 @@ void TrafficTrace::sent(BytesView bytes)
         m_settings = true;
         m_received = m_tail;
         m_context = m_tail.size();
-        m_readMarks.clear();
+        m_marks.clear();
         m_carried.clear();
+    } else {
+        boundCarried();
     }
-    if (read)
-        m_readMarks.push_back(m_received.size());
+    m_marks.push_back({m_received.size(), read});
     m_held.push_back(std::move(item));
     release(false);
 }
@@ -250,7 +268,7 @@ void TrafficTrace::release(bool final)
     if (m_held.empty())
         return;
     const trace::ReceivedSecrets found =
-        trace::receivedSecrets(m_received, m_context, m_readMarks, m_carried, final);
+        trace::receivedSecrets(m_received, m_context, m_marks, m_carried, final);
     while (!m_held.empty()) {
         const Held &item = m_held.front();
         if (item.held && item.end > found.settled)
@@ -273,10 +291,10 @@ void TrafficTrace::trim(const trace::ReceivedSecrets &found)
     std::size_t cut = dataCount > keepData ? found.data[dataCount - keepData] : m_received.size();
     if (dataCount > 0 && dataCount <= keepData)
         cut = found.data.front();
-    for (const std::size_t mark : m_readMarks) {
-        const auto after = std::lower_bound(found.data.begin(), found.data.end(), mark);
+    for (const trace::Mark &mark : m_marks) {
+        const auto after = std::lower_bound(found.data.begin(), found.data.end(), mark.at);
         if (static_cast<std::size_t>(found.data.end() - after) < keepData)
-            cut = std::min(cut, mark);
+            cut = std::min(cut, mark.at);
     }
     // Never inside a debug line: it must be seen whole again.
     for (const proto::DebugLineSpan &span : proto::debugLineSpans(m_received)) {
@@ -288,22 +306,45 @@ void TrafficTrace::trim(const trace::ReceivedSecrets &found)
         return;
     const auto before = static_cast<std::int64_t>(
         std::lower_bound(found.data.begin(), found.data.end(), cut) - found.data.begin());
-    std::vector<trace::RecordStart> carried;
-    for (const trace::RecordStart &s : m_carried)
-        carried.push_back({s.data - before, s.periodic, 0});
-    for (const trace::RecordStart &s : found.starts) {
-        if (s.origin < cut)
-            carried.push_back({s.data - before, s.periodic, 0});
+    const auto shifted = [before](const trace::RecordRun &r) {
+        return trace::RecordRun{
+            r.data - before, r.end == trace::RecordRun::kOpen ? r.end : r.end - before, 0, r.chain};
+    };
+    std::vector<trace::RecordRun> carried;
+    for (const trace::RecordRun &r : m_carried)
+        carried.push_back(shifted(r));
+    for (const trace::RecordRun &r : found.runs) {
+        if (r.origin < cut)
+            carried.push_back(shifted(r));
     }
-    std::vector<std::size_t> marks;
-    for (const std::size_t mark : m_readMarks) {
-        if (mark >= cut)
-            marks.push_back(mark - cut);
+    // A run that is not carried is found again from its mark, which stays. A mark whose run is
+    // carried goes; the next request still ends that run (boundCarried).
+    std::vector<trace::Mark> marks;
+    for (const trace::Mark &mark : m_marks) {
+        if (mark.at >= cut)
+            marks.push_back({mark.at - cut, mark.read});
     }
     m_received.erase(0, cut);
     m_context = 0;
-    m_readMarks = std::move(marks);
+    m_marks = std::move(marks);
     m_carried = std::move(carried);
+}
+
+void TrafficTrace::boundCarried()
+{
+    if (m_carried.empty())
+        return;
+    // The next request: no record of a run still open starts after it. Bytes that may yet
+    // turn out to be data (an unfinished debug line) count as data here, so the record under
+    // way is never cut short.
+    const trace::ReceivedSecrets found =
+        trace::receivedSecrets(m_received, m_context, m_marks, m_carried, false);
+    const auto limit =
+        static_cast<std::int64_t>(found.data.size() + (m_received.size() - found.settled));
+    for (trace::RecordRun &r : m_carried) {
+        if (r.end == trace::RecordRun::kOpen)
+            r.end = limit;
+    }
 }
 
 void TrafficTrace::endSettings()
@@ -315,7 +356,7 @@ void TrafficTrace::endSettings()
     m_settings = false;
     m_received.clear();
     m_context = 0;
-    m_readMarks.clear();
+    m_marks.clear();
     m_carried.clear();
 }
 

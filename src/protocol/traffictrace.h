@@ -21,14 +21,16 @@
 // come in pieces, late, twice, after an echo of the request, with GPRS debug lines between
 // its pieces. So from a settings request going out until the next other request goes out,
 // received bytes are held back: with debug lines set apart (they are never masked), every
-// place a record can start is known (the first byte after each request, after an echo of it,
-// each record length further on, and after every "#WSYS"), and a byte is written once every
-// place that could make it secret lies before it. The trace is therefore behind the engine by
-// at most an unfinished debug line while the answer comes, never ahead of what is safe.
+// place a record can lie is known (from the first byte after each read request or after an
+// echo of it, record after record until the next request; after every "#WSYS"), and a byte is
+// written once every place that could make it secret lies before it. The trace is therefore behind
+// the engine by at most an unfinished debug line while the answer comes, never ahead of what is
+// safe.
 //
 // Everything runs on the main thread (it is a ByteTap).
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstddef>
 #include <deque>
@@ -52,32 +54,40 @@ std::string formatNote(std::string_view stamp, std::string_view text);
 // Bytes sent, with the secrets of every settings write frame in them masked.
 Bytes maskSent(BytesView bytes);
 
-// A place a settings record may start at, counted in data bytes (received bytes that are not
-// part of a debug line): after a read request (`periodic`: so may a copy of the record each
-// record length further on), or after "#WSYS". `origin` is where in the received bytes the
-// reason for it lies.
-struct RecordStart {
+// A request the trace saw go out while it held the received bytes: where in them, and whether
+// it was a settings read request (a settings write request otherwise).
+struct Mark {
+    std::size_t at = 0;
+    bool read = false;
+};
+
+// Where settings records may lie, counted in data bytes (received bytes that are not part of a
+// debug line). After a read request (`chain`): from `data`, record after record (each perhaps
+// followed by CR LF, as the unit ends its answer), each starting before `end`, the data index
+// of the next request: copies of the answer, however late. After "#WSYS": one record. `origin`
+// is where in the received bytes the reason for it lies.
+struct RecordRun {
+    static constexpr std::int64_t kOpen = INT64_MAX;
     std::int64_t data = 0;
-    bool periodic = false;
+    std::int64_t end = kOpen;
     std::size_t origin = 0;
-    bool operator==(const RecordStart &) const = default;
+    bool chain = false;
 };
 // Which bytes received since a settings request hold secrets.
 struct ReceivedSecrets {
-    std::vector<bool> secret;         // by position in the received bytes
-    std::size_t settled = 0;          // the bytes before this are known for good; the rest may
-                                      // be the start of a debug line (unless final)
-    std::vector<std::size_t> data;    // the positions of the data bytes
-    std::vector<RecordStart> starts;  // those found in these bytes, carried ones left out
+    std::vector<bool> secret;       // by position in the received bytes
+    std::size_t settled = 0;        // the bytes before this are known for good; the rest may
+                                    // be the start of a debug line (unless final)
+    std::vector<std::size_t> data;  // the positions of the data bytes
+    std::vector<RecordRun> runs;    // those found in these bytes, carried ones left out
 };
-// `context` leading bytes are an unfinished debug line from before (never data); `readMarks`
-// are the positions at which a settings read request went out; `carried` are starts found in
-// bytes no longer held (their data index counts from the first data byte here, so may be
-// negative). With `final`, an unfinished debug line at the end is taken both as a line and as
-// data, and masked as either.
+// `context` leading bytes are an unfinished debug line from before (never data); `marks` are
+// the requests sent, in order; `carried` are runs found in bytes no longer held (their data
+// index counts from the first data byte here, so may be negative). With `final`, an unfinished
+// debug line at the end is taken both as a line and as data, and masked as either.
 ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
-                                const std::vector<std::size_t> &readMarks,
-                                const std::vector<RecordStart> &carried, bool final);
+                                const std::vector<Mark> &marks,
+                                const std::vector<RecordRun> &carried, bool final);
 
 }  // namespace trace
 
@@ -121,6 +131,8 @@ private:
     void endSettings();
     // Lets go of received bytes that are written and can no longer make a later byte secret.
     void trim(const trace::ReceivedSecrets &found);
+    // A request goes out: record runs carried from trimmed bytes start no record after it.
+    void boundCarried();
 
     LineSink m_sink;
     WallClock m_clock;
@@ -128,8 +140,8 @@ private:
     bool m_settings = false;
     Bytes m_received;
     std::size_t m_context = 0;
-    std::vector<std::size_t> m_readMarks;
-    std::vector<trace::RecordStart> m_carried;
+    std::vector<trace::Mark> m_marks;
+    std::vector<trace::RecordRun> m_carried;
     std::deque<Held> m_held;
     // An unfinished debug line at the end of what came outside such a run.
     Bytes m_tail;

@@ -22,6 +22,7 @@
 
 #include "devices.h"
 #include "profile/profile.h"
+#include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
 #include "support/process.h"
@@ -808,8 +809,11 @@ TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
     const Bytes sent = t.sent(), received = t.received();
     for (const char *request : {"#RMAC\r\n", "#RSYS\r\n", "#WSYS"})
         EXPECT_NE(sent.find(request), Bytes::npos) << request;
-    for (const char *reply : {"setok", "RecGprs=", "10.20.30.40"})
-        EXPECT_NE(received.find(reply), Bytes::npos) << reply;
+    EXPECT_NE(received.find("RecGprs="), Bytes::npos);
+    // The unit put debug lines inside its answers; without them the answers read whole.
+    const Bytes answers = proto::withoutDebugLines(received);
+    for (const char *reply : {"OK\r\n", "10.20.30.40"})
+        EXPECT_NE(answers.find(reply), Bytes::npos) << reply;
     // Not as text, not in hex, not in the bytes the lines add up to (a secret may straddle two).
     for (const Bytes *where : {&text, &sent, &received}) {
         const auto found = test::findSecret(*where, secrets);

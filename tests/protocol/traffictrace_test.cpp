@@ -131,6 +131,11 @@ std::vector<Case> cases()
          kRead,
          kRead + m},
         {"the answer twice", {send(kRead), receive(r + r), kClose}, kRead, m + m},
+        {"the answer with its CR LF, twice, the copy in pieces",
+         {send(kRead), receive(r + "\r\n" + r.substr(0, 9)), receive(d2 + r.substr(9) + "\r\n"),
+          kClose},
+         kRead,
+         m + "\r\n" + m.substr(0, 9) + d2 + m.substr(9) + "\r\n"},
         {"the answer only to the resend",
          {send(kRead), receive(d1), send(kRead), receive(r), kClose},
          kRead + kRead,
@@ -157,6 +162,21 @@ std::vector<Case> cases()
              return s;
          }(),
          kRead, m + joinedFlood() + m},
+        {"a settings write after a read: the acknowledgement is no copy of the record",
+         {send(kRead), receive(r), send(writeFrame()), receive("setok"), kClose},
+         kRead + maskedWriteFrame(),
+         m + "setok"},
+        {"the same, many debug lines between the read and the write",
+         [&] {
+             std::vector<Step> s = {send(kRead), receive(r)};
+             for (const Step &f : debugFlood())
+                 s.push_back(f);
+             s.push_back(send(writeFrame()));
+             s.push_back(receive("setok"));
+             s.push_back(kClose);
+             return s;
+         }(),
+         kRead + maskedWriteFrame(), m + joinedFlood() + "setok"},
         {"a settings write, acknowledged",
          {send(writeFrame()), receive("setok"), kClose},
          maskedWriteFrame(),

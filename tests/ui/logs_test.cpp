@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "base/files.h"
+#include "protocol/codecs.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -164,8 +165,9 @@ TEST_F(WindowLogs, TraceToFileTracesTheTrafficWithSecretsMaskedUntilUnticked)
     const Bytes sent = read.sent(), received = read.received();
     for (const char *request : {"#RMAC\r\n", "#WSYS", "#RSYS\r\n"})
         EXPECT_NE(sent.find(request), Bytes::npos) << request;
-    for (const char *reply : {"setok", "RecGprs="})
-        EXPECT_NE(received.find(reply), Bytes::npos) << reply;
+    EXPECT_NE(received.find("RecGprs="), Bytes::npos);
+    // The unit put debug lines inside its answers; without them the answers read whole.
+    EXPECT_NE(proto::withoutDebugLines(received).find("OK\r\n"), Bytes::npos);
     for (const Bytes *where : {&text, &sent, &received}) {
         const auto found = test::findSecret(*where, secrets);
         EXPECT_FALSE(found) << *found;
