@@ -186,6 +186,10 @@
         <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
         <translation>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</translation>
     </message>
+    <message>
+        <source>Text (*.txt *.log);;ALL (*)</source>
+        <translation>Text files (*.txt *.log);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -301,6 +305,18 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Trace to File…</source>
+        <translation>Trace to File…</translation>
+    </message>
+    <message>
+        <source>Save Debug Log…</source>
+        <translation>Save Debug Log…</translation>
     </message>
 </context>
 <context>

@@ -186,6 +186,10 @@
         <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
         <translation>%2中的字符“%1”不在代码页 %3 中：配置文件未保存。</translation>
     </message>
+    <message>
+        <source>Text (*.txt *.log);;ALL (*)</source>
+        <translation>文本文件 (*.txt *.log);;所有文件 (*)</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -301,6 +305,18 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Trace to File…</source>
+        <translation>通信跟踪到文件…</translation>
+    </message>
+    <message>
+        <source>Save Debug Log…</source>
+        <translation>保存调试日志…</translation>
     </message>
 </context>
 <context>
