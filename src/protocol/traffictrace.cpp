@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kRowBytes = 16;
 constexpr std::string_view kWriteTag = "#WSYS";
 constexpr std::string_view kReadTag = "#RSYS";
-// A run of received bytes longer than this is cut down once all of it is written.
+// Received bytes held beyond this are let go of, down to what a later byte's masking needs.
 constexpr std::size_t kKeepReceived = 4 * 1024;
 
 // Which offsets of a record hold secrets, taken from the codec that masks them elsewhere.
@@ -276,21 +276,38 @@ void TrafficTrace::release(bool final)
         write(item, &found.secret);
         m_held.pop_front();
     }
-    if (m_held.empty() && !final)
+    if (!final)
         trim(found);
 }
 
 void TrafficTrace::trim(const trace::ReceivedSecrets &found)
 {
-    if (m_received.size() <= trace::kKeepReceived || found.settled < m_received.size())
+    if (m_received.size() <= trace::kKeepReceived)
         return;
-    // Keep the last few data bytes, where an echo or a "#WSYS" may have begun, and everything
-    // from a request whose answer has not yet shown whether it starts with an echo.
+    // Bytes still held, and an unfinished debug line, stay.
+    std::size_t limit = found.settled;
+    for (const Held &item : m_held) {
+        if (item.held) {
+            limit = std::min(limit, item.begin);
+            break;
+        }
+    }
+    // Keep the data bytes at the end that may be the start of a "#WSYS" yet to come whole, and
+    // everything from a request whose answer has not yet shown whether it starts with an echo.
+    const auto dataCount = static_cast<std::size_t>(
+        std::lower_bound(found.data.begin(), found.data.end(), limit) - found.data.begin());
+    std::size_t cut = limit;
+    for (std::size_t length = std::min(trace::kWriteTag.size() - 1, dataCount); length > 0;
+         --length) {
+        Bytes tail;
+        for (std::size_t i = dataCount - length; i < dataCount; ++i)
+            tail.push_back(m_received[found.data[i]]);
+        if (trace::kWriteTag.starts_with(tail)) {
+            cut = found.data[dataCount - length];
+            break;
+        }
+    }
     const std::size_t keepData = proto::kSettingsReadRequest.size();
-    const std::size_t dataCount = found.data.size();
-    std::size_t cut = dataCount > keepData ? found.data[dataCount - keepData] : m_received.size();
-    if (dataCount > 0 && dataCount <= keepData)
-        cut = found.data.front();
     for (const trace::Mark &mark : m_marks) {
         const auto after = std::lower_bound(found.data.begin(), found.data.end(), mark.at);
         if (static_cast<std::size_t>(found.data.end() - after) < keepData)
@@ -323,6 +340,12 @@ void TrafficTrace::trim(const trace::ReceivedSecrets &found)
     for (const trace::Mark &mark : m_marks) {
         if (mark.at >= cut)
             marks.push_back({mark.at - cut, mark.read});
+    }
+    for (Held &item : m_held) {
+        if (item.held) {
+            item.begin -= cut;
+            item.end -= cut;
+        }
     }
     m_received.erase(0, cut);
     m_context = 0;

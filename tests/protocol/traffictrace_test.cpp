@@ -162,6 +162,17 @@ std::vector<Case> cases()
              return s;
          }(),
          kRead, m + joinedFlood() + m},
+        {"the same, every batch ending inside a debug line",
+         [&] {
+             std::vector<Step> s = {send(kRead), receive(r + joinedFlood().substr(0, 5))};
+             const Bytes flood = joinedFlood();
+             for (std::size_t at = 5; at < flood.size(); at += 40)
+                 s.push_back(receive(flood.substr(at, 40)));
+             s.push_back(receive(r));
+             s.push_back(kClose);
+             return s;
+         }(),
+         kRead, m + joinedFlood() + m},
         {"a settings write after a read: the acknowledgement is no copy of the record",
          {send(kRead), receive(r), send(writeFrame()), receive("setok"), kClose},
          kRead + maskedWriteFrame(),
