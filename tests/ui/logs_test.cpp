@@ -180,6 +180,30 @@ TEST_F(WindowLogs, TraceToFileTracesTheTrafficWithSecretsMaskedUntilUnticked)
     EXPECT_EQ(contentOf(path), text);
 }
 
+TEST_F(WindowLogs, ATraceThatCannotBeWrittenStopsAndSaysWhy)
+{
+    QAction *trace = action("traceToFile");
+    ASSERT_NE(trace, nullptr);
+    m_chosen = QStringLiteral("/dev/full");
+    trace->trigger();
+    ASSERT_TRUE(shown("cannot write /dev/full: No space left on device"));
+    EXPECT_FALSE(trace->isChecked());
+    EXPECT_FALSE(m_app->tracing());
+    EXPECT_EQ(m_box.shown.size(), 1u) << "said once";
+
+    // The next trace starts afresh.
+    const std::string path = m_scratch.pathOf("trace.log");
+    m_chosen = QString::fromStdString(path);
+    trace->trigger();
+    EXPECT_TRUE(trace->isChecked());
+    click("btn_opencom");
+    ASSERT_TRUE(shown("versioninf receive completes"));
+    trace->trigger();
+    const test::ReadTrace read = test::readTrace(contentOf(path));
+    EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+    EXPECT_NE(read.sent().find("#RMAC\r\n"), Bytes::npos);
+}
+
 TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8)
 {
     QAction *save = action("saveDebugLog");
