@@ -31,12 +31,19 @@ TEST(CidctlFormat, AnEscapedLineHoldsNoControlByteAndReadsBackUnambiguously)
         // Escaped text in the line is told apart from an escaped byte.
         {"\\r\r", "\\\\r\\r"},
         {"space ~ and UTF-8 前门 stay", "space ~ and UTF-8 前门 stay"},
+        {"csi \xC2\x9B" "2J, nel \xC2\x85, nbsp \xC2\xA0 stays",
+         "csi \\x9b2J, nel \\x85, nbsp \xC2\xA0 stays"},
     };
     for (const auto &c : cases) {
         const std::string shown = escapedLine(c.given);
         EXPECT_EQ(shown, c.shown) << jsonQuoted(c.given);
-        for (const char ch : shown)
-            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << shown;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto u = static_cast<unsigned char>(shown[i]);
+            EXPECT_FALSE(u < 0x20 || u == 0x7F) << shown;
+            EXPECT_FALSE(u == 0xC2 && i + 1 < shown.size() &&
+                         (static_cast<unsigned char>(shown[i + 1]) & 0xE0) == 0x80)
+                << shown;
+        }
     }
 }
 
