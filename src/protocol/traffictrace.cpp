@@ -12,6 +12,8 @@ namespace cid {
 
 namespace trace {
 
+constexpr auto kRecord = static_cast<std::int64_t>(proto::kRecordSize);
+
 namespace {
 
 constexpr std::size_t kRowBytes = 16;
@@ -32,8 +34,6 @@ const std::array<bool, proto::kRecordSize> &secretOffsets()
     }();
     return offsets;
 }
-
-constexpr auto kRecord = static_cast<std::int64_t>(proto::kRecordSize);
 
 void maskData(const ReceivedSecrets &found, BytesView data, const std::vector<RecordRun> &carried,
               std::vector<bool> &secret)
@@ -321,18 +321,46 @@ void TrafficTrace::trim(const trace::ReceivedSecrets &found)
     cut = std::max(cut, m_context);
     if (cut == m_context)
         return;
-    const auto before = static_cast<std::int64_t>(
-        std::lower_bound(found.data.begin(), found.data.end(), cut) - found.data.begin());
-    const auto shifted = [before](const trace::RecordRun &r) {
-        return trace::RecordRun{
-            r.data - before, r.end == trace::RecordRun::kOpen ? r.end : r.end - before, 0, r.chain};
+
+    // A chain of records is carried from the record whose CR LF (or its absence) is not yet
+    // behind the cut: whether the next record starts 376 or 378 bytes on must stay decidable.
+    const auto count = static_cast<std::int64_t>(found.data.size());
+    const auto dataAt = [&](std::int64_t i) {
+        return m_received[found.data[static_cast<std::size_t>(i)]];
     };
-    std::vector<trace::RecordRun> carried;
-    for (const trace::RecordRun &r : m_carried)
-        carried.push_back(shifted(r));
+    std::vector<trace::RecordRun> runs = m_carried;
     for (const trace::RecordRun &r : found.runs) {
         if (r.origin < cut)
-            carried.push_back(shifted(r));
+            runs.push_back(r);
+    }
+    const auto before = static_cast<std::int64_t>(
+        std::lower_bound(found.data.begin(), found.data.end(), cut) - found.data.begin());
+    std::vector<trace::RecordRun> carried;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        trace::RecordRun r = runs[i];
+        while (r.chain && r.data < r.end) {
+            const std::int64_t next = r.data + trace::kRecord;
+            if (next >= before)
+                break;
+            if (next + 1 >= count) {
+                // A CR last: whether its LF follows is not known yet, so the next record is
+                // taken both ways.
+                if (next < count && dataAt(next) == '\r') {
+                    trace::RecordRun afterLineEnd = r;
+                    afterLineEnd.data = next + 2;
+                    runs.push_back(afterLineEnd);
+                }
+                r.data = next;
+                break;
+            }
+            r.data = next + (dataAt(next) == '\r' && dataAt(next + 1) == '\n' ? 2 : 0);
+        }
+        // A run whose records all lie behind the cut is done with.
+        const std::int64_t reach = r.chain ? r.end : r.data + 1;
+        if (reach != trace::RecordRun::kOpen && reach + trace::kRecord <= before)
+            continue;
+        carried.push_back({r.data - before,
+                           r.end == trace::RecordRun::kOpen ? r.end : r.end - before, 0, r.chain});
     }
     // A run that is not carried is found again from its mark, which stays. A mark whose run is
     // carried goes; the next request still ends that run (boundCarried).

@@ -108,6 +108,9 @@ struct Case {
     std::vector<Step> steps;
     Bytes sent;  // as the trace must show them
     Bytes received;
+    // Where it cannot yet be told where a record starts, the trace masks every place it may:
+    // a byte shown as received may then be '*' too.
+    bool moreMasked = false;
 };
 
 std::vector<Case> cases()
@@ -162,6 +165,28 @@ std::vector<Case> cases()
              return s;
          }(),
          kRead, m + joinedFlood() + m},
+        {"the answer with its CR LF, a copy of it late, after many debug lines",
+         [&] {
+             std::vector<Step> s = {send(kRead), receive(r + "\r\n")};
+             for (const Step &f : debugFlood())
+                 s.push_back(f);
+             s.push_back(receive(r + "\r\n"));
+             s.push_back(kClose);
+             return s;
+         }(),
+         kRead, m + "\r\n" + joinedFlood() + m + "\r\n"},
+        {"the same, the CR and the LF apart, many debug lines between them",
+         [&] {
+             std::vector<Step> s = {send(kRead), receive(r + "\r")};
+             for (const Step &f : debugFlood())
+                 s.push_back(f);
+             s.push_back(receive("\n" + r + "\r\n"));
+             s.push_back(kClose);
+             return s;
+         }(),
+         // The CR alone may as well be the first byte of a copy: it is written masked, and the
+         // copy is masked as if it came with and without the LF.
+         kRead, m + "*" + joinedFlood() + "\n" + m + "\r\n", true},
         {"the same, every batch ending inside a debug line",
          [&] {
              std::vector<Step> s = {send(kRead), receive(r + joinedFlood().substr(0, 5))};
@@ -237,7 +262,15 @@ TEST(TrafficTrace, SecretsOfTheSettingsRecordAreMaskedWhereverTheyCrossTheLine)
         const test::ReadTrace read = test::readTrace(text);
         EXPECT_TRUE(read.faults.empty()) << read.faults.front();
         EXPECT_EQ(read.sent(), c.sent);
-        EXPECT_EQ(read.received(), c.received);
+        if (c.moreMasked) {
+            const Bytes got = read.received();
+            ASSERT_EQ(got.size(), c.received.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(got[i] == c.received[i] || got[i] == '*') << i;
+            EXPECT_FALSE(test::findSecret(got, secretValues()));
+        } else {
+            EXPECT_EQ(read.received(), c.received);
+        }
         // One block for each send and each batch, in order, under the time it crossed.
         ASSERT_EQ(read.blocks.size(), crossed.size());
         for (std::size_t i = 0; i < crossed.size(); ++i) {
