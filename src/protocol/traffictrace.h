@@ -22,10 +22,11 @@
 // its pieces. So from a settings request going out until the next other request goes out,
 // received bytes are held back: with debug lines set apart (they are never masked), every
 // place a record can lie is known (from the first byte after each read request or after an
-// echo of it, record after record until the next request; after every "#WSYS"), and a byte is
-// written once every place that could make it secret lies before it. The trace is therefore behind
-// the engine by at most an unfinished debug line while the answer comes, never ahead of what is
-// safe.
+// echo of it, record after record, each perhaps ending in CR LF, until the next request; after
+// every "#WSYS"), and a byte is written once every place that could make it secret lies before
+// it. Where that is not yet decidable (a CR last, its LF still to come), every possible place
+// is masked. The trace is therefore behind the engine by at most an unfinished debug line while
+// the answer comes, and never writes a secret byte.
 //
 // Everything runs on the main thread (it is a ByteTap).
 
