@@ -411,6 +411,18 @@ void TrafficTrace::endSettings()
     m_carried.clear();
 }
 
+void TrafficTrace::opened(const std::string &port)
+{
+    flush();
+    note("port " + port + " opened");
+}
+
+void TrafficTrace::closed(bool lineGone)
+{
+    flush();
+    note(lineGone ? "the line hung up: port closed" : "port closed");
+}
+
 void TrafficTrace::flush()
 {
     endSettings();

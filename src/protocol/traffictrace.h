@@ -114,6 +114,9 @@ public:
     // ByteTap
     void sent(BytesView bytes) override;
     void received(BytesView bytes) override;
+    // Noted; a close also writes what was held.
+    void opened(const std::string &port) override;
+    void closed(bool lineGone) override;
 
 private:
     struct Held {

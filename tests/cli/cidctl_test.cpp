@@ -800,12 +800,16 @@ TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
     const test::ReadTrace t = test::readTrace(text);
     EXPECT_TRUE(t.faults.empty()) << t.faults.front();
     // Both runs, one after the other in the same file.
-    ASSERT_EQ(t.notes.size(), 4u) << text;
+    ASSERT_EQ(t.notes.size(), 8u) << text;
     EXPECT_EQ(t.notes[0], "cidctl " CIDCONF_VERSION ": -p " + sim.port() + " write " + in +
                               " --settings-only --trace " + trace + "; port " + sim.port());
-    EXPECT_EQ(t.notes[1], "end, exit status 0");
-    EXPECT_TRUE(t.notes[2].starts_with("cidctl " CIDCONF_VERSION ": -p " + sim.port() + " read"));
+    EXPECT_EQ(t.notes[1], "port " + sim.port() + " opened");
+    EXPECT_EQ(t.notes[2], "port closed");
     EXPECT_EQ(t.notes[3], "end, exit status 0");
+    EXPECT_TRUE(t.notes[4].starts_with("cidctl " CIDCONF_VERSION ": -p " + sim.port() + " read"));
+    EXPECT_EQ(t.notes[5], "port " + sim.port() + " opened");
+    EXPECT_EQ(t.notes[6], "port closed");
+    EXPECT_EQ(t.notes[7], "end, exit status 0");
     const Bytes sent = t.sent(), received = t.received();
     for (const char *request : {"#RMAC\r\n", "#RSYS\r\n", "#WSYS"})
         EXPECT_NE(sent.find(request), Bytes::npos) << request;

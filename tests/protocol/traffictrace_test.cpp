@@ -249,7 +249,7 @@ TEST(TrafficTrace, SecretsOfTheSettingsRecordAreMaskedWhereverTheyCrossTheLine)
             for (const Step &step : c.steps) {
                 now += 7ms;
                 if (step.kind == Step::Close) {
-                    trace.flush();
+                    trace.closed(false);
                     continue;
                 }
                 crossed.emplace_back(step.kind == Step::Send, localTimestamp(now));
@@ -261,6 +261,9 @@ TEST(TrafficTrace, SecretsOfTheSettingsRecordAreMaskedWhereverTheyCrossTheLine)
         }
         const test::ReadTrace read = test::readTrace(text);
         EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+        const bool closes = c.steps.back().kind == Step::Close;
+        EXPECT_EQ(read.notes,
+                  closes ? std::vector<std::string>{"port closed"} : std::vector<std::string>{});
         EXPECT_EQ(read.sent(), c.sent);
         if (c.moreMasked) {
             const Bytes got = read.received();

@@ -159,9 +159,9 @@ TEST_F(WindowLogs, TraceToFileTracesTheTrafficWithSecretsMaskedUntilUnticked)
     const Bytes text = contentOf(path);
     const test::ReadTrace read = test::readTrace(text);
     EXPECT_TRUE(read.faults.empty()) << read.faults.front();
-    ASSERT_EQ(read.notes.size(), 2u) << text;
-    EXPECT_TRUE(read.notes.front().starts_with("cidconf ")) << read.notes.front();
-    EXPECT_EQ(read.notes.back(), "trace stopped");
+    EXPECT_EQ(read.notes,
+              (std::vector<std::string>{"cidconf " CIDCONF_VERSION ": trace started; no port open",
+                                        "port " + m_sim->port() + " opened", "trace stopped"}));
     const Bytes sent = read.sent(), received = read.received();
     for (const char *request : {"#RMAC\r\n", "#WSYS", "#RSYS\r\n"})
         EXPECT_NE(sent.find(request), Bytes::npos) << request;
