@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,8 @@ const char kUsage[] =
     "  --ignore-every N      leave requests N, 2N, 3N, ... unanswered\n"
     "  --hangup-after N      hang up once request N has been answered\n"
     "  --chatter MS          print GPRS debug lines every MS milliseconds\n"
+    "  --chatter-text TEXT   with --chatter: the lines carry TEXT, in which \\r \\n \\t \\xNN\n"
+    "                        and \\\\ stand for those bytes (a unit passing on control bytes)\n"
     "  --state FILE          keep settings and SMS table in FILE between runs\n"
     "  --ignore-writes       acknowledge settings and SMS writes but store nothing\n"
     "  --exit-with-parent    end when the process that started cidsim ends\n"
@@ -60,6 +63,33 @@ struct Args {
     bool exitWithParent = false;
     bool help = false;
 };
+
+// "\\r", "\\n", "\\t", "\\xNN" and "\\\\" as the bytes they name; nothing for any other escape.
+std::optional<cid::Bytes> unescaped(std::string_view text)
+{
+    cid::Bytes out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (++i >= text.size())
+            return std::nullopt;
+        const char c = text[i];
+        if (c == 'r' || c == 'n' || c == 't' || c == '\\') {
+            out.push_back(c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : '\\');
+        } else if (c == 'x' && i + 2 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
 
 std::optional<int> parseNumber(std::string_view text, int low, int high)
 {
@@ -146,7 +176,15 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             error = number(o.timing.hangupAfter, 1, 1000000000);
         else if (name == "--chatter")
             error = number(o.chatterMs, 1, 3600000);
-        else if (name == "--state")
+        else if (name == "--chatter-text") {
+            std::string text;
+            error = value(text);
+            if (!error) {
+                o.chatterText = unescaped(text);
+                if (!o.chatterText)
+                    error = "--chatter-text knows only the escapes \\r \\n \\t \\xNN and \\\\";
+            }
+        } else if (name == "--state")
             error = value(o.stateFile);
         else if (name == "--ignore-writes")
             error = flag(o.ignoreWrites);

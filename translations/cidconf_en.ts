@@ -286,6 +286,10 @@
         <source>entry %1 is incomplete: it has no text</source>
         <translation>entry %1 is incomplete: it has no text</translation>
     </message>
+    <message>
+        <source>Text (*.txt *.log);;ALL (*)</source>
+        <translation>Text files (*.txt *.log);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -417,6 +421,14 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Compare with Profile…</source>
         <translation>Compare with Profile…</translation>
+    </message>
+    <message>
+        <source>Trace to File…</source>
+        <translation>Trace to File…</translation>
+    </message>
+    <message>
+        <source>Save Debug Log…</source>
+        <translation>Save Debug Log…</translation>
     </message>
 </context>
 <context>

@@ -286,6 +286,10 @@
         <source>entry %1 is incomplete: it has no text</source>
         <translation>条目 %1 不完整：缺少短信内容</translation>
     </message>
+    <message>
+        <source>Text (*.txt *.log);;ALL (*)</source>
+        <translation>文本文件 (*.txt *.log);;所有文件 (*)</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -417,6 +421,14 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Compare with Profile…</source>
         <translation>与配置文件比较…</translation>
+    </message>
+    <message>
+        <source>Trace to File…</source>
+        <translation>通信跟踪到文件…</translation>
+    </message>
+    <message>
+        <source>Save Debug Log…</source>
+        <translation>保存调试日志…</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,12 @@
 #include "cli/cidctl.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "base/codec.h"
+#include "base/logfile.h"
 #include "cli/format.h"
 #include "cli/report.h"
 #include "link/openfailure.h"
@@ -13,6 +16,7 @@
 #include "protocol/compare.h"
 #include "protocol/constants.h"
 #include "protocol/grid.h"
+#include "protocol/traffictrace.h"
 
 #ifndef CIDCONF_VERSION
 #define CIDCONF_VERSION "unknown"
@@ -55,6 +59,14 @@ public:
     }
     // What --json prints once the command has ended with `status`.
     RunReport report(std::string_view command, int status);
+    void setCommandLine(const std::vector<std::string> &args)
+    {
+        for (const std::string &arg : args)
+            m_commandLine += (m_commandLine.empty() ? "" : " ") + arg;
+    }
+    // After the command: the port closed, the trace written to its end. A trace that could not
+    // be written fails a run that would have succeeded.
+    int finish(int status);
 
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
@@ -93,10 +105,19 @@ private:
         return shown;
     }
 
+    // --trace: opened before the port, so a file that cannot be written stops the run before
+    // anything is sent. Empty when it worked.
+    std::optional<int> openTrace();
+
     Host &m_host;
     const Options &m_options;
     const Codec &m_codec;
     std::string m_port;
+    std::string m_commandLine;
+    // Declared before the session, which is closed (and its tap let go of) first.
+    AppendFile m_traceFile;
+    std::unique_ptr<TrafficTrace> m_trace;
+    AppendFile m_logFile;
     std::optional<Session> m_session;
     const std::int64_t m_startedMs;
     RunReport m_report;
@@ -125,12 +146,47 @@ RunReport Run::report(std::string_view command, int status)
     return r;
 }
 
+std::optional<int> Run::openTrace()
+{
+    if (!m_options.trace || m_trace)
+        return std::nullopt;
+    std::string error;
+    if (!m_traceFile.open(*m_options.trace, error)) {
+        say(error);
+        return kExitFailed;
+    }
+    m_trace = std::make_unique<TrafficTrace>(
+        [this](const std::string &line) { m_traceFile.writeLine(line); });
+    m_trace->note("cidctl " CIDCONF_VERSION ": " + m_commandLine + "; port " + m_port);
+    return std::nullopt;
+}
+
+int Run::finish(int status)
+{
+    if (m_session) {
+        m_session->close();
+        m_session->link().setTap(nullptr);
+    }
+    if (!m_trace)
+        return status;
+    m_trace->flush();
+    m_trace->note("end, exit status " + std::to_string(status));
+    if (m_traceFile.error().empty())
+        return status;
+    say(m_traceFile.error());
+    return status == kExitDone ? kExitFailed : status;
+}
+
 std::optional<int> Run::start(bool bare)
 {
+    if (auto failed = openTrace())
+        return failed;
     m_session.emplace(m_host, m_codec, m_options.quiet);
     Session &s = *m_session;
     if (m_options.retries)
         s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
+    if (m_trace)
+        s.link().setTap(m_trace.get());
     std::string why;
     bool opened = false;
     const auto open = [&] { opened = s.open(m_port, !bare, why); };
@@ -638,17 +694,36 @@ int Run::factoryReset()
 
 int Run::monitor()
 {
+    if (m_options.log) {
+        std::string error;
+        if (!m_logFile.open(*m_options.log, error)) {
+            say(error);
+            return kExitFailed;
+        }
+    }
     if (auto failed = start(true))
         return *failed;
     Session &s = *m_session;
-    // Lines go out as they come, so a pipe reader sees each at once.
-    s.forms().onDebugLine = [this](bool received, BytesView line) {
-        m_host.out << (received ? "recv " : "sent ") << utf8(line) << '\n' << std::flush;
+    // Lines go out as they come, so a pipe reader sees each at once. A debug line holds what
+    // the unit passed on, control bytes and all: escaped, each stays one line of ours.
+    bool logFailed = false;
+    s.forms().onDebugLine = [this, &logFailed](bool received, BytesView line) {
+        const std::string text = localTimestamp(std::chrono::system_clock::now()) +
+                                 (received ? " recv " : " sent ") + escapedLine(utf8(line));
+        m_host.out << text << '\n' << std::flush;
+        if (m_logFile.isOpen() && !m_logFile.writeLine(text))
+            logFailed = true;
     };
     const int limit = m_options.seconds ? *m_options.seconds * 1000 : EventPump::kForever;
-    // Ends when nobody reads the lines any more (cidctl monitor | head -2), too.
-    s.idle([&] { return s.hungUp() || m_host.out.fail(); }, limit);
+    // Ends when nobody reads the lines any more (cidctl monitor | head -2), or the log cannot
+    // take them, too.
+    s.idle([&] { return s.hungUp() || m_host.out.fail() || logFailed; }, limit);
+    s.forms().onDebugLine = {};
     s.close();
+    if (logFailed) {
+        say(m_logFile.error());
+        return kExitFailed;
+    }
     // A device that hangs up will say nothing more; a script should hear about it.
     return s.hungUp() ? kExitFailed : kExitDone;
 }
@@ -733,6 +808,7 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         return kExitUsage;
     }
     run.setPort(*port);
+    run.setCommandLine(args);
 
     // The commands that can report as JSON print their report once they are done, whatever the
     // outcome: a script reads one object either way.
@@ -745,25 +821,25 @@ int runCommand(const std::vector<std::string> &args, Host &host)
     };
     switch (o.command) {
         case Command::Info:
-            return reported("info", run.info());
+            return reported("info", run.finish(run.info()));
         case Command::Read:
-            return reported("read", run.read());
+            return reported("read", run.finish(run.read()));
         case Command::Write:
-            return reported("write", run.write());
+            return reported("write", run.finish(run.write()));
         case Command::SmsClear:
-            return reported("sms-clear", run.smsClear());
+            return reported("sms-clear", run.finish(run.smsClear()));
         case Command::SmsExport:
-            return run.smsExport();
+            return run.finish(run.smsExport());
         case Command::SmsImport:
-            return run.smsImport();
+            return run.finish(run.smsImport());
         case Command::FactoryReset:
-            return reported("factory-reset", run.factoryReset());
+            return reported("factory-reset", run.finish(run.factoryReset()));
         case Command::Monitor:
-            return run.monitor();
+            return run.finish(run.monitor());
         case Command::Diff:
-            return reported("diff", run.diff());
+            return reported("diff", run.finish(run.diff()));
         case Command::Show:
-            return run.show();
+            return run.finish(run.show());
         case Command::Ports:
         case Command::None:
             break;

@@ -14,6 +14,11 @@ namespace cid::cli {
 // the backslash are escaped; everything else passes as it is.
 std::string jsonQuoted(std::string_view utf8);
 
+// A UTF-8 text as one line a terminal shows as it is: CR, LF and tab as \r \n \t, every other
+// byte below 0x20, 0x7F and the C1 control characters (U+0080..U+009F) as \xNN (two lower-case
+// hex digits of the code), the backslash as \\; everything else as it is.
+std::string escapedLine(std::string_view text);
+
 // Without its trailing bytes 0x00..0x20 (the version labels are padded with blanks).
 Bytes trimTrailingBlanks(BytesView text);
 

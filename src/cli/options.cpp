@@ -17,7 +17,7 @@ const char kUsage[] =
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes [--json]\n"
-    "       cidctl [-p PORT] monitor [--seconds N]\n"
+    "       cidctl [-p PORT] monitor [--seconds N] [--log FILE]\n"
     "\n"
     "Talks to a GSM/GPRS Contact-ID converter on a serial port.\n"
     "\n"
@@ -41,7 +41,10 @@ const char kUsage[] =
     "                   in any order, an entry not listed is written empty; the whole file is\n"
     "                   checked first, and a bad line is refused by number with nothing sent\n"
     "  factory-reset    restore the device's factory settings (needs --yes)\n"
-    "  monitor          print the device's GPRS debug lines until N seconds pass or a signal\n"
+    "  monitor          print the device's GPRS debug lines until N seconds pass or a signal,\n"
+    "                   each after its local time (ISO 8601, milliseconds, UTC offset) and\n"
+    "                   'sent' or 'recv'; control bytes show as \\r \\n \\t \\xNN, a backslash\n"
+    "                   as \\\\, so each line is one line\n"
     "\n"
     "options:\n"
     "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
@@ -60,6 +63,12 @@ const char kUsage[] =
     "                       20; default: the window's rule, two for a whole command)\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
+    "  --log FILE           monitor: also append the lines to FILE (created readable by you\n"
+    "                       only)\n"
+    "  --trace FILE         every command but ports: append every byte sent and received to\n"
+    "                       FILE, time-stamped, in hex and as text, with the device password,\n"
+    "                       the SIM PINs and the GPRS password masked as '*' (created\n"
+    "                       readable by you only); for sending to support\n"
     "  -q, --quiet          no device messages, no progress\n"
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
@@ -81,7 +90,8 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false, retries = false, verify = false, showSecrets = false;
+         yes = false, seconds = false, retries = false, verify = false, showSecrets = false,
+         trace = false, log = false;
 };
 
 std::string checkCombination(const Options &o, const Seen &seen,
@@ -122,6 +132,10 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--verify", "write");
     if (seen.showSecrets && o.command != Command::Show)
         return notFor("--show-secrets", "show");
+    if (seen.log && o.command != Command::Monitor)
+        return notFor("--log", "monitor");
+    if (seen.trace && o.command == Command::Ports)
+        return "--trace is not used by 'ports', which opens no port";
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
     if (o.command == Command::SmsClear && !o.yes)
@@ -262,6 +276,13 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
         } else if (arg == "--show-secrets") {
             flag(o.showSecrets);
             seen.showSecrets = true;
+        } else if (arg == "--trace" || arg == "--log") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a file name");
+                (arg == "--trace" ? o.trace : o.log) = *v;
+            }
+            (arg == "--trace" ? seen.trace : seen.log) = true;
         } else if (arg == "--yes") {
             flag(o.yes);
             seen.yes = true;

@@ -46,6 +46,8 @@ struct Options {
     std::optional<int> seconds;          // monitor
     bool verify = false;                 // write --verify
     bool showSecrets = false;            // show --show-secrets
+    std::optional<std::string> trace;    // --trace: every command that opens a port
+    std::optional<std::string> log;      // monitor --log
 };
 
 // The options, or why the command line is a usage error.

@@ -50,6 +50,8 @@ void LinkHost::cm1ReceiveData(TComm &, const std::uint8_t *buffer, std::uint16_t
         return;
     // Only the first byte counts: with one byte per read, every notice holds exactly one.
     const char byte = static_cast<char>(buffer[0]);
+    if (m_tap)
+        m_tap->received(BytesView(&byte, 1));
     if (m_watch.hexDisplay())
         m_recdata.setLastitem(toHexDigits(BytesView(&byte, 1)));
     else
@@ -74,6 +76,8 @@ void LinkHost::cm1ReceiveReads(TComm &, const ReceivedReads &reads)
             firsts.push_back(reads.read(i).front());
         bytes = firsts;
     }
+    if (m_tap)
+        m_tap->received(bytes);
     // The items of all bytes back to back are what one item per byte appends; the last one
     // stays as the most recent item. The timer is set as the first byte sets it: the values
     // later bytes set again change nothing.

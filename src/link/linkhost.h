@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/seams.h"
+#include "link/bytetap.h"
 #include "link/tcomm.h"
 #include "link/tcomtest.h"
 #include "link/trecdata.h"
@@ -42,6 +43,13 @@ public:
     LinkHost &operator=(const LinkHost &) = delete;
 
     void setReplyHandler(ReplyHandler *handler) { m_handler = handler; }
+    // Hears every byte received and every block sent; nullptr: nobody. The tap must outlive
+    // its setting.
+    void setTap(ByteTap *tap)
+    {
+        m_tap = tap;
+        m_comtest.setTap(tap);
+    }
 
     TComm &cm1() { return m_cm1; }
     ReplyTimer &tmr1() { return m_timer; }
@@ -60,6 +68,7 @@ private:
     Trecdata m_recdata;
     Tcomtest m_comtest;
     ReplyHandler *m_handler = nullptr;
+    ByteTap *m_tap = nullptr;
 };
 
 }  // namespace cid

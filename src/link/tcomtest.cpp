@@ -19,6 +19,8 @@ void Tcomtest::togglecom(BytesView name)
     if (m_opened != 0) {
         m_comm.ClosePort();
         markClosed(translate("cid::Link", "open com"));
+        if (m_tap)
+            m_tap->closed(false);
         return;
     }
     const Bytes port = trimControl(name);
@@ -44,6 +46,8 @@ void Tcomtest::togglecom(BytesView name)
         return;
     }
     m_opened = 1;
+    if (m_tap)
+        m_tap->opened(m_comm.portPath());
     m_view.setOpenCaption(translate("cid::Link", "Close Com"));
     m_view.showLinkPicture(LinkPicture::Open);
     if (onOpenTried)
@@ -71,11 +75,15 @@ void Tcomtest::linegone()
         return;
     m_comm.ClosePort();
     markClosed(translate("cid::Link", "Open Com"));
+    if (m_tap)
+        m_tap->closed(true);
 }
 
 void Tcomtest::writeAll(BytesView bytes)
 {
     constexpr std::size_t kMaxBlock = 0xFFFF;
+    if (m_tap)
+        m_tap->sent(bytes);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kMaxBlock) {
         const std::size_t count = std::min(kMaxBlock, bytes.size() - offset);
         m_comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(bytes.data() + offset),

@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "base/seams.h"
+#include "link/bytetap.h"
 #include "link/deviceconnection.h"
 #include "link/openfailure.h"
 #include "link/tcomm.h"
@@ -51,6 +52,8 @@ public:
     std::function<void(const OpenFailure *failure)> onOpenTried;
     // Where the processes are listed, for naming who holds a port in use ("/proc").
     void setProcRoot(std::string root) { m_procRoot = std::move(root); }
+    // Told of every block written to the device; nullptr: nobody.
+    void setTap(ByteTap *tap) { m_tap = tap; }
 
 private:
     void markClosed(const std::string &caption);
@@ -69,6 +72,7 @@ private:
     std::string m_lastOpenReason;
     std::optional<OpenFailure> m_lastOpenFailure;
     std::string m_procRoot = "/proc";
+    ByteTap *m_tap = nullptr;
 };
 
 }  // namespace cid

@@ -226,7 +226,11 @@ bool PtyHost::run()
         if (nextChatter >= 0 && now >= nextChatter) {
             if (queuedBytes < kChatterBacklog)
                 enqueue(m_scheduler.chatter(
-                    now, chatterBurst(++chatterCount, accountText(m_model.record()))));
+                    now, m_options.chatterText
+                             ? gprsDebugLine(++chatterCount % 2 == 1 ? GprsDirection::Received
+                                                                     : GprsDirection::Sent,
+                                             *m_options.chatterText)
+                             : chatterBurst(++chatterCount, accountText(m_model.record()))));
             nextChatter += chatterMs;
             if (nextChatter <= now)
                 nextChatter = now + chatterMs;  // fell behind: skip, do not burst to catch up

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "sim/devicemodel.h"
@@ -22,6 +23,9 @@ struct HostOptions {
     LineTiming timing;
     // 0: no debug chatter. Otherwise a burst of GPRS debug lines this often.
     int chatterMs = 0;
+    // Set: the debug lines carry these bytes (control bytes and all), alternately received and
+    // sent, instead of the keep-alive exchange.
+    std::optional<Bytes> chatterText;
     // Quiet time after which a request still incomplete is given up.
     int idleGapMs = 200;
     // Empty: the unit forgets everything when it stops.

@@ -6,16 +6,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <malloc.h>
 
 #include <ctime>
 
+#include "base/logfile.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
 #include "profile/smscsv.h"
 #include "protocol/assembly.h"
 #include "protocol/grid.h"
+#include "protocol/traffictrace.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "ui/debugpage.h"
@@ -40,7 +45,7 @@ std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString 
     const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
     // The name is taken as typed: no extension is added to one typed without it.
     const QString chosen =
-        mode == Configurator::FileMode::Save
+        mode != Configurator::FileMode::Open
             ? QFileDialog::getSaveFileName(parent, QString(), start, filter, nullptr,
                                            QFileDialog::DontConfirmOverwrite)
             : QFileDialog::getOpenFileName(parent, QString(), folder, filter);
@@ -52,6 +57,11 @@ std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString 
 QString profileFilter()
 {
     return QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
+}
+
+QString logFilter()
+{
+    return QCoreApplication::translate("cid::ui::Configurator", "Text (*.txt *.log);;ALL (*)");
 }
 
 QString csvFilter()
@@ -182,6 +192,10 @@ struct Configurator::Parts {
     std::unique_ptr<WatchWindow> watch;
     std::unique_ptr<EngineAssembly> engine;
     std::unique_ptr<ProfileComparison> comparison;
+    // The trace, while one runs; its file stays open until it stops.
+    AppendFile traceFile;
+    std::unique_ptr<TrafficTrace> trace;
+    bool traceFailing = false;
 
     explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
 };
@@ -223,6 +237,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
                    [this] { loadProfile(); }, [this] { compareWithProfile(); },
                    [this] { exportSmsCsv(); }, [this] { importSmsCsv(); }});
+    w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
@@ -239,6 +254,8 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
 
 Configurator::~Configurator()
 {
+    setTrace(false);
+    m->main->setLogCommands({});
     m->portWatch.reset();
     m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
@@ -458,6 +475,88 @@ void keepLargeBuffersReturnable()
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
+}
+
+bool Configurator::tracing() const
+{
+    return m->trace != nullptr;
+}
+
+bool Configurator::setTrace(bool on)
+{
+    if (!on) {
+        if (!m->trace)
+            return false;
+        m->engine->link.setTap(nullptr);
+        m->trace->flush();
+        m->trace->note("trace stopped");
+        m->trace.reset();
+        m->traceFile.close();
+        return false;
+    }
+    if (m->trace)
+        return true;
+    const auto chosen = m->options.chooseFile
+                            ? m->options.chooseFile(FileMode::SaveLog, QString(),
+                                                    QStringLiteral("cidconf-trace.log"))
+                            : dialogChooser(FileMode::SaveLog, QString(),
+                                            QStringLiteral("cidconf-trace.log"), m->main.get(),
+                                            logFilter());
+    if (!chosen)
+        return false;
+    std::string error;
+    if (!m->traceFile.open(chosen->toLocal8Bit().toStdString(), error)) {
+        m->box->show(error);
+        return false;
+    }
+    m->traceFailing = false;
+    m->trace = std::make_unique<TrafficTrace>([this](const std::string &line) {
+        if (m->traceFile.writeLine(line) || m->traceFailing)
+            return;
+        // Not from inside the link's receive path: the box opens once it has returned.
+        m->traceFailing = true;
+        QTimer::singleShot(0, m->main.get(), [this] { traceFailed(); });
+    });
+    Tcomtest &com = m->engine->link.comtest();
+    m->trace->note(std::string("cidconf " CIDCONF_VERSION ": trace started; ") +
+                   (com.iscomopen() ? "port " + m->engine->link.cm1().commName() + " open"
+                                    : std::string("no port open")));
+    m->engine->link.setTap(m->trace.get());
+    return true;
+}
+
+void Configurator::traceFailed()
+{
+    if (!m->trace)
+        return;
+    const std::string error = m->traceFile.error();
+    setTrace(false);
+    {
+        const QSignalBlocker quiet(m->main->traceAction());
+        m->main->traceAction()->setChecked(false);
+    }
+    m->box->show(error);
+}
+
+void Configurator::saveDebugLog()
+{
+    const QString proposed = QStringLiteral("cidconf-debug-%1.txt")
+                                 .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    const auto chosen = m->options.chooseFile
+                            ? m->options.chooseFile(FileMode::SaveLog, QString(), proposed)
+                            : dialogChooser(FileMode::SaveLog, QString(), proposed, m->main.get(),
+                                            logFilter());
+    if (!chosen)
+        return;
+    const DebugPage &debug = m->main->debugPage();
+    const QString text = QCoreApplication::translate("cid::ui::DebugPage", "GPRS Received Data:") +
+                         '\n' + debug.receivedMemo()->toPlainText() + "\n\n" +
+                         QCoreApplication::translate("cid::ui::DebugPage", "GPRS Sent Out Data:") +
+                         '\n' + debug.sentMemo()->toPlainText() + '\n';
+    std::string error;
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
+                                      text.toUtf8().toStdString(), error))
+        m->box->show(error);
 }
 
 }  // namespace cid::ui

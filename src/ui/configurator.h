@@ -30,8 +30,8 @@ class ProfileComparison;
 
 class Configurator {
 public:
-    enum class FileMode { Save, Open };
-    // Asks the user for a profile file; nothing when cancelled.
+    enum class FileMode { Save, Open, SaveLog };
+    // Asks the user for a profile file (SaveLog: a log file to write); nothing when cancelled.
     using FileChooser = std::function<std::optional<QString>(
         FileMode mode, const QString &startFolder, const QString &proposedName)>;
 
@@ -74,6 +74,13 @@ public:
     void exportSmsCsv();
     void importSmsCsv();
 
+    // "Trace to File…": starts a trace of the link's traffic into a file the user chooses
+    // (appended to; see protocol/traffictrace.h), or stops it. Whether a trace runs now.
+    bool setTrace(bool on);
+    bool tracing() const;
+    // "Save Debug Log…": the GPRS Debug page's two memos, labelled, into a UTF-8 text file.
+    void saveDebugLog();
+
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();
 
@@ -84,6 +91,8 @@ private:
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.
     void relistPorts();
+    // A trace write failed: the trace stops and the user hears why.
+    void traceFailed();
 
     struct Parts;
     std::unique_ptr<Parts> m;

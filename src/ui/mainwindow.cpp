@@ -75,6 +75,8 @@ struct MainWindow::Widgets {
     QLabel *panel0 = nullptr;
     QLabel *panel1 = nullptr;
     QProgressBar *bar = nullptr;
+    QAction *trace = nullptr;
+    QAction *saveDebugLog = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -214,6 +216,7 @@ void MainWindow::buildMenu()
     compare->setObjectName("compareWithProfile");
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
     addSmsCsvItems(tools);
+    addLogItems(tools);
 }
 
 // The SMS grid as a CSV file: the same file cidctl's "sms export" writes and "sms import" reads.
@@ -231,6 +234,35 @@ void MainWindow::addSmsCsvItems(QMenu *tools)
         if (m_commands.importSmsCsv)
             m_commands.importSmsCsv();
     });
+}
+
+void MainWindow::addLogItems(QMenu *tools)
+{
+    m->trace = tools->addAction(tr("Trace to File…"));
+    m->trace->setObjectName("traceToFile");
+    m->trace->setCheckable(true);
+    connect(m->trace, &QAction::triggered, this, [this](bool on) {
+        const bool running = m_logCommands.traceToFile && m_logCommands.traceToFile(on);
+        // A cancelled dialog or a file that would not open leaves it unticked.
+        const QSignalBlocker quiet(m->trace);
+        m->trace->setChecked(running);
+    });
+    m->saveDebugLog = tools->addAction(tr("Save Debug Log…"));
+    m->saveDebugLog->setObjectName("saveDebugLog");
+    connect(m->saveDebugLog, &QAction::triggered, this, [this] {
+        if (m_logCommands.saveDebugLog)
+            m_logCommands.saveDebugLog();
+    });
+}
+
+QAction *MainWindow::traceAction() const
+{
+    return m->trace;
+}
+
+QAction *MainWindow::saveDebugLogAction() const
+{
+    return m->saveDebugLog;
 }
 
 void MainWindow::buildStatusBar()

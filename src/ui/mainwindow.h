@@ -18,7 +18,9 @@
 #include "protocol/outcome.h"
 #include "ui/textcodec.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -77,6 +79,15 @@ public:
         std::function<void()> importSmsCsv;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
+    // The Tools menu's log items. traceToFile is asked to start (true) or stop (false) the
+    // trace and says whether one runs afterwards; the item's tick follows that answer.
+    struct LogCommands {
+        std::function<bool(bool on)> traceToFile;
+        std::function<void()> saveDebugLog;
+    };
+    void setLogCommands(LogCommands commands) { m_logCommands = std::move(commands); }
+    QAction *traceAction() const;         // "Trace to File…", checkable
+    QAction *saveDebugLogAction() const;  // "Save Debug Log…"
 
     // The click handlers.
     void btn_opencomClick();
@@ -131,6 +142,7 @@ private:
     void buildTopBand(QWidget *central);
     void buildMenu();
     void addSmsCsvItems(QMenu *tools);
+    void addLogItems(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();
@@ -141,6 +153,7 @@ private:
     const Codec &m_codec;
     MessageBox &m_box;
     Commands m_commands;
+    LogCommands m_logCommands;
     bool m_portPicked = false;
     struct Widgets;
     std::unique_ptr<Widgets> m;

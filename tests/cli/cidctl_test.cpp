@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
@@ -19,9 +20,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <set>
 
 #include "devices.h"
 #include "profile/profile.h"
+#include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
 #include "support/process.h"
@@ -29,6 +33,7 @@
 #include "support/secrets.h"
 #include "support/simprocess.h"
 #include "support/simstate.h"
+#include "support/tracereader.h"
 
 namespace cid {
 namespace {
@@ -709,14 +714,122 @@ TEST(CidctlProgram, MonitorPrintsDebugLinesUntilASignalStopsIt)
         SimProcess sim({"--chatter", "100"});
         ASSERT_TRUE(sim.ok());
         test::Process monitor({CIDCTL_PATH, "-p", sim.port(), "monitor"});
-        const std::string first = monitor.readLine(10s);
+        // Each line: the time stamp, a blank, then what it always was.
+        const auto afterStamp = [](const std::string &line) {
+            const std::size_t blank = line.find(' ');
+            return blank == std::string::npos ? line : line.substr(blank + 1);
+        };
+        const std::string first = afterStamp(monitor.readLine(10s));
         EXPECT_TRUE(first.starts_with("recv :") || first.starts_with("sent :")) << first;
         monitor.signal(stopSignal);
         const test::Finished ended = monitor.wait(10s);
         EXPECT_EQ(ended.status, kDone) << ended.err;
         EXPECT_EQ(ended.err, "");
-        for (const std::string &line : linesOf(ended.out))
-            EXPECT_TRUE(line.starts_with("recv :") || line.starts_with("sent :")) << line;
+        for (const std::string &line : linesOf(ended.out)) {
+            const std::string shown = afterStamp(line);
+            EXPECT_TRUE(shown.starts_with("recv :") || shown.starts_with("sent :")) << line;
+        }
+    }
+}
+
+TEST(CidctlProgram, MonitorLinesCarryTheLocalTimeAndShowControlBytesEscaped)
+{
+    // A unit that passes on a tab, a line break, a control byte, a backslash and DEL.
+    SimProcess sim({"--chatter", "50", "--chatter-text", "a\\tb\\r\\nc\\x01\\\\d\\x7f"});
+    ASSERT_TRUE(sim.ok());
+    const std::string log = tempPath("monitor.log");
+    std::remove(log.c_str());
+    writeTemp("monitor.log", "an earlier run\n");
+
+    const test::Finished run = cidctl({"-p", sim.port(), "monitor", "--seconds", "1", "--log", log},
+                                      {{"TZ", "<+0530>-5:30"}});
+    ASSERT_EQ(run.status, kDone) << run.err;
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+05:30 (recv|sent) :a\\tb\\r\\nc\\x01\\\\d\\x7f)");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    std::set<std::string> directions;
+    for (const std::string &l : lines) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(l, m, line)) << l;
+        if (!m.empty())
+            directions.insert(m[1]);
+    }
+    EXPECT_EQ(directions, (std::set<std::string>{"recv", "sent"}));
+    // The log gets the same lines, after what it held.
+    EXPECT_EQ(readAll(log), "an earlier run\n" + run.out);
+
+    const test::Finished full =
+        cidctl({"-p", sim.port(), "monitor", "--seconds", "30", "--log", "/dev/full"}, {}, 20s);
+    EXPECT_EQ(full.status, kFailed) << full.err;
+    EXPECT_NE(full.err.find("cidctl: cannot write /dev/full: No space left on device"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
+{
+    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
+    const std::vector<Bytes> secrets = {password, oldPin, gprsPassword};
+    HeadlessForms forms;
+    forms.setText(SettingsBox::edt_passcode, password);
+    forms.setText(SettingsBox::edt_oldpin, oldPin);
+    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
+    forms.setText(SettingsBox::edt_gip1, "10.20.30.40");
+    forms.setText(SettingsBox::edt_port1, "7001");
+    forms.setText(SettingsBox::edt_port2, "7002");
+    const std::string in = writeTemp("in.xml", profile::saveProfile(forms, forms));
+    const std::string out = tempPath("out.xml");
+    const std::string trace = tempPath("trace.log");
+    std::remove(trace.c_str());
+
+    // A unit that answers in pieces, with debug lines inside its answers and between them.
+    SimProcess sim(
+        {"--chatter", "40", "--chatter-in-replies", "--split", "20", "--bursts", "3"});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished write =
+        cidctl({"-p", sim.port(), "write", in, "--settings-only", "--trace", trace});
+    ASSERT_EQ(write.status, kDone) << write.err;
+    const test::Finished read =
+        cidctl({"-p", sim.port(), "read", "--settings-only", "-o", out, "--trace", trace});
+    ASSERT_EQ(read.status, kDone) << read.err;
+    EXPECT_EQ(sim.stop(), 0);
+
+    // They did travel, both ways: the profile read back holds every one of them.
+    const Bytes readBack = readAll(out);
+    for (const Bytes &secret : secrets)
+        ASSERT_NE(readBack.find(secret), Bytes::npos) << secret;
+
+    struct stat st {};
+    ASSERT_EQ(::stat(trace.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const Bytes text = readAll(trace);
+    const test::ReadTrace t = test::readTrace(text);
+    EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+    // Both runs, one after the other in the same file.
+    ASSERT_EQ(t.notes.size(), 8u) << text;
+    EXPECT_EQ(t.notes[0], "cidctl " CIDCONF_VERSION ": -p " + sim.port() + " write " + in +
+                              " --settings-only --trace " + trace + "; port " + sim.port());
+    EXPECT_EQ(t.notes[1], "port " + sim.port() + " opened");
+    EXPECT_EQ(t.notes[2], "port closed");
+    EXPECT_EQ(t.notes[3], "end, exit status 0");
+    EXPECT_TRUE(t.notes[4].starts_with("cidctl " CIDCONF_VERSION ": -p " + sim.port() + " read"));
+    EXPECT_EQ(t.notes[5], "port " + sim.port() + " opened");
+    EXPECT_EQ(t.notes[6], "port closed");
+    EXPECT_EQ(t.notes[7], "end, exit status 0");
+    const Bytes sent = t.sent(), received = t.received();
+    for (const char *request : {"#RMAC\r\n", "#RSYS\r\n", "#WSYS"})
+        EXPECT_NE(sent.find(request), Bytes::npos) << request;
+    EXPECT_NE(received.find("RecGprs="), Bytes::npos);
+    // The unit put debug lines inside its answers; without them the answers read whole.
+    const Bytes answers = proto::withoutDebugLines(received);
+    for (const char *reply : {"OK\r\n", "10.20.30.40"})
+        EXPECT_NE(answers.find(reply), Bytes::npos) << reply;
+    // Not as text, not in hex, not in the bytes the lines add up to (a secret may straddle two).
+    for (const Bytes *where : {&text, &sent, &received}) {
+        const auto found = test::findSecret(*where, secrets);
+        EXPECT_FALSE(found) << *found;
     }
 }
 

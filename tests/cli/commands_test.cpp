@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 #include "cli/cidctl.h"
@@ -521,7 +522,15 @@ TEST_F(Commands, MonitorPrintsEachDebugLineWithoutAskingTheDeviceAnything)
     ASSERT_EQ(run({"-p", device.port(), "monitor", "--seconds", "1"}), kExitDone) << err.str();
     std::istringstream lines(out.str());
     int received = 0, sent = 0;
+    // Each line after its local time: 2026-12-13T11:20:00.123+01:00.
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d )");
     for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, stamp, std::regex_constants::match_continuous)) {
+            ADD_FAILURE() << "no time stamp: " << line;
+            continue;
+        }
+        line.erase(0, m.length());
         if (line == "recv :你好")
             ++received;
         else if (line == "sent :abc")

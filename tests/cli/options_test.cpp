@@ -99,6 +99,26 @@ TEST(CidctlArguments, GoodCommandLines)
     }
 }
 
+TEST(CidctlArguments, TraceGoesWithEveryCommandThatOpensAPortAndLogWithMonitor)
+{
+    const std::vector<Args> commands = {
+        {"info"},          {"read"},       {"write", "f.xml"},          {"sms-clear", "--yes"},
+        {"sms", "export"}, {"sms", "import", "t.csv"}, {"factory-reset", "--yes"}, {"monitor"},
+    };
+    for (Args args : commands) {
+        args.insert(args.end(), {"--trace", "t.log"});
+        const auto p = parseArguments(args);
+        EXPECT_EQ(p.error, "") << args.front();
+        EXPECT_EQ(p.options.trace, "t.log") << args.front();
+        EXPECT_FALSE(p.options.log);
+    }
+    const auto p = parseArguments({"monitor", "--log=m.log", "--trace", "t.log", "--seconds", "2"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.log, "m.log");
+    EXPECT_EQ(p.options.trace, "t.log");
+    EXPECT_FALSE(parseArguments({"info"}).options.trace);
+}
+
 TEST(CidctlArguments, HelpAndVersionWinOverMistakes)
 {
     EXPECT_TRUE(parseArguments({"bogus", "--nope", "-h"}).options.help);
@@ -157,6 +177,11 @@ TEST(CidctlArguments, UsageErrors)
         {{"write", "a.xml", "--verify=yes"}, "takes no value"},
         {{"info", "--show-secrets"}, "--show-secrets is only for 'show'"},
         {{"show", "a.xml"}, "unexpected argument 'a.xml'"},
+        {{"read", "--log", "l.txt"}, "--log is only for 'monitor'"},
+        {{"monitor", "--log"}, "--log needs a value"},
+        {{"monitor", "--log="}, "--log needs a file name"},
+        {{"read", "--trace="}, "--trace needs a file name"},
+        {{"ports", "--trace", "t.log"}, "--trace is not used by 'ports'"},
     };
     for (const auto &c : cases) {
         std::string joined;

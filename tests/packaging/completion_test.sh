@@ -77,6 +77,10 @@ cases=(
     "$help_commands|cidctl --codepage GBK -q "
     "|cidctl info "
     "|cidctl --seconds "
+    "--trace|cidctl read --tr"
+    "--log|cidctl monitor --l"
+    "|cidctl read --l"
+    "|cidctl ports --tr"
 )
 for row in "${cases[@]}"; do
     want=${row%%|*}
@@ -114,6 +118,9 @@ expect "$scratch/profile.xml" cidctl diff "$scratch/prof"
 expect "$scratch/profile.xml" cidctl read -o "$scratch/prof"
 expect "$scratch/table.csv" cidctl sms import "$scratch/tab"
 expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"
+touch "$scratch/trace.log"
+expect "$scratch/trace.log" cidctl read --trace "$scratch/tra"
+expect "$scratch/trace.log" cidctl monitor --log "$scratch/tra"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

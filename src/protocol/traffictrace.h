@@ -1,0 +1,154 @@
+#pragma once
+
+// The link's traffic as a text file support can read: every block sent and every batch
+// received, time-stamped to the millisecond, in hex and as text, with the device's secrets
+// (its password, both SIM PINs and the GPRS password) masked wherever they cross the line.
+//
+// One line per 16 bytes; the first line of a block says how many bytes it holds:
+//
+//   2026-12-13T11:20:00.123+01:00 > 7 bytes      0000  23 52 53 59 53 0d 0a   |#RSYS..|
+//   2026-12-13T11:20:00.164+01:00 < 376 bytes    0000  2a 2a 2a 2a 2a 2a ...  |******...|
+//   2026-12-13T11:20:00.164+01:00 <              0010  31 30 2e 30 2e 30 ...  |10.0.0...|
+//   2026-12-13T11:20:00.100+01:00 # a note, such as the header of a run
+//
+// ">" is sent to the device, "<" received from it; the offset is in hex, from the block's
+// first byte; bytes outside 0x20..0x7E show as "." in the text column. A masked byte is
+// written as '*' (2a) in both columns.
+//
+// Masking. A settings write frame carries the secrets at fixed places after "#WSYS": they are
+// masked in every block sent, and in whatever comes back (a loopback echoes the frame). The
+// settings read answer carries them at the record's offsets from its first byte, but it may
+// come in pieces, late, twice, after an echo of the request, with GPRS debug lines between
+// its pieces. So from a settings request going out until the next other request goes out,
+// received bytes are held back: with debug lines set apart (they are never masked), every
+// place a record can lie is known (from the first byte after each read request or after an
+// echo of it, record after record, each perhaps ending in CR LF, until the next request; after
+// every "#WSYS"), and a byte is written once every place that could make it secret lies before
+// it. Where that is not yet decidable (a CR last, its LF still to come), every possible place
+// is masked. The trace is therefore behind the engine by at most an unfinished debug line while
+// the answer comes, and never writes a secret byte.
+//
+// Everything runs on the main thread (it is a ByteTap).
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "link/bytetap.h"
+
+namespace cid {
+
+namespace trace {
+
+// The lines of one block as described above.
+std::vector<std::string> formatBlock(std::string_view stamp, bool sent, BytesView bytes);
+// A note line.
+std::string formatNote(std::string_view stamp, std::string_view text);
+
+// Bytes sent, with the secrets of every settings write frame in them masked.
+Bytes maskSent(BytesView bytes);
+
+// A request the trace saw go out while it held the received bytes: where in them, and whether
+// it was a settings read request (a settings write request otherwise).
+struct Mark {
+    std::size_t at = 0;
+    bool read = false;
+};
+
+// Where settings records may lie, counted in data bytes (received bytes that are not part of a
+// debug line). After a read request (`chain`): from `data`, record after record (each perhaps
+// followed by CR LF, as the unit ends its answer), each starting before `end`, the data index
+// of the next request: copies of the answer, however late. After "#WSYS": one record. `origin`
+// is where in the received bytes the reason for it lies.
+struct RecordRun {
+    static constexpr std::int64_t kOpen = INT64_MAX;
+    std::int64_t data = 0;
+    std::int64_t end = kOpen;
+    std::size_t origin = 0;
+    bool chain = false;
+};
+// Which bytes received since a settings request hold secrets.
+struct ReceivedSecrets {
+    std::vector<bool> secret;       // by position in the received bytes
+    std::size_t settled = 0;        // the bytes before this are known for good; the rest may
+                                    // be the start of a debug line (unless final)
+    std::vector<std::size_t> data;  // the positions of the data bytes
+    std::vector<RecordRun> runs;    // those found in these bytes, carried ones left out
+};
+// `context` leading bytes are an unfinished debug line from before (never data); `marks` are
+// the requests sent, in order; `carried` are runs found in bytes no longer held (their data
+// index counts from the first data byte here, so may be negative). With `final`, an unfinished
+// debug line at the end is taken both as a line and as data, and masked as either.
+ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
+                                const std::vector<Mark> &marks,
+                                const std::vector<RecordRun> &carried, bool final);
+
+}  // namespace trace
+
+class TrafficTrace : public ByteTap {
+public:
+    // Takes one line at a time, without its line feed.
+    using LineSink = std::function<void(const std::string &line)>;
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Unset clock: the system's.
+    explicit TrafficTrace(LineSink sink, WallClock clock = {});
+    // Writes what is still held.
+    ~TrafficTrace() override;
+    TrafficTrace(const TrafficTrace &) = delete;
+    TrafficTrace &operator=(const TrafficTrace &) = delete;
+
+    // A note line ("# text"), after everything sent and received before it.
+    void note(std::string_view text);
+    // Writes everything held, masked as far as the bytes so far show: the port closed, or the
+    // trace ends.
+    void flush();
+
+    // ByteTap
+    void sent(BytesView bytes) override;
+    void received(BytesView bytes) override;
+    // Noted; a close also writes what was held.
+    void opened(const std::string &port) override;
+    void closed(bool lineGone) override;
+
+private:
+    struct Held {
+        std::string stamp;
+        bool sent = false;
+        bool note = false;
+        Bytes bytes;            // a sent block (already masked), a note, or received bytes
+                                // that need no masking
+        std::size_t begin = 0;  // a received batch held back: its place in m_received
+        std::size_t end = 0;
+        bool held = false;
+    };
+    std::string stamp() const;
+    void write(const Held &item, const std::vector<bool> *secret);
+    void release(bool final);
+    void endSettings();
+    // Lets go of received bytes that are written and can no longer make a later byte secret.
+    void trim(const trace::ReceivedSecrets &found);
+    // A request goes out: record runs carried from trimmed bytes start no record after it.
+    void boundCarried();
+
+    LineSink m_sink;
+    WallClock m_clock;
+    // Since the first settings request of a run of them.
+    bool m_settings = false;
+    Bytes m_received;
+    std::size_t m_context = 0;
+    std::vector<trace::Mark> m_marks;
+    std::vector<trace::RecordRun> m_carried;
+    std::deque<Held> m_held;
+    // An unfinished debug line at the end of what came outside such a run.
+    Bytes m_tail;
+};
+
+}  // namespace cid
