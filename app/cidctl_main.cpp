@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "qtbridge/qttranslation.h"
+
+namespace {
+
+// A worker thread's seams for a write to several units: its own event loop, post and reply
+// timer, all made in (and living on) the worker's thread.
+class QtUnitSeams : public cid::cli::UnitSeams {
+public:
+    QtUnitSeams() : m_post(cid::QtPost::Target::CurrentThread) {}
+
+    cid::EventPump &pump() override { return m_pump; }
+    cid::MainThreadPost &post() override { return m_post; }
+    cid::ReplyTimer &timer() override { return m_timer; }
+    void interrupt() override { m_pump.interrupt(); }
+
+private:
+    cid::QtEventPump m_pump;  // first: it gives the thread its event dispatcher
+    cid::QtPost m_post;
+    cid::QtReplyTimer m_timer;
+};
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -41,6 +63,7 @@ int main(int argc, char **argv)
 
     cid::cli::Host host(pump, post, timer, std::cout, std::cerr);
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
     return cid::cli::runCidctl(args, host);

@@ -5,6 +5,7 @@
 
 #include "base/codec.h"
 #include "cli/format.h"
+#include "cli/parallel.h"
 #include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
@@ -39,6 +40,17 @@ public:
     void setPort(std::string port) { m_port = std::move(port); }
     void say(std::string_view text) { m_host.err << "cidctl: " << text << '\n' << std::flush; }
 
+    // The halves of write: the profile and --account read and checked (the exit status when
+    // refused), and the checked profile written to the device. `accountFor` gets the unit's
+    // IMEI once its version is read and gives the account number to set, or nothing to keep
+    // the unit's own.
+    std::optional<int> checkWrite(Bytes &content, std::optional<std::string> &account);
+    int writeChecked(
+        BytesView content,
+        const std::function<std::optional<std::string>(const std::string &imei)> &accountFor);
+    // The unit's IMEI as its version read gave it; empty before.
+    const std::string &imei() const { return m_imei; }
+
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
     // version. Returns the exit status when that failed.
@@ -67,7 +79,15 @@ private:
     Host &m_host;
     const Options &m_options;
     const Codec &m_codec;
+    // Tells the host what the run is doing now, when it asks.
+    void phase(const std::string &text)
+    {
+        if (m_host.onPhase)
+            m_host.onPhase(text);
+    }
+
     std::string m_port;
+    std::string m_imei;
     std::optional<Session> m_session;
 };
 
@@ -242,8 +262,16 @@ int Run::output(BytesView content)
 
 int Run::write()
 {
-    const std::string &file = m_options.profileFile;
     Bytes content;
+    std::optional<std::string> account;
+    if (auto refused = checkWrite(content, account))
+        return *refused;
+    return writeChecked(content, [&](const std::string &) { return account; });
+}
+
+std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
+{
+    const std::string &file = m_options.profileFile;
     std::string error;
     bool notAProfile = false;
     if (!profile::readProfileFile(file, content, error, &notAProfile)) {
@@ -264,7 +292,6 @@ int Run::write()
             return kExitRefused;
         }
     }
-    std::optional<std::string> account;
     if (m_options.account) {
         account = accountText(*m_options.account);
         if (!account) {
@@ -273,10 +300,20 @@ int Run::write()
             return kExitRefused;
         }
     }
+    return std::nullopt;
+}
 
+int Run::writeChecked(
+    BytesView content,
+    const std::function<std::optional<std::string>(const std::string &imei)> &accountFor)
+{
+    const std::string &file = m_options.profileFile;
+    phase("reading version");
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
+    m_imei = utf8(trimTrailingBlanks(s.forms().imei));
+    const std::optional<std::string> account = accountFor(m_imei);
     HeadlessForms &forms = s.forms();
     const Limits &limits = m_host.limits;
     const bool settings = m_options.parts != Parts::SmsOnly;
@@ -285,6 +322,7 @@ int Run::write()
     // A profile holds neither the account number nor the new SIM PIN: read the device's first,
     // so the write sends back what the device has.
     if (settings) {
+        phase("reading settings");
         if (auto failed =
                 perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
             return *failed;
@@ -312,15 +350,18 @@ int Run::write()
         return kExitRefused;
     }
     if (settings) {
+        phase("writing settings");
         if (auto failed =
                 perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs))
             return *failed;
     }
     if (sms) {
+        phase("writing the sms table");
         if (auto failed =
                 perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
             return *failed;
     }
+    phase("confirming");
     return confirmed(sms ? "SMS table write" : "settings write");
 }
 
@@ -464,6 +505,27 @@ std::optional<std::string> choosePort(const Options &options, const Host &host, 
     return std::nullopt;
 }
 
+std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,
+                                    std::optional<std::string> &account)
+{
+    const Codec codec(options.codepage);
+    Run run(host, options, codec);
+    return run.checkWrite(content, account);
+}
+
+int writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+              const AccountFor &accountFor, std::string &imei)
+{
+    const Codec codec(options.codepage);
+    Run run(host, options, codec);
+    run.setPort(port);
+    const int status = run.writeChecked(content, [&](const std::string &unitImei) {
+        return accountFor(unitImei, port);
+    });
+    imei = run.imei();
+    return status;
+}
+
 namespace {
 
 int runCommand(const std::vector<std::string> &args, Host &host)
@@ -495,6 +557,8 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         run.say(unknownCodePageMessage(codec));
         return kExitUsage;
     }
+    if (isParallelWrite(o))
+        return runParallelWrite(o, host);
     std::string error;
     const auto port = choosePort(o, host, error);
     if (!port) {

@@ -10,6 +10,8 @@ const char kUsage[] =
     "       cidctl [-p PORT] info [--json]\n"
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
+    "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV]\n"
+    "                    [--settings-only | --sms-only]\n"
     "       cidctl [-p PORT] sms-clear --yes\n"
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
@@ -24,7 +26,9 @@ const char kUsage[] =
     "  info             show the model, firmware version and module IMEI\n"
     "  read             read the settings and the SMS table into a profile (stdout, or -o)\n"
     "  write FILE       write a profile's settings and SMS table to the device; the account\n"
-    "                   number and the new SIM PIN, which a profile does not hold, are kept\n"
+    "                   number and the new SIM PIN, which a profile does not hold, are kept.\n"
+    "                   With several -p or --all-ports every unit is written at once, each as\n"
+    "                   alone; a status line per unit, then a table: port, IMEI, result, time\n"
     "  sms-clear        empty the device's SMS table (needs --yes)\n"
     "  sms export       read the SMS table as CSV (stdout, or -o): UTF-8 without a byte order\n"
     "                   mark, the header entry,partition,zone,text, then entries 00 to 63\n"
@@ -35,12 +39,17 @@ const char kUsage[] =
     "  monitor          print the device's GPRS debug lines until N seconds pass or a signal\n"
     "\n"
     "options:\n"
-    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
+    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed);\n"
+    "                       write takes it more than once\n"
+    "  --all-ports          write: every USB and ACM adapter listed, and the $CIDCONF_PORTS\n"
+    "                       ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
     "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
     "  --settings-only      read/write: only the settings page\n"
     "  --sms-only           read/write: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
+    "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
+    "                       columns account and imei or port; a unit not listed keeps its own\n"
     "  --json               info: one JSON object\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
@@ -49,7 +58,8 @@ const char kUsage[] =
     "  --version            show the program version\n"
     "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
-    "5 profile, CSV file or input refused\n";
+    "5 profile, CSV file or input refused; a write to several units: 0 when every unit is\n"
+    "done, else the status of the first unit that failed, in the order of the ports\n";
 
 namespace {
 
@@ -63,8 +73,32 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false;
+         yes = false, seconds = false, accounts = false;
 };
+
+// The rules of a write to several units; empty when there is nothing against them.
+std::string checkSeveralUnits(const Options &o, const Seen &seen)
+{
+    if (o.ports.size() > 1 && o.command != Command::Write)
+        return "several -p are only for 'write'";
+    if (o.allPorts && o.command != Command::Write)
+        return "--all-ports is only for 'write'";
+    if (o.allPorts && o.port)
+        return "--all-ports and -p exclude each other";
+    if (seen.accounts && o.command != Command::Write)
+        return "--accounts is only for 'write'";
+    if (seen.accounts && seen.account)
+        return "--account and --accounts exclude each other";
+    if (seen.accounts && o.parts == Parts::SmsOnly)
+        return "--accounts needs the settings, which --sms-only leaves out";
+    for (std::size_t i = 0; i < o.ports.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (o.ports[k] == o.ports[i])
+                return "port " + o.ports[i] + " is named twice";
+        }
+    }
+    return {};
+}
 
 std::string checkCombination(const Options &o, const Seen &seen,
                              const std::vector<std::string> &operands)
@@ -107,7 +141,7 @@ std::string checkCombination(const Options &o, const Seen &seen,
     }
     if (o.command == Command::Ports && o.port)
         return "-p is not used by 'ports'";
-    return {};
+    return checkSeveralUnits(o, seen);
 }
 
 }  // namespace
@@ -202,6 +236,7 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 if (v->empty())
                     fail(arg + " needs a port name, not an empty text");
                 o.port = *v;
+                o.ports.push_back(*v);
             }
         } else if (arg == "--codepage") {
             if (auto v = value())
@@ -224,6 +259,15 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
             if (auto v = value())
                 o.account = *v;
             seen.account = true;
+        } else if (arg == "--accounts") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a file name");
+                o.accounts = *v;
+            }
+            seen.accounts = true;
+        } else if (arg == "--all-ports") {
+            flag(o.allPorts);
         } else if (arg == "--yes") {
             flag(o.yes);
             seen.yes = true;

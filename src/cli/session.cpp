@@ -18,7 +18,7 @@ void Session::PrintingMessageBox::show(const std::string &utf8Text)
 Session::Session(Host &host, const Codec &codec, bool quiet)
     : m_host(host),
       m_codec(codec),
-      m_progress(host.err, quiet                ? ProgressReport::Style::None
+      m_progress(host.err, quiet || !host.showProgress ? ProgressReport::Style::None
                            : host.errIsTerminal ? ProgressReport::Style::Bar
                                                 : ProgressReport::Style::Lines),
       m_box(host.err, m_progress, quiet),
@@ -135,6 +135,9 @@ void Session::stepped(const Step &step)
             return;  // one-record exchanges show no progress
     }
     m_progress.update(what, step.index, step.count);
+    if (m_host.onPhase && step.count > 0)
+        m_host.onPhase(std::string(what) + ' ' + std::to_string(step.index) + '/' +
+                       std::to_string(step.count));
 }
 
 }  // namespace cid::cli
