@@ -356,7 +356,7 @@ int Run::writeChecked(
             return *failed;
     }
     if (sms) {
-        phase("writing the sms table");
+        phase("sms write 0/" + std::to_string(proto::kAreaEntries));
         if (auto failed =
                 perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
             return *failed;

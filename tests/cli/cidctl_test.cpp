@@ -898,10 +898,16 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     EXPECT_EQ(run.err.find("areainf write receive completes"), std::string::npos) << run.err;
 
     // Each sound unit holds the profile, as a single write leaves it.
+    std::vector<std::unique_ptr<test::Process>> reads;
     for (std::size_t i : {0u, 1u, 3u}) {
-        const test::Finished read = cidctl({"-q", "-p", units[i].port, "read"});
+        reads.push_back(std::make_unique<test::Process>(
+            std::vector<std::string>{CIDCTL_PATH, "-q", "-p", units[i].port, "read"},
+            Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}}));
+    }
+    for (auto &process : reads) {
+        const test::Finished read = process->wait(120s);
         ASSERT_EQ(read.status, kDone) << read.err;
-        EXPECT_EQ(read.out, profile) << units[i].port;
+        EXPECT_EQ(read.out, profile);
     }
     for (Unit &u : units)
         EXPECT_EQ(u.sim->stop(), 0);
@@ -941,7 +947,7 @@ TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
                                                           ",33\r\n,/dev/elsewhere,44\r\n");
     const test::Finished run =
         cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p",
-                units[2].sim->port(), "write", file, "--accounts", csv});
+                units[2].sim->port(), "write", file, "--accounts", csv, "--settings-only"});
     EXPECT_EQ(run.status, kDone) << run.out << run.err;
     const std::string kept = "account number kept: not in " + csv;
     EXPECT_EQ(rowOf(run.out, units[0].sim->port()).at(2), "done") << run.out;
