@@ -69,6 +69,9 @@ cases=(
     "$help_commands|cidctl --codepage GBK -q "
     "|cidctl info "
     "|cidctl --seconds "
+    "--account --accounts|cidctl -p /dev/a -p /dev/b write f.xml --acc"
+    "--all-ports|cidctl write --al"
+    "$help_commands|cidctl -p /dev/a -p /dev/b "
 )
 for row in "${cases[@]}"; do
     want=${row%%|*}
@@ -105,6 +108,7 @@ expect "$scratch/profile.xml" cidctl write "$scratch/prof"
 expect "$scratch/profile.xml" cidctl read -o "$scratch/prof"
 expect "$scratch/table.csv" cidctl sms import "$scratch/tab"
 expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"
+expect "$scratch/table.csv" cidctl --all-ports write "$scratch/profile.xml" --accounts "$scratch/tab"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
