@@ -147,10 +147,9 @@ int main(int argc, char **argv)
     const double many = median(together);
     const double ratio = many / one;
     std::printf("median   one unit %.2f s  %d units %.2f s  ratio %.3f\n", one, units, many, ratio);
-    cid::bench::row(cid::bench::format("write to %d units at once vs one alone (median of %d)",
-                                       units, rounds),
-                    cid::bench::format("%.1f s vs %.1f s = %.2f", many, one, ratio), "<= 1.25",
-                    ratio <= 1.25);
+    cid::bench::row(
+        cid::bench::format("write to %d units at once vs one alone (median of %d)", units, rounds),
+        cid::bench::format("%.1f s vs %.1f s = %.2f", many, one, ratio), "<= 1.25", ratio <= 1.25);
 
     for (const Sim &sim : sims) {
         kill(sim.pid, SIGTERM);

@@ -519,9 +519,8 @@ int writeUnit(Host &host, const Options &options, const std::string &port, Bytes
     const Codec codec(options.codepage);
     Run run(host, options, codec);
     run.setPort(port);
-    const int status = run.writeChecked(content, [&](const std::string &unitImei) {
-        return accountFor(unitImei, port);
-    });
+    const int status = run.writeChecked(
+        content, [&](const std::string &unitImei) { return accountFor(unitImei, port); });
     imei = run.imei();
     return status;
 }

@@ -118,8 +118,8 @@ AccountsTable readAccountsCsv(std::string_view content)
             continue;
         const int line = record->line;
         if (record->fields.size() != columns) {
-            return refuse(line, std::to_string(record->fields.size()) + " fields where the header has " +
-                                    std::to_string(columns));
+            return refuse(line, std::to_string(record->fields.size()) +
+                                    " fields where the header has " + std::to_string(columns));
         }
         const auto field = [&](std::size_t column) {
             return column == kNone ? std::string() : trimmed(record->fields[column]);
@@ -344,7 +344,8 @@ int runParallelWrite(const Options &o, Host &host)
 
     Shared shared;
     for (const std::string &port : ports)
-        shared.units.push_back(Unit{port, "starting", {}, false, kExitDone, {}, 0, {}, {}, nullptr});
+        shared.units.push_back(
+            Unit{port, "starting", {}, false, kExitDone, {}, 0, {}, {}, nullptr});
     const auto update = [&](std::size_t i, const std::function<void(Unit &)> &change) {
         {
             std::lock_guard lock(shared.mutex);
@@ -381,9 +382,8 @@ int runParallelWrite(const Options &o, Host &host)
                     return account;
                 std::optional<std::string> found = accounts.accountFor(unitImei, unitPort);
                 if (!found) {
-                    update(i, [&](Unit &u) {
-                        u.note = "account number kept: not in " + *o.accounts;
-                    });
+                    update(i,
+                           [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
                 }
                 return found;
             };

@@ -19,8 +19,8 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
     : m_host(host),
       m_codec(codec),
       m_progress(host.err, quiet || !host.showProgress ? ProgressReport::Style::None
-                           : host.errIsTerminal ? ProgressReport::Style::Bar
-                                                : ProgressReport::Style::Lines),
+                           : host.errIsTerminal        ? ProgressReport::Style::Bar
+                                                       : ProgressReport::Style::Lines),
       m_box(host.err, m_progress, quiet),
       m_parts({host.post, host.timer, m_box, m_watch, m_linkView, m_forms, m_forms, m_forms,
                m_forms, m_forms, codec})

@@ -766,7 +766,6 @@ TEST(CidctlProgram, VersionAndPortList)
     EXPECT_EQ(ports.out.rfind("/dev/cid-a\n/dev/cid-b\n", 0), 0u) << ports.out;
 }
 
-
 // ---- a write to several units at once
 
 // The summary row of `port` in a parallel write's table, split at its runs of blanks; empty
@@ -842,8 +841,8 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     // A port that is not there comes before the silent unit: the run's status is the first
     // failed unit's, not the highest.
     const std::string missing = "/dev/cidctl-no-such-port";
-    const std::vector<std::string> order = {units[0].port, missing, units[1].port,
-                                            units[2].port, units[3].port};
+    const std::vector<std::string> order = {units[0].port, missing, units[1].port, units[2].port,
+                                            units[3].port};
     std::vector<std::string> args;
     for (const std::string &port : order)
         args.insert(args.end(), {"-p", port});
@@ -854,16 +853,15 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     // The table: a header, then every unit in the order given.
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), order.size() + 1) << run.out;
-    EXPECT_EQ(rowOf(run.out, "port"), (std::vector<std::string>{"port", "imei", "result", "time (s)"}));
+    EXPECT_EQ(rowOf(run.out, "port"),
+              (std::vector<std::string>{"port", "imei", "result", "time (s)"}));
     for (std::size_t i = 0; i < order.size(); ++i)
         EXPECT_TRUE(lines[i + 1].starts_with(order[i] + " ")) << run.out;
     const struct {
         std::string port, imei, result;
     } expected[] = {
-        {units[0].port, units[0].imei, "done"},
-        {missing, "-", "failed (exit 3)"},
-        {units[1].port, units[1].imei, "done"},
-        {units[2].port, "-", "failed (exit 4)"},
+        {units[0].port, units[0].imei, "done"}, {missing, "-", "failed (exit 3)"},
+        {units[1].port, units[1].imei, "done"}, {units[2].port, "-", "failed (exit 4)"},
         {units[3].port, units[3].imei, "done"},
     };
     for (const auto &e : expected) {
@@ -878,18 +876,19 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
         ASSERT_FALSE(said.empty()) << run.err;
         if (e.result == "done") {
             EXPECT_EQ(said.back(), "done");
-            EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                                    [](const std::string &s) { return s.starts_with("sms write"); }),
-                      1)
+            EXPECT_EQ(
+                std::count_if(said.begin(), said.end(),
+                              [](const std::string &s) { return s.starts_with("sms write"); }),
+                1)
                 << run.err;
         } else {
             EXPECT_TRUE(said.back().starts_with("failed: ")) << said.back();
         }
     }
     // Then the failed units' own messages, and nothing of the units that are done.
-    EXPECT_NE(run.err.find("cidctl: " + missing + ": failed (exit 3):\ncidctl: cannot open " +
-                           missing),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("cidctl: " + missing + ": failed (exit 3):\ncidctl: cannot open " + missing),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("cidctl: " + units[2].port + ": failed (exit 4):\n"), std::string::npos)
         << run.err;
@@ -942,12 +941,12 @@ TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
         ASSERT_TRUE(u.sim->ok());
     }
     // The first by its IMEI, the second by its port; the third is not listed.
-    const std::string csv = writeTemp("accounts.csv", "imei,port,account\r\n" + units[0].imei +
-                                                          ",,1b2c\r\n," + units[1].sim->port() +
-                                                          ",33\r\n,/dev/elsewhere,44\r\n");
+    const std::string csv =
+        writeTemp("accounts.csv", "imei,port,account\r\n" + units[0].imei + ",,1b2c\r\n," +
+                                      units[1].sim->port() + ",33\r\n,/dev/elsewhere,44\r\n");
     const test::Finished run =
-        cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p",
-                units[2].sim->port(), "write", file, "--accounts", csv, "--settings-only"});
+        cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p", units[2].sim->port(),
+                "write", file, "--accounts", csv, "--settings-only"});
     EXPECT_EQ(run.status, kDone) << run.out << run.err;
     const std::string kept = "account number kept: not in " + csv;
     EXPECT_EQ(rowOf(run.out, units[0].sim->port()).at(2), "done") << run.out;
@@ -1004,9 +1003,8 @@ TEST(CidctlProgram, AllPortsWritesEveryAdapterAndEveryPortHandedIn)
     SimProcess first({"--imei", "863000000000001"});
     SimProcess second({"--imei", "863000000000002"});
     ASSERT_TRUE(first.ok() && second.ok());
-    const test::Finished run =
-        cidctl({"write", file, "--all-ports", "--settings-only"},
-               {{"CIDCONF_PORTS", first.port() + ":" + second.port()}});
+    const test::Finished run = cidctl({"write", file, "--all-ports", "--settings-only"},
+                                      {{"CIDCONF_PORTS", first.port() + ":" + second.port()}});
     EXPECT_EQ(run.status, kDone) << run.out << run.err;
     EXPECT_EQ(linesOf(run.out).size(), 3u) << run.out;
     EXPECT_EQ(rowOf(run.out, first.port()),

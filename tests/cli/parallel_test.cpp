@@ -31,7 +31,8 @@ TEST(AccountsFile, GoodFilesGiveEachUnitsAccountNumber)
         std::string csv;
         std::map<std::string, std::string> byImei, byPort;
     } cases[] = {
-        {"by IMEI", "imei,account\r\n861234567890123,1b2c\r\n861234567890124,0009\r\n",
+        {"by IMEI",
+         "imei,account\r\n861234567890123,1b2c\r\n861234567890124,0009\r\n",
          {{"861234567890123", "1B2C"}, {"861234567890124", "0009"}},
          {}},
         {"by port, columns in any order, blank rows, a byte order mark, LF ends",
@@ -90,8 +91,7 @@ TEST(AccountsFile, ABadFileIsRefusedWithTheLineAtFault)
 
 TEST(AccountsFile, TheImeiWinsOverThePortAndAnUnlistedUnitGetsNothing)
 {
-    const AccountsTable t =
-        readAccountsCsv("imei,port,account\n861,,11\n,/dev/a,22\n,/dev/b,33\n");
+    const AccountsTable t = readAccountsCsv("imei,port,account\n861,,11\n,/dev/a,22\n,/dev/b,33\n");
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_EQ(t.accountFor("861", "/dev/a"), "11");
     EXPECT_EQ(t.accountFor("999", "/dev/a"), "22");
@@ -104,9 +104,13 @@ TEST(StatusLines, APhaseIsTheTextWithoutItsStepCount)
     const struct {
         const char *text, *phase;
     } cases[] = {
-        {"sms write 12/64", "sms write"}, {"sms write 0/64", "sms write"},
-        {"reading settings", "reading settings"}, {"done", "done"},
-        {"failed: x 1/", "failed: x 1/"}, {"at 1/2b", "at 1/2b"}, {"", ""},
+        {"sms write 12/64", "sms write"},
+        {"sms write 0/64", "sms write"},
+        {"reading settings", "reading settings"},
+        {"done", "done"},
+        {"failed: x 1/", "failed: x 1/"},
+        {"at 1/2b", "at 1/2b"},
+        {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(StatusBoard::phaseOf(c.text), c.phase) << c.text;
@@ -115,8 +119,12 @@ TEST(StatusLines, APhaseIsTheTextWithoutItsStepCount)
 TEST(StatusLines, ALogGetsALinePerPhaseATerminalTheLinesRedrawnInPlace)
 {
     const std::vector<std::pair<std::size_t, std::string>> changes = {
-        {0, "reading version"}, {1, "reading version"}, {0, "sms write 1/64"},
-        {0, "sms write 2/64"},  {1, "failed: no response"}, {0, "sms write 3/64"},
+        {0, "reading version"},
+        {1, "reading version"},
+        {0, "sms write 1/64"},
+        {0, "sms write 2/64"},
+        {1, "failed: no response"},
+        {0, "sms write 3/64"},
         {0, "done"},
     };
     std::ostringstream log;
@@ -142,13 +150,13 @@ TEST(StatusLines, ALogGetsALinePerPhaseATerminalTheLinesRedrawnInPlace)
     const auto both = [](const std::string &first, const std::string &second) {
         return "\r\x1b[2K/dev/pts/10  " + first + "\n\r\x1b[2K/dev/a       " + second + "\n";
     };
-    EXPECT_EQ(terminal.str(),
-              both("reading version", "") + up + both("reading version", "reading version") +
-                  up + both("sms write 1/64", "reading version") + up +
-                  both("sms write 2/64", "reading version") + up +
-                  both("sms write 2/64", "failed: no response") + up +
-                  both("sms write 3/64", "failed: no response") + up +
-                  both("done", "failed: no response"));
+    EXPECT_EQ(terminal.str(), both("reading version", "") + up +
+                                  both("reading version", "reading version") + up +
+                                  both("sms write 1/64", "reading version") + up +
+                                  both("sms write 2/64", "reading version") + up +
+                                  both("sms write 2/64", "failed: no response") + up +
+                                  both("sms write 3/64", "failed: no response") + up +
+                                  both("done", "failed: no response"));
 }
 
 // Whether a line of `text` starts with `port`, then blanks, and holds `what`.
@@ -209,8 +217,7 @@ TEST(ParallelWrite, AStopEndsEveryUnitItsPortClosedAndEachReportedInterrupted)
     });
     watch.start(5);
 
-    const int status =
-        runCidctl({"-p", first.port(), "-p", second.port(), "write", file}, host);
+    const int status = runCidctl({"-p", first.port(), "-p", second.port(), "write", file}, host);
     watch.stop();
     EXPECT_EQ(status, kExitFailed) << err.str();
     EXPECT_TRUE(writing(first.port()) && writing(second.port())) << err.str();
