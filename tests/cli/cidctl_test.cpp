@@ -1021,5 +1021,40 @@ TEST(CidctlProgram, AllPortsWritesEveryAdapterAndEveryPortHandedIn)
     EXPECT_EQ(second.stop(), 0);
 }
 
+TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterrupted)
+{
+    const std::string file = writeTemp("interrupted.xml", deviceShapedProfile());
+    // Slow units: their tables take long enough to be stopped in the middle.
+    SimProcess first({"--latency", "200"});
+    SimProcess second({"--latency", "200"});
+    ASSERT_TRUE(first.ok() && second.ok());
+    for (int stopSignal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stopSignal);
+        test::Process run({CIDCTL_PATH, "-p", first.port(), "-p", second.port(), "write", file},
+                          Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}});
+        // The log line of each unit's table write (ports padded to one width): both are under
+        // way.
+        const std::size_t width = std::max(first.port().size(), second.port().size());
+        for (std::string port : {first.port(), second.port()}) {
+            port.resize(width, ' ');
+            ASSERT_TRUE(run.waitForErr("\n" + port + "  sms write", 30s));
+        }
+        run.signal(stopSignal);
+        const test::Finished ended = run.wait(10s);
+        EXPECT_EQ(ended.status, kFailed) << ended.err;
+        for (const std::string &port : {first.port(), second.port()}) {
+            const std::vector<std::string> row = rowOf(ended.out, port);
+            ASSERT_EQ(row.size(), 4u) << ended.out;
+            EXPECT_EQ(row[2], "interrupted (exit 1)");
+            EXPECT_EQ(statusOf(ended.err, port).back(), "failed: interrupted") << ended.err;
+        }
+    }
+    // Both ports were let go: each unit answers a run of its own at once.
+    for (const std::string &port : {first.port(), second.port()})
+        EXPECT_EQ(cidctl({"-q", "-p", port, "info"}).status, kDone);
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
 }  // namespace
 }  // namespace cid
