@@ -63,6 +63,7 @@ int main(int argc, char **argv)
 
     cid::cli::Host host(pump, post, timer, std::cout, std::cerr);
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;

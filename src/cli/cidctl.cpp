@@ -6,6 +6,7 @@
 #include "base/codec.h"
 #include "cli/format.h"
 #include "cli/parallel.h"
+#include "cli/report.h"
 #include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
@@ -24,7 +25,8 @@ namespace {
 class Run {
 public:
     Run(Host &host, const Options &options, const Codec &codec)
-        : m_host(host), m_options(options), m_codec(codec)
+        : m_host(host), m_options(options), m_codec(codec),
+          m_startedMs(MonotonicClock::steady().nowMs())
     {
     }
 
@@ -38,7 +40,15 @@ public:
     int monitor();
 
     void setPort(std::string port) { m_port = std::move(port); }
-    void say(std::string_view text) { m_host.err << "cidctl: " << text << '\n' << std::flush; }
+    void say(std::string_view text)
+    {
+        // Texts said here may quote the device or a file.
+        m_host.err << "cidctl: " << (m_host.errIsTerminal ? terminalSafe(text) : std::string(text))
+                   << '\n' << std::flush;
+        m_report.message += (m_report.message.empty() ? "" : "; ") + std::string(text);
+    }
+    // What --json prints once the command has ended with `status`.
+    RunReport report(std::string_view command, int status);
 
     // The halves of write: the profile and --account read and checked (the exit status when
     // refused), and the checked profile written to the device. `accountFor` gets the unit's
@@ -48,8 +58,6 @@ public:
     int writeChecked(
         BytesView content,
         const std::function<std::optional<std::string>(const std::string &imei)> &accountFor);
-    // The unit's IMEI as its version read gave it; empty before.
-    const std::string &imei() const { return m_imei; }
 
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
@@ -59,6 +67,9 @@ private:
     int failure(const WaitResult &result, std::string_view step, int timeoutMs);
     // The content to stdout, or atomically to -o FILE; the exit status.
     int output(BytesView content);
+    // After an SMS table write or clear that did not complete: which entries the unit now holds
+    // as sent, as far as its acknowledgements tell.
+    void sayWhatTheTableHolds(bool settingsWritten, std::string_view done);
     // After a write: the exit status once the line went quiet.
     int confirmed(std::string_view step);
     // Clicks and waits for the command to end; the exit status when it did not complete.
@@ -87,14 +98,32 @@ private:
     }
 
     std::string m_port;
-    std::string m_imei;
     std::optional<Session> m_session;
+    const std::int64_t m_startedMs;
+    RunReport m_report;
 };
+
+RunReport Run::report(std::string_view command, int status)
+{
+    RunReport r = m_report;
+    r.command = command;
+    r.port = m_port;
+    r.exitCode = status;
+    r.durationMs = MonotonicClock::steady().nowMs() - m_startedMs;
+    if (r.result.empty()) {
+        r.result = status == kExitDone      ? "completed"
+                   : status == kExitRefused ? "refused"
+                                            : "failed";
+    }
+    return r;
+}
 
 std::optional<int> Run::start(bool bare)
 {
     m_session.emplace(m_host, m_codec, m_options.quiet);
     Session &s = *m_session;
+    if (m_options.retries)
+        s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
     std::string why;
     bool opened = false;
     const auto open = [&] { opened = s.open(m_port, !bare, why); };
@@ -105,8 +134,14 @@ std::optional<int> Run::start(bool bare)
         if (opened && !version.completed())
             return failure(version, "version read", m_host.limits.commandMs);
     }
-    if (opened)
+    if (opened) {
+        const HeadlessForms &f = s.forms();
+        m_report.model = utf8(trimTrailingBlanks(f.model));
+        m_report.version = utf8(trimTrailingBlanks(f.version));
+        m_report.imei = utf8(trimTrailingBlanks(f.imei));
         return std::nullopt;
+    }
+    m_report.result = "port not opened";
 
     say("cannot open " + m_port + ": " + why);
     // What the window's status bar says in the same case: who holds the port, which group to
@@ -119,6 +154,10 @@ std::optional<int> Run::start(bool bare)
 int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
 {
     const std::string what(step);
+    if (result.outcome)
+        m_report.result = resultName(result.outcome->result);
+    else
+        m_report.result = result.interrupted ? "interrupted" : "timed out";
     if (!result.outcome) {
         if (result.interrupted) {
             say("interrupted");
@@ -209,18 +248,13 @@ int Run::info()
 {
     if (auto failed = start())
         return *failed;
-    const HeadlessForms &f = m_session->forms();
-    const std::string model = utf8(trimTrailingBlanks(f.model));
-    const std::string version = utf8(trimTrailingBlanks(f.version));
-    const std::string imei = utf8(trimTrailingBlanks(f.imei));
-    if (m_options.json) {
-        m_host.out << "{\"model\": " << jsonQuoted(model)
-                   << ", \"version\": " << jsonQuoted(version) << ", \"imei\": " << jsonQuoted(imei)
-                   << "}\n";
-    } else {
-        m_host.out << "model: " << model << "\nversion: " << version << "\nimei: " << imei << '\n';
+    // With --json the report says it all.
+    if (!m_options.json) {
+        const std::string text = "model: " + m_report.model + "\nversion: " + m_report.version +
+                                 "\nimei: " + m_report.imei + '\n';
+        m_host.out << (m_host.outIsTerminal ? terminalSafe(text) : text);
+        m_host.out.flush();
     }
-    m_host.out.flush();
     return kExitDone;
 }
 
@@ -255,7 +289,11 @@ int Run::output(BytesView content)
         }
         return kExitDone;
     }
-    m_host.out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    // A person reads it: an SMS text may hold a control character.
+    if (m_host.outIsTerminal)
+        m_host.out << terminalSafe(content);
+    else
+        m_host.out.write(content.data(), static_cast<std::streamsize>(content.size()));
     m_host.out.flush();
     return m_host.out ? kExitDone : kExitFailed;
 }
@@ -312,8 +350,7 @@ int Run::writeChecked(
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    m_imei = utf8(trimTrailingBlanks(s.forms().imei));
-    const std::optional<std::string> account = accountFor(m_imei);
+    const std::optional<std::string> account = accountFor(m_report.imei);
     HeadlessForms &forms = s.forms();
     const Limits &limits = m_host.limits;
     const bool settings = m_options.parts != Parts::SmsOnly;
@@ -352,17 +389,38 @@ int Run::writeChecked(
     if (settings) {
         phase("writing settings");
         if (auto failed =
-                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs))
+                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
+            // Refused input sends nothing, and the refusal says so.
+            if (s.lastStep())
+                say(std::string("the unit now holds: the settings as sent or as before (the "
+                                "record went out without its acknowledgement)") +
+                    (sms ? "; SMS table unchanged" : ""));
             return *failed;
+        }
     }
     if (sms) {
         phase("sms write 0/" + std::to_string(proto::kAreaEntries));
         if (auto failed =
-                perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs))
+                perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs)) {
+            sayWhatTheTableHolds(settings, "written");
             return *failed;
+        }
     }
     phase("confirming");
     return confirmed(sms ? "SMS table write" : "settings write");
+}
+
+void Run::sayWhatTheTableHolds(bool settingsWritten, std::string_view done)
+{
+    const std::optional<Step> &step = m_session->lastStep();
+    // Refused before anything went out: the refusal says so.
+    if (!step && !settingsWritten)
+        return;
+    std::optional<int> unconfirmed;
+    if (step)
+        unconfirmed = step->index - 1;
+    say("the unit now holds: " + std::string(settingsWritten ? "the settings written; " : "") +
+        smsTableLeft(unconfirmed, done));
 }
 
 // Every request of a write is acknowledged with the same few bytes, so a unit that repeats or
@@ -374,6 +432,7 @@ int Run::confirmed(std::string_view step)
 {
     if (m_session->settle(proto::kQuietMs, proto::kQuietLimitMs))
         return kExitDone;
+    m_report.result = "not confirmed";
     say("answers kept coming after the " + std::string(step) +
         " ended: the device repeats or delays its answers, so they cannot be matched to the "
         "requests and the " + std::string(step) +
@@ -387,8 +446,11 @@ int Run::smsClear()
         return *failed;
     Session &s = *m_session;
     const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_host.limits.transferMs);
-    if (!r.completed())
-        return failure(r, "SMS table clear", m_host.limits.transferMs);
+    if (!r.completed()) {
+        const int status = failure(r, "SMS table clear", m_host.limits.transferMs);
+        sayWhatTheTableHolds(false, "cleared");
+        return status;
+    }
     return confirmed("SMS table clear");
 }
 
@@ -432,8 +494,10 @@ int Run::smsImport()
     Session &s = *m_session;
     putSmsTable(read.table, s.forms());
     if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
-                              m_host.limits.transferMs))
+                              m_host.limits.transferMs)) {
+        sayWhatTheTableHolds(false, "written");
         return *failed;
+    }
     return confirmed("SMS table write");
 }
 
@@ -514,14 +578,14 @@ std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &c
 }
 
 int writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
-              const AccountFor &accountFor, std::string &imei)
+              const AccountFor &accountFor, RunReport &report)
 {
     const Codec codec(options.codepage);
     Run run(host, options, codec);
     run.setPort(port);
     const int status = run.writeChecked(
         content, [&](const std::string &unitImei) { return accountFor(unitImei, port); });
-    imei = run.imei();
+    report = run.report("write", status);
     return status;
 }
 
@@ -566,21 +630,30 @@ int runCommand(const std::vector<std::string> &args, Host &host)
     }
     run.setPort(*port);
 
+    // The commands that can report as JSON print their report once they are done, whatever the
+    // outcome: a script reads one object either way.
+    const auto reported = [&](std::string_view command, int status) {
+        if (o.json) {
+            host.out << reportJson(run.report(command, status)) << '\n';
+            host.out.flush();
+        }
+        return status;
+    };
     switch (o.command) {
         case Command::Info:
-            return run.info();
+            return reported("info", run.info());
         case Command::Read:
-            return run.read();
+            return reported("read", run.read());
         case Command::Write:
-            return run.write();
+            return reported("write", run.write());
         case Command::SmsClear:
-            return run.smsClear();
+            return reported("sms-clear", run.smsClear());
         case Command::SmsExport:
             return run.smsExport();
         case Command::SmsImport:
             return run.smsImport();
         case Command::FactoryReset:
-            return run.factoryReset();
+            return reported("factory-reset", run.factoryReset());
         case Command::Monitor:
             return run.monitor();
         case Command::Ports:

@@ -69,4 +69,59 @@ std::optional<std::string> accountText(std::string_view text)
     return account;
 }
 
+namespace {
+
+// "07" or "00–25".
+std::string entryRange(int first, int last)
+{
+    const auto two = [](int n) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d", n);
+        return std::string(text);
+    };
+    return first == last ? two(first) : two(first) + "\u2013" + two(last);
+}
+
+}  // namespace
+
+std::string smsTableLeft(std::optional<int> unconfirmed, std::string_view done)
+{
+    if (!unconfirmed)
+        return "SMS table unchanged";
+    const int u = *unconfirmed;
+    std::string text = "SMS entries ";
+    if (u > 0)
+        text += entryRange(0, u - 1) + " " + std::string(done) + ", ";
+    text += entryRange(u, u) + " not confirmed";
+    if (u < 63)
+        text += ", " + entryRange(u + 1, 63) + " unchanged";
+    return text;
+}
+
+std::string terminalSafe(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    const auto escaped = [&out](unsigned char c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\\x%02X", c);
+        out += text;
+    };
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n');
+        if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F) {
+            escaped(c);
+        } else if (c == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: C1 controls, which some terminals obey (0x9B starts a sequence).
+            escaped(static_cast<unsigned char>(utf8[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace cid::cli

@@ -8,14 +8,15 @@ namespace cid::cli {
 const char kUsage[] =
     "usage: cidctl ports\n"
     "       cidctl [-p PORT] info [--json]\n"
-    "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only]\n"
+    "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
+    "              [--json]\n"
     "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV]\n"
-    "                    [--settings-only | --sms-only]\n"
-    "       cidctl [-p PORT] sms-clear --yes\n"
+    "              [--settings-only | --sms-only] [--json]\n"
+    "       cidctl [-p PORT] sms-clear --yes [--json]\n"
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
-    "       cidctl [-p PORT] factory-reset --yes\n"
+    "       cidctl [-p PORT] factory-reset --yes [--json]\n"
     "       cidctl [-p PORT] monitor [--seconds N]\n"
     "\n"
     "Talks to a GSM/GPRS Contact-ID converter on a serial port.\n"
@@ -50,7 +51,12 @@ const char kUsage[] =
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
     "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
     "                       columns account and imei or port; a unit not listed keeps its own\n"
-    "  --json               info: one JSON object\n"
+    "  --json               info, read, write, sms-clear, factory-reset: print one JSON\n"
+    "                       object on stdout: command, port, model, version, imei, result,\n"
+    "                       exit, duration_ms, message (read needs -o with it); a write to\n"
+    "                       several units prints one such line per unit instead of the table\n"
+    "  --retries N          resends each request gets when its answer does not come (0 to\n"
+    "                       20; default: the window's rule, two for a whole command)\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
     "  -q, --quiet          no device messages, no progress\n"
@@ -73,7 +79,7 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false, accounts = false;
+         yes = false, seconds = false, retries = false, accounts = false;
 };
 
 // The rules of a write to several units; empty when there is nothing against them.
@@ -108,8 +114,15 @@ std::string checkCombination(const Options &o, const Seen &seen,
     };
     if (o.command == Command::None)
         return "no command given";
-    if (seen.json && o.command != Command::Info)
-        return notFor("--json", "info");
+    if (seen.json && o.command != Command::Info && o.command != Command::Read &&
+        o.command != Command::Write && o.command != Command::SmsClear &&
+        o.command != Command::FactoryReset)
+        return "--json is only for 'info', 'read', 'write', 'sms-clear' and 'factory-reset'";
+    if (seen.json && o.command == Command::Read && !o.output)
+        return "read --json needs -o FILE: stdout carries the report";
+    if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
+        return std::string("--retries is not used by '") +
+               (o.command == Command::Ports ? "ports" : "monitor") + "'";
     if (seen.output && o.command != Command::Read && o.command != Command::SmsExport)
         return "-o is only for 'read' and 'sms export'";
     if ((seen.settingsOnly || seen.smsOnly) && o.command != Command::Read &&
@@ -281,6 +294,16 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                     o.seconds = n;
             }
             seen.seconds = true;
+        } else if (arg == "--retries") {
+            if (auto v = value()) {
+                int n = 0;
+                const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+                if (ec != std::errc() || end != v->data() + v->size() || n < 0 || n > 20)
+                    fail("--retries needs a whole number from 0 to 20, not '" + *v + "'");
+                else
+                    o.retries = n;
+            }
+            seen.retries = true;
         } else {
             fail("unknown option '" + arg + "'");
         }

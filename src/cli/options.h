@@ -35,7 +35,9 @@ struct Options {
     bool help = false;
     bool version = false;
 
-    bool json = false;                   // info
+    bool json = false;                   // info, read, write, sms-clear, factory-reset
+    // Resends each request gets; unset: the window's rule (two, shared by a whole command).
+    std::optional<int> retries;
     std::optional<std::string> output;   // read -o, sms export -o
     std::string profileFile;             // write FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)

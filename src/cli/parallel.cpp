@@ -216,8 +216,9 @@ void StatusBoard::draw()
     // Back up over the lines drawn before, then each line afresh (the old text cleared).
     if (m_shown && !m_texts.empty())
         m_err << "\x1b[" << m_texts.size() << 'A';
+    // A reason may quote the device.
     for (std::size_t i = 0; i < m_texts.size(); ++i)
-        m_err << "\r\x1b[2K" << line(i) << '\n';
+        m_err << "\r\x1b[2K" << terminalSafe(line(i)) << '\n';
     m_err.flush();
     m_drawn = m_texts;
     m_shown = true;
@@ -235,7 +236,7 @@ struct Unit {
     std::string note;  // shown beside it: an account number kept
     bool finished = false;
     int status = kExitDone;
-    std::string imei;
+    RunReport report;  // imei, result, message as --json has them
     double seconds = 0;
     std::string out;
     std::string err;
@@ -248,17 +249,17 @@ struct Shared {
     bool stopping = false;
 };
 
-// The last thing a unit said about itself, as a reason: its last "cidctl: " line.
+// Why a unit failed, in a line: the first thing it said about itself (a "cidctl: " line); what
+// follows explains it (who holds the port, what the unit now holds).
 std::string reasonOf(const std::string &err)
 {
     const std::string_view prefix = "cidctl: ";
-    std::string reason;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with(prefix))
-            reason = line.substr(prefix.size());
+            return line.substr(prefix.size());
     }
-    return reason.empty() ? "see its messages below" : reason;
+    return "see its messages below";
 }
 
 std::string resultOf(const Unit &unit)
@@ -266,7 +267,7 @@ std::string resultOf(const Unit &unit)
     std::string result;
     if (unit.status == kExitDone)
         result = "done";
-    else if (unit.err.find("cidctl: interrupted") != std::string::npos)
+    else if (unit.report.result == "interrupted")
         result = "interrupted (exit " + std::to_string(unit.status) + ")";
     else
         result = "failed (exit " + std::to_string(unit.status) + ")";
@@ -345,7 +346,7 @@ int runParallelWrite(const Options &o, Host &host)
     Shared shared;
     for (const std::string &port : ports)
         shared.units.push_back(
-            Unit{port, "starting", {}, false, kExitDone, {}, 0, {}, {}, nullptr});
+            Unit{port, "starting", {}, false, kExitDone, RunReport{}, 0, {}, {}, nullptr});
     const auto update = [&](std::size_t i, const std::function<void(Unit &)> &change) {
         {
             std::lock_guard lock(shared.mutex);
@@ -368,7 +369,7 @@ int runParallelWrite(const Options &o, Host &host)
         std::ostringstream out;
         std::ostringstream err;
         int status = kExitFailed;
-        std::string imei;
+        RunReport report;
         {
             Host unitHost(seams->pump(), seams->post(), seams->timer(), out, err);
             unitHost.limits = host.limits;
@@ -387,7 +388,7 @@ int runParallelWrite(const Options &o, Host &host)
                 }
                 return found;
             };
-            status = writeUnit(unitHost, o, port, content, accountFor, imei);
+            status = writeUnit(unitHost, o, port, content, accountFor, report);
         }
         {
             std::lock_guard lock(shared.mutex);
@@ -398,7 +399,7 @@ int runParallelWrite(const Options &o, Host &host)
         update(i, [&](Unit &u) {
             u.finished = true;
             u.status = status;
-            u.imei = imei;
+            u.report = std::move(report);
             u.seconds = took.count();
             u.out = out.str();
             u.err = err.str();
@@ -439,10 +440,23 @@ int runParallelWrite(const Options &o, Host &host)
         worker.join();
     refresh();
 
-    // The table: port, IMEI, result, time.
+    // A script gets a report per unit, a line each; a person the table: port, IMEI, result,
+    // time.
+    if (o.json) {
+        for (const Unit &u : shared.units)
+            host.out << reportJson(u.report) << '\n';
+    }
+    // A unit's IMEI is its own text: escaped for a terminal.
+    const auto shown = [&](const std::string &text) {
+        return host.outIsTerminal ? terminalSafe(text) : text;
+    };
     std::vector<std::vector<std::string>> rows = {{"port", "imei", "result", "time (s)"}};
-    for (const Unit &u : shared.units)
-        rows.push_back({u.port, u.imei.empty() ? "-" : u.imei, resultOf(u), seconds(u.seconds)});
+    for (const Unit &u : shared.units) {
+        rows.push_back({u.port, u.report.imei.empty() ? "-" : shown(u.report.imei), resultOf(u),
+                        seconds(u.seconds)});
+    }
+    if (o.json)
+        rows.clear();
     std::vector<std::size_t> widths(4, 0);
     for (const auto &row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -468,7 +482,10 @@ int runParallelWrite(const Options &o, Host &host)
             status = u.status;
         if (o.quiet)
             continue;
-        host.err << "cidctl: " << u.port << ": " << resultOf(u) << ":\n" << u.err << u.out;
+        // What the unit said quotes the device: escaped for a terminal, as a single run does.
+        const std::string said = u.err + u.out;
+        host.err << "cidctl: " << u.port << ": " << resultOf(u) << ":\n"
+                 << (host.errIsTerminal ? terminalSafe(said) : said);
     }
     host.err.flush();
     return status;

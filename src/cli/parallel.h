@@ -14,6 +14,7 @@
 
 #include "base/bytes.h"
 #include "cli/options.h"
+#include "cli/report.h"
 #include "cli/session.h"
 
 namespace cid::cli {
@@ -44,7 +45,8 @@ AccountsTable readAccountsCsv(std::string_view content);
 bool isParallelWrite(const Options &options);
 
 // Runs it; returns the exit status: 0 when every unit is done, else the first failed unit's
-// status in the order of the ports.
+// status in the order of the ports. With --json a report per unit (one JSON object a line, in
+// the order of the ports) takes the table's place.
 int runParallelWrite(const Options &options, Host &host);
 
 // One unit's write as a single `write` does it, for the parallel write. The profile has been
@@ -53,8 +55,9 @@ using AccountFor =
     std::function<std::optional<std::string>(const std::string &imei, const std::string &port)>;
 std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,
                                     std::optional<std::string> &account);
+// `report` is filled in with how it went, as --json shows it.
 int writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
-              const AccountFor &accountFor, std::string &imei);
+              const AccountFor &accountFor, RunReport &report);
 
 // The status lines of a parallel write, drawn on err: on a terminal every line in place (the
 // cursor goes back up over them), otherwise a line when a unit's phase changes, not at every

@@ -12,7 +12,7 @@ void Session::PrintingMessageBox::show(const std::string &utf8Text)
     if (m_quiet)
         return;
     m_progress.breakLine();
-    m_err << utf8Text << '\n' << std::flush;
+    m_err << (m_terminal ? terminalSafe(utf8Text) : utf8Text) << '\n' << std::flush;
 }
 
 Session::Session(Host &host, const Codec &codec, bool quiet)
@@ -21,7 +21,7 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
       m_progress(host.err, quiet || !host.showProgress ? ProgressReport::Style::None
                            : host.errIsTerminal        ? ProgressReport::Style::Bar
                                                        : ProgressReport::Style::Lines),
-      m_box(host.err, m_progress, quiet),
+      m_box(host.err, m_progress, quiet, host.errIsTerminal),
       m_parts({host.post, host.timer, m_box, m_watch, m_linkView, m_forms, m_forms, m_forms,
                m_forms, m_forms, codec})
 {
@@ -79,6 +79,7 @@ WaitResult Session::run(const std::function<void()> &click, int timeoutMs)
     const auto ended = [&] { return m_outcomes.size() > mark; };
     // A click that left nothing under way (a failed open, a refusal) has nothing to wait for.
     const auto idle = [&] { return m_parts.engine.operation() == Operation::None; };
+    m_lastStep.reset();
     click();
     m_host.pump.runUntil([&] { return ended() || idle(); }, timeoutMs);
     m_progress.breakLine();
@@ -120,6 +121,7 @@ bool Session::settle(int quietMs, int limitMs)
 
 void Session::stepped(const Step &step)
 {
+    m_lastStep = step;
     const char *what = nullptr;
     switch (step.operation) {
         case Operation::SmsRead:

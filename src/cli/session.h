@@ -61,6 +61,8 @@ struct Host {
     std::ostream &out;
     std::ostream &err;
     bool errIsTerminal = false;
+    // stdout is a terminal: texts from the device go there with control characters escaped.
+    bool outIsTerminal = false;
     // CIDCTL_PORT, when set and not empty.
     std::optional<std::string> portFromEnvironment;
     // The machine's serial ports; unset: systemSerialPorts() with CIDCONF_PORTS in front.
@@ -119,14 +121,16 @@ public:
     // Every end the engine reported, in order.
     const std::vector<Outcome> &outcomes() const { return m_outcomes; }
     bool hungUp() const { return m_hungUp; }
+    // The last step reported since the last run() began; none when no request went out.
+    const std::optional<Step> &lastStep() const { return m_lastStep; }
     ProgressReport &progress() { return m_progress; }
 
 private:
     // The message box: a line on stderr (unless quiet).
     class PrintingMessageBox : public MessageBox {
     public:
-        PrintingMessageBox(std::ostream &err, ProgressReport &progress, bool quiet)
-            : m_err(err), m_progress(progress), m_quiet(quiet)
+        PrintingMessageBox(std::ostream &err, ProgressReport &progress, bool quiet, bool terminal)
+            : m_err(err), m_progress(progress), m_quiet(quiet), m_terminal(terminal)
         {
         }
         void show(const std::string &utf8Text) override;
@@ -138,6 +142,7 @@ private:
         std::ostream &m_err;
         ProgressReport &m_progress;
         bool m_quiet;
+        bool m_terminal;  // the messages carry device texts: escaped for a terminal
     };
     // Nobody watches the raw traffic here.
     class NoWatchView : public WatchView {
@@ -168,6 +173,7 @@ private:
     HeadlessForms m_forms;
     EngineAssembly m_parts;
     std::vector<Outcome> m_outcomes;
+    std::optional<Step> m_lastStep;
     bool m_hungUp = false;
 };
 

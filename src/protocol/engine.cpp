@@ -200,6 +200,9 @@ void tgradualwork::sendcommand(std::uint8_t code)
     }
     if (!continuing())
         begin(operationOf(code));
+    // A request of its own, not a resend: with a budget per request it starts afresh.
+    if (m_resendsPerRequest && !m_resending)
+        m_retrycount = 0;
     m_pendingcode = code;
     // On, then 500 ms: a timer that was off or collecting now counts 500 ms from here; one
     // already waiting at 500 ms for another command keeps its countdown.
@@ -422,7 +425,7 @@ void tgradualwork::heldTick(std::int64_t now, bool activity)
         release(now);
     } else if (now - m_exchange.heldSince >= kQuietLimitMs) {
         heard(Unanswered::Busy);
-        m_retrycount = kMaxResends;
+        m_retrycount = resendLimit();
         silence();
     } else {
         arm(kQuietMs - (now - m_lastActivity));
@@ -535,9 +538,14 @@ void tgradualwork::monitorAfter()
         monitorreply(after);
 }
 
+std::uint8_t tgradualwork::resendLimit() const
+{
+    return m_resendsPerRequest.value_or(kMaxResends);
+}
+
 void tgradualwork::silence()
 {
-    if (m_retrycount < kMaxResends) {
+    if (m_retrycount < resendLimit()) {
         ++m_retrycount;
         ++m_resending;
         sendnext(m_pendingcode);

@@ -103,6 +103,11 @@ public:
     void setPendingcode(std::uint8_t code) { m_pendingcode = code; }
     std::uint8_t retrycount() const { return m_retrycount; }
     void setRetrycount(std::uint8_t count) { m_retrycount = count; }
+    // Unset (the window's rule): kMaxResends resends shared by every request until a command
+    // runs out of them. Set: every request of a command gets this many resends of its own, so
+    // one missed answer in a long transfer costs one resend and nothing more.
+    void setResendsPerRequest(std::optional<std::uint8_t> resends) { m_resendsPerRequest = resends; }
+    std::optional<std::uint8_t> resendsPerRequest() const { return m_resendsPerRequest; }
 
     // Observers are told in the order they were added; each must outlive the engine or be
     // removed first.
@@ -183,6 +188,8 @@ private:
 
     proto::SettingsValues pageValues() const;
     void begin(Operation op);
+    // How many resends the request under way may have.
+    std::uint8_t resendLimit() const;
     // Tells the observers of the end, then shows its box.
     void announce(const Outcome &outcome);
     template <typename Call>
@@ -191,6 +198,7 @@ private:
     EngineSeams m_seams;
     std::uint8_t m_pendingcode = 0;
     std::uint8_t m_retrycount = 0;
+    std::optional<std::uint8_t> m_resendsPerRequest;
     Operation m_operation = Operation::None;
     int m_continuing = 0;
     int m_resending = 0;

@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,9 +107,14 @@ TEST(CidctlProgram, InfoShowsTheDevicesIdentityAsTextAndJson)
     // The port may also come from the environment.
     const test::Finished json = cidctl({"info", "--json"}, {{"CIDCTL_PORT", sim.port()}});
     EXPECT_EQ(json.status, kDone) << json.err;
-    EXPECT_EQ(json.out,
-              "{\"model\": \"NEXO-TEST\", \"version\": \"V1.2-20190315\", \"imei\": "
-              "\"123456789012345\"}\n");
+    ASSERT_TRUE(json.out.ends_with("}\n")) << json.out;
+    const QJsonObject report =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(report["model"].toString(), "NEXO-TEST") << json.out;
+    EXPECT_EQ(report["version"].toString(), "V1.2-20190315");
+    EXPECT_EQ(report["imei"].toString(), "123456789012345");
+    EXPECT_EQ(report["port"].toString().toStdString(), sim.port());
+    EXPECT_EQ(report["result"].toString(), "completed");
     EXPECT_EQ(sim.stop(), 0);
 }
 
@@ -667,7 +675,7 @@ TEST(CidctlProgram, UsageErrorsGiveTwo)
     } cases[] = {
         {{}, {}, "no command given"},
         {{"-p", "/dev/x", "factory-reset"}, {}, "add --yes"},
-        {{"-p", "/dev/x", "read", "--json"}, {}, "--json is only for 'info'"},
+        {{"-p", "/dev/x", "read", "--json"}, {}, "read --json needs -o FILE"},
         {{"info"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}}, "several serial ports"},
         {{"-p", "/dev/x", "info", "--codepage", "NO-SUCH"}, {}, "unknown code page"},
     };
@@ -1054,6 +1062,44 @@ TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterr
         EXPECT_EQ(cidctl({"-q", "-p", port, "info"}).status, kDone);
     EXPECT_EQ(first.stop(), 0);
     EXPECT_EQ(second.stop(), 0);
+}
+
+
+TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOfTheTable)
+{
+    const std::string file = writeTemp("parallel-json.xml", deviceShapedProfile());
+    SimProcess sim({"--imei", "864000000000001"});
+    ASSERT_TRUE(sim.ok());
+    const std::string missing = "/dev/cidctl-no-such-port";
+    const test::Finished run = cidctl(
+        {"-p", missing, "-p", sim.port(), "write", file, "--settings-only", "--json", "-q"});
+    EXPECT_EQ(run.status, kNotOpened) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const struct {
+        std::string port, imei, result;
+        int exit;
+        bool said;  // a message
+    } expected[] = {
+        {missing, "", "port not opened", kNotOpened, true},
+        {sim.port(), "864000000000001", "completed", kDone, false},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        QJsonParseError error;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(lines[i]), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(report["command"].toString(), "write");
+        EXPECT_EQ(report["port"].toString().toStdString(), expected[i].port);
+        EXPECT_EQ(report["imei"].toString().toStdString(), expected[i].imei);
+        EXPECT_EQ(report["result"].toString().toStdString(), expected[i].result);
+        EXPECT_EQ(report["exit"].toInt(), expected[i].exit);
+        EXPECT_EQ(report["message"].toString().contains("cannot open"), expected[i].said);
+        EXPECT_GE(report["duration_ms"].toInt(-1), 0);
+    }
+    EXPECT_EQ(sim.stop(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +19,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "cli/cidctl.h"
+#include "cli/smscsv.h"
 #include "devices.h"
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
@@ -71,6 +76,15 @@ Bytes profileWith(const std::function<void(HeadlessForms &)> &edit)
     return profile::saveProfile(forms, forms);
 }
 
+QJsonObject jsonObject(const std::string &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    EXPECT_TRUE(document.isObject()) << text;
+    return document.object();
+}
+
 class Commands : public ::testing::Test {
 protected:
     int run(std::vector<std::string> args)
@@ -110,10 +124,192 @@ TEST_F(Commands, InfoPrintsTheLabelsTrimmedAndDecodedAsTextOrJson)
     EXPECT_EQ(err.str(), "versioninf receive completes\n");
 
     ASSERT_EQ(run({"-p", device.port(), "info", "--json", "-q"}), kExitDone) << err.str();
-    EXPECT_EQ(out.str(),
-              "{\"model\": \"型号 \\\"A\\\\B\\\"\", \"version\": \"V9\", \"imei\": "
-              "\"869170031234561\"}\n");
+    const QJsonObject json = jsonObject(out.str());
+    EXPECT_EQ(json["model"].toString().toStdString(), "型号 \"A\\B\"");
+    EXPECT_EQ(json["version"].toString(), "V9");
+    EXPECT_EQ(json["imei"].toString(), "869170031234561");
     EXPECT_EQ(err.str(), "");
+}
+
+// What --json prints, parsed back as a script would: one object on one line, whatever the end.
+TEST_F(Commands, JsonReportsSayHowEachCommandEnded)
+{
+    const Bytes goodProfile = profileWith([](HeadlessForms &f) {
+        f.setText(SettingsBox::edt_g_apn, "cmnet");
+    });
+    const std::string good = writeTemp("json-good.xml", goodProfile);
+    const std::string bad = writeTemp("json-bad.xml", "<not a profile");
+    const std::string readOut = tempPath("json-read.xml");
+    const std::string missing = tempPath("no-such-port");
+
+    // How the unit answers the factory reset: as it should, with something else, or not at all.
+    Bytes resetAnswer = "setok";
+    test::ScriptedDevice scripted([&](const Bytes &request) -> Bytes {
+        if (request == "#RMAC")
+            return sim::DeviceModel().versionReply();
+        return request == "#REFA" ? resetAnswer : Bytes();
+    });
+    ASSERT_TRUE(scripted.ok());
+    sim::HostOptions options;
+    options.stateFile = presetState();
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+
+    const struct {
+        std::vector<std::string> args;
+        Bytes resetAnswer;
+        int status;
+        const char *result;
+        bool identified;  // the version read happened, so model, version and IMEI are known
+    } cases[] = {
+        {{"-p", device.port(), "info", "--json"}, "", kExitDone, "completed", true},
+        {{"-p", device.port(), "read", "--json", "-o", readOut}, "", kExitDone, "completed", true},
+        {{"-p", device.port(), "write", good, "--json"}, "", kExitDone, "completed", true},
+        {{"-p", device.port(), "write", bad, "--json"}, "", kExitRefused, "refused", false},
+        {{"-p", device.port(), "sms-clear", "--yes", "--json"}, "", kExitDone, "completed", true},
+        {{"-p", missing, "info", "--json"}, "", kExitPortNotOpened, "port not opened", false},
+        {{"-p", scripted.port(), "factory-reset", "--yes", "--json"}, "setok", kExitDone,
+         "completed", true},
+        {{"-p", scripted.port(), "factory-reset", "--yes", "--json"}, "refused", kExitFailed,
+         "device refused", true},
+        {{"-p", scripted.port(), "factory-reset", "--yes", "--json"}, "", kExitNoResponse,
+         "no response", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[2] + " " + c.result);
+        resetAnswer = c.resetAnswer;
+        ASSERT_EQ(run(c.args), c.status) << err.str();
+        const std::string printed = out.str();
+        ASSERT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        const QJsonObject json = jsonObject(printed);
+        EXPECT_EQ(json["command"].toString().toStdString(), c.args[2]);
+        EXPECT_EQ(json["port"].toString().toStdString(), c.args[1]);
+        EXPECT_EQ(json["result"].toString().toStdString(), c.result);
+        EXPECT_EQ(json["exit"].toInt(-1), c.status);
+        EXPECT_GE(json["duration_ms"].toInteger(-1), 0);
+        EXPECT_EQ(json["imei"].toString().isEmpty(), !c.identified);
+        if (c.identified) {
+            EXPECT_EQ(json["model"].toString().toStdString(), sim::Identity().model);
+        }
+        // What went wrong is in the report as well as on stderr.
+        EXPECT_EQ(json["message"].toString().isEmpty(), c.status == kExitDone)
+            << json["message"].toString().toStdString();
+        EXPECT_FALSE(json.contains("differences")) << "nothing was compared";
+    }
+}
+
+// A long cable that loses one answer now and then: the window's rule (two resends for a whole
+// command) gives up on the third loss, --retries gives every request its own resends.
+TEST_F(Commands, RetriesGiveEveryRequestItsOwnResends)
+{
+    sim::DeviceModel model;
+    std::mutex mutex;  // guards asked: the device answers on its own thread
+    std::map<Bytes, int> asked;
+    const auto times = [&](const Bytes &request) {
+        const std::lock_guard lock(mutex);
+        return asked[request];
+    };
+    const auto forget = [&] {
+        const std::lock_guard lock(mutex);
+        asked.clear();
+    };
+    test::ScriptedDevice lossy([&](const Bytes &request) -> Bytes {
+        const std::lock_guard lock(mutex);
+        const bool lost = (request == "#RD10" || request == "#RD30" || request == "#RD50") &&
+                          asked[request]++ == 0;
+        if (lost)
+            return {};
+        const std::vector<Bytes> replies = model.feed(request + "\r\n");
+        return replies.empty() ? Bytes() : replies.front();
+    });
+    ASSERT_TRUE(lossy.ok());
+
+    EXPECT_NE(run({"-p", lossy.port(), "sms", "export"}), kExitDone);
+    EXPECT_NE(err.str().find("No Response"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "") << "no table from a read that failed";
+    forget();
+    ASSERT_EQ(run({"-p", lossy.port(), "sms", "export", "-q", "--retries", "1"}), kExitDone)
+        << err.str();
+    const std::string csv = out.str();
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 65) << csv;
+    EXPECT_EQ(times("#RD30"), 2) << "the lost request went out once more";
+    // No resends at all: the first loss ends it.
+    forget();
+    EXPECT_NE(run({"-p", lossy.port(), "sms", "export", "-q", "--retries", "0"}), kExitDone);
+    EXPECT_EQ(times("#RD10"), 1);
+    EXPECT_EQ(times("#RD30"), 0) << "it ended at entry 10";
+}
+
+// A unit whose acknowledgement of entry 26 never comes (it stored the entry, the answer got
+// lost): the run ends, and says which entries the unit holds as sent.
+TEST_F(Commands, AWriteThatStopsHalfwaySaysWhatTheUnitNowHolds)
+{
+    std::string csv = "entry,partition,zone,text\r\n";
+    for (int entry = 0; entry < 64; ++entry)
+        csv += (entry < 10 ? "0" : "") + std::to_string(entry) + ",12,345,text " +
+               std::to_string(entry) + "\r\n";
+    const std::string table = writeTemp("halfway.csv", csv);
+    const Codec codec("GBK");
+    const SmsCsvRead read = smsTableFromCsv(csv, codec);
+    ASSERT_TRUE(read.ok) << read.error;
+    const std::string profile = writeTemp("halfway.xml", profileWith([&](HeadlessForms &f) {
+                                               putSmsTable(read.table, f);
+                                           }));
+
+    const struct {
+        std::vector<std::string> args;
+        const char *holds;
+    } cases[] = {
+        {{"sms", "import", table},
+         "the unit now holds: SMS entries 00\u201325 written, 26 not confirmed, 27\u201363 "
+         "unchanged"},
+        {{"write", profile},
+         "the unit now holds: the settings written; SMS entries 00\u201325 written, 26 not "
+         "confirmed, 27\u201363 unchanged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::mutex mutex;  // guards model: the device answers on its own thread
+        sim::DeviceModel model;
+        test::ScriptedDevice lossy([&](const Bytes &request) -> Bytes {
+            const std::lock_guard lock(mutex);
+            const std::vector<Bytes> replies = model.feed(request + "\r\n");
+            if (request.starts_with("#WD26") || replies.empty())
+                return {};
+            return replies.front();
+        });
+        ASSERT_TRUE(lossy.ok());
+        std::vector<std::string> args{"-p", lossy.port()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_NE(run(args), kExitDone);
+        EXPECT_EQ(errLines().back(), std::string("cidctl: ") + c.holds) << err.str();
+
+        // What it says is what the unit holds.
+        const std::lock_guard lock(mutex);
+        for (int entry = 0; entry < 64; ++entry) {
+            const sim::SmsEntry held = model.entry(entry);
+            if (entry <= 26)
+                EXPECT_EQ(held.message, "text " + std::to_string(entry)) << entry;
+            else
+                EXPECT_TRUE(held.isBlank()) << entry;
+        }
+    }
+}
+
+// On a terminal a device text cannot steer it: its control characters come escaped.
+TEST_F(Commands, DeviceTextsReachATerminalEscaped)
+{
+    sim::HostOptions options;
+    options.identity.model = "\x1b[2JNE\rXO";
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    host.outIsTerminal = true;
+    ASSERT_EQ(run({"-p", device.port(), "info", "-q"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "model: \\x1B[2JNE\\x0DXO");
+    host.outIsTerminal = false;
+    ASSERT_EQ(run({"-p", device.port(), "info", "-q"}), kExitDone) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "model: \x1b[2JNE\rXO")
+        << "a pipe or a file gets the device's bytes";
 }
 
 TEST_F(Commands, FactoryResetEndsByWhatTheDeviceAnswers)

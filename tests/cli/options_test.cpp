@@ -45,6 +45,24 @@ TEST(CidctlArguments, GoodCommandLines)
         EXPECT_EQ(p.options.seconds, 5);
     }
     EXPECT_EQ(parseArguments({"factory-reset", "--yes"}).error, "");
+    {
+        const auto p = parseArguments({"read", "--json", "-o", "x.xml", "--retries=5"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_TRUE(p.options.json);
+        EXPECT_EQ(p.options.retries, 5);
+    }
+    for (const char *command : {"write", "sms-clear", "factory-reset"}) {
+        std::vector<std::string> args{command, "--json", "--retries", "0"};
+        if (std::string(command) == "write")
+            args.push_back("f.xml");
+        else
+            args.push_back("--yes");
+        const auto p = parseArguments(args);
+        EXPECT_EQ(p.error, "") << command;
+        EXPECT_TRUE(p.options.json) << command;
+        EXPECT_EQ(p.options.retries, 0) << command;
+    }
+    EXPECT_FALSE(parseArguments({"info"}).options.retries) << "the window's rule by default";
     EXPECT_EQ(parseArguments({"write", "f.xml", "--settings-only", "--account", "12"}).error, "");
     EXPECT_EQ(parseArguments({"ports"}).options.command, Command::Ports);
     {
@@ -126,7 +144,13 @@ TEST(CidctlArguments, UsageErrors)
         {{"info", "-p"}, "-p needs a value"},
         {{"info", "--port="}, "empty"},
         {{"info", "--quiet=yes"}, "takes no value"},
-        {{"read", "--json"}, "--json is only for 'info'"},
+        {{"read", "--json"}, "read --json needs -o FILE"},
+        {{"monitor", "--json"}, "--json is only for 'info', 'read', 'write'"},
+        {{"sms", "export", "--json"}, "--json is only for"},
+        {{"info", "--retries", "21"}, "from 0 to 20, not '21'"},
+        {{"info", "--retries", "-1"}, "not '-1'"},
+        {{"info", "--retries"}, "--retries needs a value"},
+        {{"monitor", "--retries", "3"}, "--retries is not used by 'monitor'"},
         {{"info", "-o", "x"}, "-o is only for 'read'"},
         {{"sms-clear", "--yes", "--sms-only"}, "only for 'read' and 'write'"},
         {{"read", "--sms-only", "--settings-only"}, "exclude each other"},
