@@ -1064,15 +1064,14 @@ TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterr
     EXPECT_EQ(second.stop(), 0);
 }
 
-
 TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOfTheTable)
 {
     const std::string file = writeTemp("parallel-json.xml", deviceShapedProfile());
     SimProcess sim({"--imei", "864000000000001"});
     ASSERT_TRUE(sim.ok());
     const std::string missing = "/dev/cidctl-no-such-port";
-    const test::Finished run = cidctl(
-        {"-p", missing, "-p", sim.port(), "write", file, "--settings-only", "--json", "-q"});
+    const test::Finished run =
+        cidctl({"-p", missing, "-p", sim.port(), "write", file, "--settings-only", "--json", "-q"});
     EXPECT_EQ(run.status, kNotOpened) << run.err;
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = linesOf(run.out);
