@@ -5,7 +5,8 @@
 // click buttons and wait for the engine to report how the command ended, exactly as a user of
 // the window would wait for its message.
 //
-// Everything here runs on the main thread.
+// Everything here runs on one thread: the main thread, or in a write to several units, the
+// unit's worker thread on seams of its own (UnitSeams).
 
 #include <cstddef>
 #include <functional>
