@@ -2,6 +2,7 @@
 // Runs the commands of src/cli on Qt's event loop through the qtbridge adapters.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
+    if (winsize size{}; host.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        host.errColumns = size.ws_col;
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
     return cid::cli::runCidctl(args, host);

@@ -159,12 +159,14 @@ bool isParallelWrite(const Options &options)
 
 // ---- the status lines
 
-StatusBoard::StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports)
+StatusBoard::StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports,
+                         std::size_t columns)
     : m_err(err),
       m_terminal(terminal),
       m_ports(std::move(ports)),
       m_texts(m_ports.size()),
-      m_drawn(m_ports.size())
+      m_drawn(m_ports.size()),
+      m_columns(columns)
 {
     for (const std::string &port : m_ports)
         m_portWidth = std::max(m_portWidth, port.size());
@@ -216,9 +218,18 @@ void StatusBoard::draw()
     // Back up over the lines drawn before, then each line afresh (the old text cleared).
     if (m_shown && !m_texts.empty())
         m_err << "\x1b[" << m_texts.size() << 'A';
-    // A reason may quote the device.
-    for (std::size_t i = 0; i < m_texts.size(); ++i)
-        m_err << "\r\x1b[2K" << terminalSafe(line(i)) << '\n';
+    // A reason may quote the device. A line is cut short of the last column (a character is
+    // never split; one takes at least a byte, so bytes never undercount the columns).
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        std::string text = terminalSafe(line(i));
+        if (m_columns > 1 && text.size() > m_columns - 1) {
+            std::size_t cut = m_columns - 1;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+            text.resize(cut);
+        }
+        m_err << "\r\x1b[2K" << text << '\n';
+    }
     m_err.flush();
     m_drawn = m_texts;
     m_shown = true;
@@ -407,7 +418,7 @@ int runParallelWrite(const Options &o, Host &host)
         });
     };
 
-    StatusBoard board(host.err, host.errIsTerminal, ports);
+    StatusBoard board(host.err, host.errIsTerminal, ports, host.errColumns);
     std::vector<std::thread> workers;
     workers.reserve(shared.units.size());
     for (std::size_t i = 0; i < shared.units.size(); ++i)

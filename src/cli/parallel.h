@@ -64,7 +64,10 @@ int writeUnit(Host &host, const Options &options, const std::string &port, Bytes
 // entry of a transfer. Main thread only.
 class StatusBoard {
 public:
-    StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports);
+    // `columns`: the terminal's width, to which each line is cut so that none wraps (a wrapped
+    // line would throw off the way back up); 0 when not known.
+    StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports,
+                std::size_t columns = 0);
 
     // Unit `unit` now shows `text`; nothing is drawn until draw().
     void set(std::size_t unit, const std::string &text);
@@ -80,6 +83,7 @@ private:
     std::vector<std::string> m_ports;
     std::vector<std::string> m_texts;
     std::vector<std::string> m_drawn;  // what the lines showed when last drawn
+    std::size_t m_columns;
     std::size_t m_portWidth = 0;
     bool m_shown = false;  // terminal: the lines are on the screen
 };

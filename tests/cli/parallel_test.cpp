@@ -99,6 +99,33 @@ TEST(AccountsFile, TheImeiWinsOverThePortAndAnUnlistedUnitGetsNothing)
     EXPECT_EQ(t.accountFor("999", "/dev/c"), std::nullopt);
 }
 
+TEST(StatusLines, OnANarrowTerminalALineIsCutShortOfTheLastColumnNeverInACharacter)
+{
+    const struct {
+        std::size_t columns;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {0, "failed: a long reason", "/dev/a  failed: a long reason"},
+        {80, "failed: a long reason", "/dev/a  failed: a long reason"},
+        {20, "failed: a long reason", "/dev/a  failed: a l"},
+        // "前门" is three bytes a character: the cut backs off to the start of one.
+        {19, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms \xE5\x89\x8D\xE9\x97\xA8"},
+        {18, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms \xE5\x89\x8D"},
+        {15, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms "},
+        // A control character reaches the terminal escaped.
+        {0, "failed: \x1b[2J", "/dev/a  failed: \\x1B[2J"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::ostringstream terminal;
+        StatusBoard board(terminal, true, {"/dev/a"}, c.columns);
+        board.set(0, c.text);
+        board.draw();
+        EXPECT_EQ(terminal.str(), "\r\x1b[2K" + c.shown + "\n");
+    }
+}
+
 TEST(StatusLines, APhaseIsTheTextWithoutItsStepCount)
 {
     const struct {
