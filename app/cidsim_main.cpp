@@ -43,6 +43,7 @@ const char kUsage[] =
     "  --hangup-after N      hang up once request N has been answered\n"
     "  --chatter MS          print GPRS debug lines every MS milliseconds\n"
     "  --state FILE          keep settings and SMS table in FILE between runs\n"
+    "  --ignore-writes       acknowledge settings and SMS writes but store nothing\n"
     "  --exit-with-parent    end when the process that started cidsim ends\n"
     "  --help                show this text\n";
 
@@ -147,6 +148,8 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             error = number(o.chatterMs, 1, 3600000);
         else if (name == "--state")
             error = value(o.stateFile);
+        else if (name == "--ignore-writes")
+            error = flag(o.ignoreWrites);
         else if (name == "--exit-with-parent")
             error = flag(args.exitWithParent);
         else if (name == "--help" || name == "-h")

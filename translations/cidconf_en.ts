@@ -186,6 +186,106 @@
         <source>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</source>
         <translation>The character &quot;%1&quot; in %2 is not in the code page %3: the profile was not saved.</translation>
     </message>
+    <message>
+        <source>CSV (*.csv);;ALL (*)</source>
+        <translation>CSV (*.csv);;ALL (*)</translation>
+    </message>
+    <message>
+        <source>export complete</source>
+        <translation>export complete</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: line %2: %3. The SMS table was left as it was.</source>
+        <translation>%1 was not imported: line %2: %3. The SMS table was left as it was.</translation>
+    </message>
+    <message>
+        <source>%1 was not imported: %2. The SMS table was left as it was.</source>
+        <translation>%1 was not imported: %2. The SMS table was left as it was.</translation>
+    </message>
+    <message>
+        <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
+        <translation>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
+    </message>
+    <message>
+        <source>the quote opened here is never closed</source>
+        <translation>the quote opened here is never closed</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of a field</source>
+        <translation>text after the closing quote of a field</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
+        <translation>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</translation>
+    </message>
+    <message>
+        <source>no header row (entry,partition,zone,text)</source>
+        <translation>no header row (entry,partition,zone,text)</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
+        <translation>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; given twice</source>
+        <translation>column &apos;%1&apos; given twice</translation>
+    </message>
+    <message>
+        <source>no column &apos;%1&apos;</source>
+        <translation>no column &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 fields where the header has %2</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
+        <translation>entry &apos;%1&apos; is not an entry number (00 to %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 is listed twice (also on line %2)</source>
+        <translation>entry %1 is listed twice (also on line %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 partition holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 zone holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 partition &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 zone &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
+        <translation>entry %1 text holds %2, which code page %3 cannot hold</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
+        <translation>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no partition</source>
+        <translation>entry %1 is incomplete: it has no partition</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no zone</source>
+        <translation>entry %1 is incomplete: it has no zone</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no text</source>
+        <translation>entry %1 is incomplete: it has no text</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -301,6 +401,45 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
         <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Export SMS Table to CSV…</source>
+        <translation>Export SMS Table to CSV…</translation>
+    </message>
+    <message>
+        <source>Import SMS Table from CSV…</source>
+        <translation>Import SMS Table from CSV…</translation>
+    </message>
+    <message>
+        <source>Compare with Profile…</source>
+        <translation>Compare with Profile…</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::ProfileComparison</name>
+    <message>
+        <source>The unit matches the profile.</source>
+        <translation>The unit matches the profile.</translation>
+    </message>
+    <message>
+        <source>Compare with Profile</source>
+        <translation>Compare with Profile</translation>
+    </message>
+    <message>
+        <source>The unit differs from the profile in these fields:</source>
+        <translation>The unit differs from the profile in these fields:</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Differences</translation>
+    </message>
+    <message>
+        <source>%1: unit &quot;%2&quot;, profile &quot;%3&quot;</source>
+        <translation>%1: unit &quot;%2&quot;, profile &quot;%3&quot;</translation>
     </message>
 </context>
 <context>

@@ -7,11 +7,13 @@
 #include "cli/format.h"
 #include "cli/parallel.h"
 #include "cli/report.h"
-#include "cli/smscsv.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "profile/smscsv.h"
+#include "protocol/compare.h"
 #include "protocol/constants.h"
+#include "protocol/grid.h"
 
 #ifndef CIDCONF_VERSION
 #define CIDCONF_VERSION "unknown"
@@ -38,6 +40,11 @@ public:
     int smsImport();
     int factoryReset();
     int monitor();
+    int diff();
+    int show();
+
+    // The fields a diff or a verified write found different, in the page's order.
+    const std::vector<Difference> &differences() const { return m_differences; }
 
     void setPort(std::string port) { m_port = std::move(port); }
     void say(std::string_view text)
@@ -76,6 +83,15 @@ private:
     std::optional<int> perform(const std::function<void()> &click, std::string_view step,
                                int timeoutMs);
     std::string utf8(BytesView bytes) const { return Codec::toUtf8(m_codec.decode(bytes)); }
+    // Reads and checks the profile FILE into the forms, before any port is opened; the exit
+    // status when it cannot be read or is refused.
+    std::optional<int> loadProfileFile(HeadlessForms &forms);
+    // Reads the parts of the device's configuration that `scope` names into the session's
+    // forms, from nothing: no tick or SMS cell left from before.
+    std::optional<int> readUnit(CompareScope scope);
+    // Compares the session's forms with `profile`, keeps and prints the differences; done or
+    // different.
+    int reportDifferences(const HeadlessForms &profile, CompareScope scope);
     // A reply as the watch window shows it: 0x00 and 0xFF as blanks.
     static Bytes blankedReply(BytesView reply)
     {
@@ -101,6 +117,8 @@ private:
     std::optional<Session> m_session;
     const std::int64_t m_startedMs;
     RunReport m_report;
+    std::vector<Difference> m_differences;
+    bool m_compared = false;  // m_differences holds a comparison's result
 };
 
 RunReport Run::report(std::string_view command, int status)
@@ -110,10 +128,16 @@ RunReport Run::report(std::string_view command, int status)
     r.port = m_port;
     r.exitCode = status;
     r.durationMs = MonotonicClock::steady().nowMs() - m_startedMs;
+    if (m_compared) {
+        r.differences.emplace();
+        for (const Difference &d : m_differences)
+            r.differences->push_back({d.field, d.unit, d.profile});
+    }
     if (r.result.empty()) {
-        r.result = status == kExitDone      ? "completed"
-                   : status == kExitRefused ? "refused"
-                                            : "failed";
+        r.result = status == kExitDone        ? "completed"
+                   : status == kExitRefused   ? "refused"
+                   : status == kExitDifferent ? "different"
+                                              : "failed";
     }
     return r;
 }
@@ -407,7 +431,147 @@ int Run::writeChecked(
         }
     }
     phase("confirming");
-    return confirmed(sms ? "SMS table write" : "settings write");
+    const int status = confirmed(sms ? "SMS table write" : "settings write");
+    if (status != kExitDone || !m_options.verify)
+        return status;
+    phase("verifying");
+
+    // What was sent, account number and new PIN included, against what the device now holds.
+    const HeadlessForms written = forms;
+    const CompareScope scope{settings, sms};
+    if (auto failed = readUnit(scope))
+        return *failed;
+    s.close();
+    return reportDifferences(written, scope);
+}
+
+std::optional<int> Run::loadProfileFile(HeadlessForms &forms)
+{
+    const std::string &file = m_options.profileFile;
+    Bytes content;
+    std::string error;
+    bool notAProfile = false;
+    if (!profile::readProfileFile(file, content, error, &notAProfile)) {
+        if (notAProfile) {
+            say(error);
+            return kExitRefused;
+        }
+        say("cannot read " + file + ": " + error);
+        return kExitFailed;
+    }
+    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms);
+    if (!loaded.ok) {
+        say(file + " refused: " + loaded.error);
+        return kExitRefused;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Run::readUnit(CompareScope scope)
+{
+    Session &s = *m_session;
+    HeadlessForms &forms = s.forms();
+    const Limits &limits = m_host.limits;
+    if (scope.settings) {
+        // A read only ever sets ticks.
+        for (int n = 1; n <= 5; ++n) {
+            for (int k = 1; k <= 8; ++k)
+                forms.setTick(n, k, false);
+        }
+        if (auto failed =
+                perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
+            return *failed;
+    }
+    if (scope.sms) {
+        cleardisplay(forms);
+        if (auto failed =
+                perform([&] { s.actions().readSmsTable(); }, "SMS table read", limits.transferMs))
+            return *failed;
+    }
+    return std::nullopt;
+}
+
+// One line per field: its caption, then the two values quoted as JSON strings, so that a blank,
+// a quote or a control character in a text shows.
+int Run::reportDifferences(const HeadlessForms &profile, CompareScope scope)
+{
+    const HeadlessForms &unit = m_session->forms();
+    m_differences = compareConfigurations(unit, unit, profile, profile, m_codec, scope);
+    m_compared = true;
+    // With --json the report lists them.
+    if (!m_options.json) {
+        for (const Difference &d : m_differences)
+            m_host.out << d.field << ": unit " << jsonQuoted(d.unit) << " profile "
+                       << jsonQuoted(d.profile) << '\n';
+        m_host.out.flush();
+    }
+    if (m_differences.empty()) {
+        if (!m_options.quiet)
+            say("the device holds what the profile holds");
+        return kExitDone;
+    }
+    if (!m_options.quiet)
+        say(std::to_string(m_differences.size()) +
+            (m_differences.size() == 1 ? " field differs" : " fields differ"));
+    return kExitDifferent;
+}
+
+// The profile is refused, as by write, before the port is opened.
+int Run::diff()
+{
+    HeadlessForms profile;
+    if (auto failed = loadProfileFile(profile))
+        return *failed;
+    if (auto failed = start())
+        return *failed;
+    const CompareScope scope{m_options.parts != Parts::SmsOnly,
+                             m_options.parts != Parts::SettingsOnly};
+    if (auto failed = readUnit(scope))
+        return *failed;
+    m_session->close();
+    return reportDifferences(profile, scope);
+}
+
+// A line per box in the page's order, the account number after the device password, the ticks
+// that are on after their telephone number.
+int Run::show()
+{
+    if (auto failed = start())
+        return *failed;
+    if (auto failed = readUnit({true, false}))
+        return *failed;
+    m_session->close();
+    const HeadlessForms &f = m_session->forms();
+    const auto box = [&](SettingsBox b) {
+        const std::string value =
+            isSecretBox(b) && !m_options.showSecrets ? std::string(kSecretMask) : utf8(f.text(b));
+        m_host.out << boxCaption(b) << ": " << jsonQuoted(value) << '\n';
+    };
+    box(SettingsBox::edt_g_apn);
+    box(SettingsBox::edt_g_usr);
+    box(SettingsBox::edt_g_pwd);
+    for (int n = 1; n <= 5; ++n) {
+        box(static_cast<SettingsBox>(static_cast<int>(SettingsBox::edt_alrno1) + n - 1));
+        for (int k = 1; k <= 8; ++k) {
+            if (f.tick(n, k))
+                m_host.out << "Tel No." << n << " / " << tickColumnCaption(k) << ": on\n";
+        }
+    }
+    box(SettingsBox::edt_passcode);
+    box(SettingsBox::Edit1);
+    box(SettingsBox::edt_oldpin);
+    box(SettingsBox::edt_rname1);
+    box(SettingsBox::edt_rname2);
+    const int protocol = f.protocolIndex();
+    m_host.out << "Protocol Type: "
+               << jsonQuoted(protocolCaption(protocol == 0 || protocol == 1 ? protocol : -1))
+               << '\n';
+    box(SettingsBox::edt_gip1);
+    box(SettingsBox::edt_port1);
+    box(SettingsBox::edt_gip2);
+    box(SettingsBox::edt_port2);
+    m_host.out.flush();
+    return m_host.out ? kExitDone : kExitFailed;
 }
 
 void Run::sayWhatTheTableHolds(bool settingsWritten, std::string_view done)
@@ -463,7 +627,7 @@ int Run::smsExport()
                               m_host.limits.transferMs))
         return *failed;
     s.close();
-    return output(smsTableToCsv(smsTableOf(s.forms()), m_codec));
+    return output(profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec));
 }
 
 // The whole file is checked before the port is opened: a refused line sends nothing at all.
@@ -481,7 +645,7 @@ int Run::smsImport()
         say("cannot read " + file + ": " + error);
         return kExitFailed;
     }
-    const SmsCsvRead read = smsTableFromCsv(content, m_codec);
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m_codec);
     if (!read.ok) {
         say(file + " refused: " +
             (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
@@ -492,7 +656,7 @@ int Run::smsImport()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    putSmsTable(read.table, s.forms());
+    profile::putSmsTable(read.table, s.forms());
     if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
                               m_host.limits.transferMs)) {
         sayWhatTheTableHolds(false, "written");
@@ -656,6 +820,10 @@ int runCommand(const std::vector<std::string> &args, Host &host)
             return reported("factory-reset", run.factoryReset());
         case Command::Monitor:
             return run.monitor();
+        case Command::Diff:
+            return reported("diff", run.diff());
+        case Command::Show:
+            return run.show();
         case Command::Ports:
         case Command::None:
             break;

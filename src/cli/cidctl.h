@@ -20,6 +20,7 @@ enum ExitCode : int {
     kExitPortNotOpened = 3,  // the port cannot be opened (the reason is printed)
     kExitNoResponse = 4,     // the device did not answer, even to the resends
     kExitRefused = 5,        // a profile or an input refused
+    kExitDifferent = 6,      // the device holds something else than the profile (diff, verify)
 };
 
 // Runs one command line (without the program name); returns the exit status.

@@ -10,9 +10,11 @@ const char kUsage[] =
     "       cidctl [-p PORT] info [--json]\n"
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
-    "              [--json]\n"
+    "              [--verify] [--json]\n"
     "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV]\n"
-    "              [--settings-only | --sms-only] [--json]\n"
+    "              [--settings-only | --sms-only] [--verify] [--json]\n"
+    "       cidctl [-p PORT] diff FILE [--settings-only | --sms-only] [--json]\n"
+    "       cidctl [-p PORT] show [--show-secrets]\n"
     "       cidctl [-p PORT] sms-clear --yes [--json]\n"
     "       cidctl [-p PORT] sms export [-o FILE]\n"
     "       cidctl [-p PORT] sms import FILE\n"
@@ -30,6 +32,12 @@ const char kUsage[] =
     "                   number and the new SIM PIN, which a profile does not hold, are kept.\n"
     "                   With several -p or --all-ports every unit is written at once, each as\n"
     "                   alone; a status line per unit, then a table: port, IMEI, result, time\n"
+    "  diff FILE        compare the device with a profile, field by field, as the device will\n"
+    "                   hold it: one line per field that differs, FIELD: unit \"...\" profile\n"
+    "                   \"...\" (the window's caption; the passwords and PINs as \"****\")\n"
+    "  show             print the device's settings, the account number included: a caption\n"
+    "                   and its value per line, each tick that is on as \"Tel No.N / EVENT: on\",\n"
+    "                   the passwords and PINs as \"****\" unless --show-secrets\n"
     "  sms-clear        empty the device's SMS table (needs --yes)\n"
     "  sms export       read the SMS table as CSV (stdout, or -o): UTF-8 without a byte order\n"
     "                   mark, the header entry,partition,zone,text, then entries 00 to 63\n"
@@ -46,15 +54,18 @@ const char kUsage[] =
     "                       ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
     "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
-    "  --settings-only      read/write: only the settings page\n"
-    "  --sms-only           read/write: only the SMS table\n"
+    "  --settings-only      read/write/diff: only the settings page\n"
+    "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
     "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
     "                       columns account and imei or port; a unit not listed keeps its own\n"
-    "  --json               info, read, write, sms-clear, factory-reset: print one JSON\n"
-    "                       object on stdout: command, port, model, version, imei, result,\n"
-    "                       exit, duration_ms, message (read needs -o with it); a write to\n"
-    "                       several units prints one such line per unit instead of the table\n"
+    "  --verify             write: read back what was written and compare it with the profile\n"
+    "  --show-secrets       show: the passwords and the SIM PINs as they are, not as \"****\"\n"
+    "  --json               info, read, write, diff, sms-clear, factory-reset: print one\n"
+    "                       JSON object on stdout: command, port, model, version, imei,\n"
+    "                       result, exit, duration_ms, message, and for diff and\n"
+    "                       write --verify the differences (read needs -o with it); a write\n"
+    "                       to several units prints one such line per unit, not the table\n"
     "  --retries N          resends each request gets when its answer does not come (0 to\n"
     "                       20; default: the window's rule, two for a whole command)\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
@@ -64,8 +75,9 @@ const char kUsage[] =
     "  --version            show the program version\n"
     "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
-    "5 profile, CSV file or input refused; a write to several units: 0 when every unit is\n"
-    "done, else the status of the first unit that failed, in the order of the ports\n";
+    "5 profile, CSV file or input refused, 6 the device differs from the profile (diff,\n"
+    "write --verify); a write to several units: 0 when every unit is done, else the status\n"
+    "of the first unit that failed, in the order of the ports\n";
 
 namespace {
 
@@ -73,13 +85,15 @@ const std::map<std::string, Command, std::less<>> kCommands = {
     {"ports", Command::Ports},        {"info", Command::Info},
     {"read", Command::Read},          {"write", Command::Write},
     {"sms-clear", Command::SmsClear}, {"factory-reset", Command::FactoryReset},
-    {"monitor", Command::Monitor},
+    {"monitor", Command::Monitor},    {"diff", Command::Diff},
+    {"show", Command::Show},
 };
 
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false, retries = false, accounts = false;
+         yes = false, seconds = false, retries = false, verify = false, showSecrets = false,
+         accounts = false;
 };
 
 // The rules of a write to several units; empty when there is nothing against them.
@@ -115,9 +129,10 @@ std::string checkCombination(const Options &o, const Seen &seen,
     if (o.command == Command::None)
         return "no command given";
     if (seen.json && o.command != Command::Info && o.command != Command::Read &&
-        o.command != Command::Write && o.command != Command::SmsClear &&
-        o.command != Command::FactoryReset)
-        return "--json is only for 'info', 'read', 'write', 'sms-clear' and 'factory-reset'";
+        o.command != Command::Write && o.command != Command::Diff &&
+        o.command != Command::SmsClear && o.command != Command::FactoryReset)
+        return "--json is only for 'info', 'read', 'write', 'diff', 'sms-clear' and "
+               "'factory-reset'";
     if (seen.json && o.command == Command::Read && !o.output)
         return "read --json needs -o FILE: stdout carries the report";
     if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
@@ -126,9 +141,9 @@ std::string checkCombination(const Options &o, const Seen &seen,
     if (seen.output && o.command != Command::Read && o.command != Command::SmsExport)
         return "-o is only for 'read' and 'sms export'";
     if ((seen.settingsOnly || seen.smsOnly) && o.command != Command::Read &&
-        o.command != Command::Write)
+        o.command != Command::Write && o.command != Command::Diff)
         return std::string(seen.settingsOnly ? "--settings-only" : "--sms-only") +
-               " is only for 'read' and 'write'";
+               " is only for 'read' and 'write' (and 'diff')";
     if (seen.settingsOnly && seen.smsOnly)
         return "--settings-only and --sms-only exclude each other";
     if (seen.account && o.command != Command::Write)
@@ -139,14 +154,20 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--yes", "factory-reset' and 'sms-clear");
     if (seen.seconds && o.command != Command::Monitor)
         return notFor("--seconds", "monitor");
+    if (seen.verify && o.command != Command::Write)
+        return notFor("--verify", "write");
+    if (seen.showSecrets && o.command != Command::Show)
+        return notFor("--show-secrets", "show");
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
     if (o.command == Command::SmsClear && !o.yes)
         return "sms-clear erases the device's SMS table; add --yes to go ahead";
-    if (o.command == Command::Write || o.command == Command::SmsImport) {
+    if (o.command == Command::Write || o.command == Command::SmsImport ||
+        o.command == Command::Diff) {
         if (operands.empty())
-            return o.command == Command::Write ? "write needs the profile FILE"
-                                               : "sms import needs the CSV FILE";
+            return o.command == Command::Write  ? "write needs the profile FILE"
+                   : o.command == Command::Diff ? "diff needs the profile FILE"
+                                                : "sms import needs the CSV FILE";
         if (operands.size() > 1)
             return "unexpected argument '" + operands[1] + "'";
     } else if (!operands.empty()) {
@@ -281,6 +302,12 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
             seen.accounts = true;
         } else if (arg == "--all-ports") {
             flag(o.allPorts);
+        } else if (arg == "--verify") {
+            flag(o.verify);
+            seen.verify = true;
+        } else if (arg == "--show-secrets") {
+            flag(o.showSecrets);
+            seen.showSecrets = true;
         } else if (arg == "--yes") {
             flag(o.yes);
             seen.yes = true;
@@ -320,7 +347,8 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
         return result;
     }
     result.error = checkCombination(o, seen, operands);
-    if (result.error.empty() && (o.command == Command::Write || o.command == Command::SmsImport))
+    if (result.error.empty() && (o.command == Command::Write || o.command == Command::SmsImport ||
+                                 o.command == Command::Diff))
         o.profileFile = operands.front();
     return result;
 }

@@ -18,7 +18,9 @@ enum class Command {
     SmsExport,
     SmsImport,
     FactoryReset,
-    Monitor
+    Monitor,
+    Diff,
+    Show
 };
 
 // Which halves of the configuration a read or write moves.
@@ -39,12 +41,14 @@ struct Options {
     // Resends each request gets; unset: the window's rule (two, shared by a whole command).
     std::optional<int> retries;
     std::optional<std::string> output;   // read -o, sms export -o
-    std::string profileFile;             // write FILE, sms import FILE
+    std::string profileFile;             // write FILE, diff FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)
     std::optional<std::string> accounts;  // write --accounts CSV: account numbers per unit
-    Parts parts = Parts::Both;           // read, write
+    Parts parts = Parts::Both;           // read, write, diff
     bool yes = false;                    // factory-reset, sms-clear
     std::optional<int> seconds;          // monitor
+    bool verify = false;                 // write --verify
+    bool showSecrets = false;            // show --show-secrets
 };
 
 // The options, or why the command line is a usage error.

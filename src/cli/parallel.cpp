@@ -12,7 +12,7 @@
 #include "base/codec.h"
 #include "cli/cidctl.h"
 #include "cli/format.h"
-#include "cli/smscsv.h"
+#include "profile/smscsv.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
 
@@ -75,11 +75,11 @@ AccountsTable readAccountsCsv(std::string_view content)
         content.remove_prefix(kByteOrderMark.size());
     if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
         return refuse(lineOfBadUtf8(content), "not UTF-8 text");
-    const CsvParsed parsed = parseCsv(content);
+    const profile::CsvParsed parsed = profile::parseCsv(content);
     if (!parsed.error.empty())
         return refuse(parsed.errorLine, parsed.error);
 
-    const auto isBlank = [](const CsvRecord &record) {
+    const auto isBlank = [](const profile::CsvRecord &record) {
         return std::all_of(record.fields.begin(), record.fields.end(),
                            [](const std::string &f) { return trimmed(f).empty(); });
     };

@@ -589,6 +589,18 @@ void TComm::fail(const char *text, std::string reason, int err)
     m_portOpenErrno = err;
 }
 
+// A terminal whose driver keeps no serial-port record (a pty, a virtual console, a USB
+// gadget's tty) is not a line to a device but somebody's terminal: whoever picked it by mistake
+// gets it back as it was when it is closed, not raw at our speed. A driver that answers, or
+// fails for another reason, is taken for a serial port and left as the close leaves it.
+bool TComm::isSerialPort(const SysApi &sys, int fd)
+{
+    serial_struct info{};
+    if (sys.ioctl(fd, TIOCGSERIAL, &info) == 0)
+        return true;
+    return errno != ENOTTY && errno != EINVAL;
+}
+
 std::string TComm::portPath() const
 {
     return m_commName.find('/') == std::string::npos ? "/dev/" + m_commName : m_commName;
@@ -637,6 +649,8 @@ void TComm::OpenPort()
     }
     m_fd = fd;
     m_applied = original;
+    m_found = original;
+    m_restoreAtClose = !isSerialPort(m_sys, fd);
     m_sys.tcflush(fd, TCIOFLUSH);
 
     auto shared = std::make_shared<CommShared>();
@@ -714,6 +728,9 @@ void TComm::releasePort()
         m_sys.close(m_closeEvent);
     m_closeEvent = -1;
     if (m_fd >= 0) {
+        if (m_restoreAtClose)
+            m_sys.tcsetattr(m_fd, TCSANOW, &m_found);  // a peer gone may refuse it; no matter
+        m_restoreAtClose = false;
         // Drop exclusivity before the last close: the flag outlives us on a pty.
         m_sys.ioctl(m_fd, TIOCNXCL, nullptr);
         m_sys.close(m_fd);

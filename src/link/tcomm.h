@@ -245,6 +245,9 @@ public:
     int timeoutsApplied() const { return m_timeoutsApplied; }
     // The terminal attributes as last written to the port.
     const termios &appliedTermios() const { return m_applied; }
+    // Whether the descriptor is a serial port rather than some other terminal. A port that is
+    // not one gets the attributes it had at open back when it is closed.
+    static bool isSerialPort(const SysApi &sys, int fd);
 
 private:
     struct LineSettings {
@@ -320,6 +323,8 @@ private:
     std::thread m_reader;
     std::thread m_writer;
     termios m_applied{};
+    termios m_found{};              // the attributes the port had when it was opened
+    bool m_restoreAtClose = false;  // put m_found back at close: not a serial port
     int m_lineApplied = 0;
     int m_timeoutsApplied = 0;
 };

@@ -65,6 +65,10 @@ public:
 
     void restoreFactoryDefaults();
 
+    // A unit whose memory does not take writes: settings and SMS entry writes are acknowledged
+    // as usual ("setok" for a good one) and nothing is stored.
+    void setIgnoreWrites(bool ignore) { m_ignoreWrites = ignore; }
+
     const Identity &identity() const { return m_identity; }
     const Bytes &record() const { return m_record; }
     // index 0..63; anything else gives a blank entry.
@@ -97,6 +101,7 @@ private:
     Bytes m_pending;
     std::uint64_t m_requestCount = 0;
     std::uint64_t m_revision = 0;
+    bool m_ignoreWrites = false;
 };
 
 enum class GprsDirection { Received, Sent };

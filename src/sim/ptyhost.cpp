@@ -59,6 +59,7 @@ Bytes accountText(const Bytes &record)
 PtyHost::PtyHost(HostOptions options)
     : m_options(std::move(options)), m_model(m_options.identity), m_scheduler(m_options.timing)
 {
+    m_model.setIgnoreWrites(m_options.ignoreWrites);
 }
 
 PtyHost::~PtyHost()

@@ -26,6 +26,8 @@ struct HostOptions {
     int idleGapMs = 200;
     // Empty: the unit forgets everything when it stops.
     std::string stateFile;
+    // Writes are acknowledged and not stored (DeviceModel::setIgnoreWrites).
+    bool ignoreWrites = false;
     // Told about problems that do not stop the unit (a corrupt state file, a failed save).
     std::function<void(const std::string &)> notice;
 };

@@ -13,6 +13,7 @@
 
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "profile/smscsv.h"
 #include "protocol/assembly.h"
 #include "protocol/grid.h"
 #include "qtbridge/qtpost.h"
@@ -20,6 +21,7 @@
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/portwatch.h"
+#include "ui/profilecomparison.h"
 #include "ui/qtmessagebox.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -32,10 +34,9 @@ namespace cid::ui {
 namespace {
 
 std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString &folder,
-                                     const QString &proposed, QWidget *parent)
+                                     const QString &proposed, QWidget *parent,
+                                     const QString &filter)
 {
-    const QString filter =
-        QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
     const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
     // The name is taken as typed: no extension is added to one typed without it.
     const QString chosen =
@@ -46,6 +47,124 @@ std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString 
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+QString profileFilter()
+{
+    return QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
+}
+
+QString csvFilter()
+{
+    return QCoreApplication::translate("cid::ui::Configurator", "CSV (*.csv);;ALL (*)");
+}
+
+// Why a CSV file was refused, in the user's language; the reader's own text is cidctl's English.
+QString csvReason(const profile::SmsCsvRead &read)
+{
+    using P = profile::CsvProblem;
+    const char *text = nullptr;
+    switch (read.problem) {
+        case P::None:
+            break;
+        case P::QuoteNeverClosed:
+            text =
+                QT_TRANSLATE_NOOP("cid::ui::Configurator", "the quote opened here is never closed");
+            break;
+        case P::TextAfterClosingQuote:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "text after the closing quote of a field");
+            break;
+        case P::QuoteInsideField:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "a quote inside a field that does not start with one (a field "
+                                     "that holds a quote is quoted, its quotes doubled)");
+            break;
+        case P::NoHeader:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "no header row (entry,partition,zone,text)");
+            break;
+        case P::NotUtf8:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "not UTF-8 text");
+            break;
+        case P::UnknownColumn:
+            text = QT_TRANSLATE_NOOP(
+                "cid::ui::Configurator",
+                "unknown column '%1' (the columns are entry, partition, zone, text)");
+            break;
+        case P::ColumnTwice:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "column '%1' given twice");
+            break;
+        case P::NoColumn:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "no column '%1'");
+            break;
+        case P::FieldCount:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "%1 fields where the header has %2");
+            break;
+        case P::NotAnEntryNumber:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry '%1' is not an entry number (00 to %2)");
+            break;
+        case P::EntryTwice:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 is listed twice (also on line %2)");
+            break;
+        case P::PartitionCharacter:
+            text =
+                QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                  "entry %1 partition holds %2, where only 0-9 and B-F are taken");
+            break;
+        case P::ZoneCharacter:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 zone holds %2, where only 0-9 and B-F are taken");
+            break;
+        case P::PartitionTooLong:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 partition '%2' is longer than %3 characters");
+            break;
+        case P::ZoneTooLong:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 zone '%2' is longer than %3 characters");
+            break;
+        case P::NotInCodePage:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 text holds %2, which code page %3 cannot hold");
+            break;
+        case P::ControlCharacter:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 text holds a control character (a line break, a "
+                                     "tab) inside it, which would split its request to the device");
+            break;
+        case P::NoPartition:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 is incomplete: it has no partition");
+            break;
+        case P::NoZone:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 is incomplete: it has no zone");
+            break;
+        case P::NoText:
+            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                     "entry %1 is incomplete: it has no text");
+            break;
+    }
+    if (!text)
+        return utf8(read.error);
+    QString reason = QCoreApplication::translate("cid::ui::Configurator", text);
+    const auto arg = [&read](std::size_t n) {
+        return n < read.arguments.size() ? utf8(read.arguments[n]) : QString();
+    };
+    // All markers in one pass, so an argument that holds one is left as it is.
+    switch (read.arguments.size()) {
+        case 0:
+            return reason;
+        case 1:
+            return reason.arg(arg(0));
+        case 2:
+            return reason.arg(arg(0), arg(1));
+        default:
+            return reason.arg(arg(0), arg(1), arg(2));
+    }
 }
 
 }  // namespace
@@ -62,6 +181,7 @@ struct Configurator::Parts {
     std::unique_ptr<PortWatch> portWatch;
     std::unique_ptr<WatchWindow> watch;
     std::unique_ptr<EngineAssembly> engine;
+    std::unique_ptr<ProfileComparison> comparison;
 
     explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
 };
@@ -96,8 +216,13 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         AssemblySeams{m->post, m->timer, *m->box, *m->watch, w, w.settingsPage(), w.smsPage(), w,
                       w.debugPage(), w, m->codec});
     m->engine->engine.addObserver(&w);
+    m->comparison = std::make_unique<ProfileComparison>(
+        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec,
+        [this] { return chooseFile(FileMode::Open, QString(), profileFilter()); });
+    m->engine->engine.addObserver(m->comparison.get());
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
-                   [this] { loadProfile(); }});
+                   [this] { loadProfile(); }, [this] { compareWithProfile(); },
+                   [this] { exportSmsCsv(); }, [this] { importSmsCsv(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
@@ -115,6 +240,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
 Configurator::~Configurator()
 {
     m->portWatch.reset();
+    m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});
 }
@@ -201,9 +327,10 @@ void Configurator::saveProfile()
     const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
     const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
     const QString folder = profileFolder();
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::Save, folder, proposed)
-                            : dialogChooser(FileMode::Save, folder, proposed, m->main.get());
+    const auto chosen =
+        m->options.chooseFile
+            ? m->options.chooseFile(FileMode::Save, folder, proposed)
+            : dialogChooser(FileMode::Save, folder, proposed, m->main.get(), profileFilter());
     if (!chosen)
         return;
     std::string error;
@@ -218,9 +345,10 @@ void Configurator::saveProfile()
 void Configurator::loadProfile()
 {
     const QString folder = profileFolder();
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::Open, folder, QString())
-                            : dialogChooser(FileMode::Open, folder, QString(), m->main.get());
+    const auto chosen =
+        m->options.chooseFile
+            ? m->options.chooseFile(FileMode::Open, folder, QString())
+            : dialogChooser(FileMode::Open, folder, QString(), m->main.get(), profileFilter());
     if (!chosen)
         return;
     Bytes content;
@@ -235,8 +363,94 @@ void Configurator::loadProfile()
         m->box->show(result.error);
         return;
     }
+    // The page now shows the profile: what a comparison marked no longer stands.
+    m->main->settingsPage().clearDifferenceMarks();
+    m->main->smsPage().clearDifferenceMarks();
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+}
+
+void Configurator::compareWithProfile()
+{
+    m->comparison->start();
+}
+
+ProfileComparison &Configurator::profileComparison()
+{
+    return *m->comparison;
+}
+
+std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &proposed,
+                                                const QString &filter)
+{
+    const QString folder = profileFolder();
+    return m->options.chooseFile ? m->options.chooseFile(mode, folder, proposed)
+                                 : dialogChooser(mode, folder, proposed, m->main.get(), filter);
+}
+
+// The grid as it stands, as text: a character the code page cannot hold is written as the user
+// sees it, since nothing goes to the device.
+void Configurator::exportSmsCsv()
+{
+    const SmsPage &page = m->main->smsPage();
+    profile::SmsTextTable table;
+    for (int entry = 0; entry < profile::kSmsEntries; ++entry) {
+        const AreaPosition at = areaPosition(entry);
+        const auto text = [&](int column) { return page.cellText(column, at.row).toStdString(); };
+        table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
+                                                  text(at.column + 2)};
+    }
+    const std::string csv = profile::smsTextsToCsv(table);
+    const auto chosen = chooseFile(
+        FileMode::Save, QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
+        csvFilter());
+    if (!chosen)
+        return;
+    std::string error;
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), csv, error)) {
+        m->box->show(error);
+        return;
+    }
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator", "export complete").toStdString());
+}
+
+// The whole file is checked before a cell changes. Nothing is sent: the page's save button
+// does that, with its own checks.
+void Configurator::importSmsCsv()
+{
+    const auto chosen = chooseFile(FileMode::Open, QString(), csvFilter());
+    if (!chosen)
+        return;
+    Bytes content;
+    std::string error;
+    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
+        m->box->show(error);
+        return;
+    }
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m->codec);
+    if (!read.ok) {
+        const QString reason = csvReason(read);
+        const QString text =
+            read.line > 0
+                ? QCoreApplication::translate(
+                      "cid::ui::Configurator",
+                      "%1 was not imported: line %2: %3. The SMS table was left as it was.")
+                      .arg(*chosen, QString::number(read.line), reason)
+                : QCoreApplication::translate(
+                      "cid::ui::Configurator",
+                      "%1 was not imported: %2. The SMS table was left as it was.")
+                      .arg(*chosen, reason);
+        m->box->show(text.toStdString());
+        return;
+    }
+    profile::putSmsTable(read.table, m->main->smsPage());
+    const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
+    m->box->show(QCoreApplication::translate("cid::ui::Configurator",
+                                             "import complete: \"%1\" on the SMS page sends "
+                                             "the table to the device.")
+                     .arg(save)
+                     .toStdString());
 }
 
 void keepLargeBuffersReturnable()

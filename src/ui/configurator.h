@@ -26,6 +26,7 @@ namespace cid::ui {
 class MainWindow;
 class WatchWindow;
 class QtMessageBox;
+class ProfileComparison;
 
 class Configurator {
 public:
@@ -64,11 +65,22 @@ public:
     // "Save Profile" and "Loading Profile" (the window's N4 and N5).
     void saveProfile();
     void loadProfile();
+    // "Compare with Profile…" in the Tools menu.
+    void compareWithProfile();
+    ProfileComparison &profileComparison();
+
+    // "Export SMS Table to CSV…" and "Import SMS Table from CSV…" in the Tools menu: the grid to
+    // and from the file cidctl's "sms export" and "sms import" use.
+    void exportSmsCsv();
+    void importSmsCsv();
 
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();
 
 private:
+    // The file chooser of the options, or a file dialog with the filter.
+    std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
+                                      const QString &filter);
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.
     void relistPorts();

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -206,6 +207,30 @@ void MainWindow::buildMenu()
             &MainWindow::N3Click);
     connect(item("N2", tr("About")), &QAction::triggered, this, &MainWindow::showAbout);
     connect(item("N1", tr("Exit")), &QAction::triggered, this, &MainWindow::N1Click);
+
+    QMenu *tools = mm1->addMenu(tr("Tools"));
+    tools->setObjectName("toolsMenu");
+    QAction *compare = tools->addAction(tr("Compare with Profile…"));
+    compare->setObjectName("compareWithProfile");
+    connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
+    addSmsCsvItems(tools);
+}
+
+// The SMS grid as a CSV file: the same file cidctl's "sms export" writes and "sms import" reads.
+void MainWindow::addSmsCsvItems(QMenu *tools)
+{
+    QAction *exportItem = tools->addAction(tr("Export SMS Table to CSV…"));
+    exportItem->setObjectName("smsCsvExport");
+    connect(exportItem, &QAction::triggered, this, [this] {
+        if (m_commands.exportSmsCsv)
+            m_commands.exportSmsCsv();
+    });
+    QAction *importItem = tools->addAction(tr("Import SMS Table from CSV…"));
+    importItem->setObjectName("smsCsvImport");
+    connect(importItem, &QAction::triggered, this, [this] {
+        if (m_commands.importSmsCsv)
+            m_commands.importSmsCsv();
+    });
 }
 
 void MainWindow::buildStatusBar()
@@ -265,6 +290,7 @@ void MainWindow::btn_rmacClick()
 }
 void MainWindow::btn1Click()
 {
+    m->settings->clearDifferenceMarks();
     if (m_commands.actions)
         m_commands.actions->readSettings();
 }
@@ -287,6 +313,7 @@ void MainWindow::btn2Click()
 }
 void MainWindow::btn_area_rClick()
 {
+    m->sms->clearDifferenceMarks();
     if (m_commands.actions)
         m_commands.actions->readSmsTable();
 }
@@ -324,6 +351,11 @@ void MainWindow::N5Click()
 {
     if (m_commands.loadProfile)
         m_commands.loadProfile();
+}
+void MainWindow::compareWithProfileClick()
+{
+    if (m_commands.compareWithProfile)
+        m_commands.compareWithProfile();
 }
 void MainWindow::N4Click()
 {

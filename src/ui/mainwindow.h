@@ -20,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -70,6 +71,10 @@ public:
         Tcomtest *com = nullptr;
         std::function<void()> saveProfile;
         std::function<void()> loadProfile;
+        std::function<void()> compareWithProfile;
+        // The SMS grid to and from a CSV file (the Configurator's).
+        std::function<void()> exportSmsCsv;
+        std::function<void()> importSmsCsv;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
 
@@ -89,6 +94,7 @@ public:
     void N4Click();
     void N3Click();
     void N1Click();
+    void compareWithProfileClick();
 
     // EngineObserver: the SMS table transfer's step is shown in a bar beside the panels while
     // one runs.
@@ -124,6 +130,7 @@ protected:
 private:
     void buildTopBand(QWidget *central);
     void buildMenu();
+    void addSmsCsvItems(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();

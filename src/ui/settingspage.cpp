@@ -399,6 +399,40 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     setText(SettingsBox::edt_passcode, defaultDevicePassword());
     setText(SettingsBox::edt_port1, "1234");
     setText(SettingsBox::edt_port2, "1234");
+
+    // A difference mark goes when the user changes the control; a change from a read or a load
+    // does not take it (those clear all the marks).
+    for (PageBox *box : m->boxes)
+        connect(box, &QLineEdit::textEdited, box, [box] { setDifferenceMark(*box, false); });
+    for (QCheckBox *tick : m->ticks)
+        connect(tick, &QCheckBox::clicked, tick, [tick] { setDifferenceMark(*tick, false); });
+    connect(m->cbb1, &QComboBox::activated, m->cbb1,
+            [this] { setDifferenceMark(*m->cbb1, false); });
+}
+
+void setDifferenceMark(QWidget &control, bool on)
+{
+    if (hasDifferenceMark(control) == on)
+        return;
+    control.setProperty(kDifferenceProperty, on);
+    // A style sheet picks up a changed property only when polished again.
+    control.style()->unpolish(&control);
+    control.style()->polish(&control);
+    control.update();
+}
+
+bool hasDifferenceMark(const QWidget &control)
+{
+    return control.property(kDifferenceProperty).toBool();
+}
+
+void SettingsPage::clearDifferenceMarks()
+{
+    for (PageBox *box : m->boxes)
+        setDifferenceMark(*box, false);
+    for (QCheckBox *tick : m->ticks)
+        setDifferenceMark(*tick, false);
+    setDifferenceMark(*m->cbb1, false);
 }
 
 SettingsPage::~SettingsPage()

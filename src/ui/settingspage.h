@@ -18,6 +18,12 @@ class QComboBox;
 
 namespace cid::ui {
 
+// A control whose value differs from a compared profile carries this property as true, which the
+// skin colours, until the user changes the control or the marks are cleared.
+inline constexpr char kDifferenceProperty[] = "differsFromProfile";
+void setDifferenceMark(QWidget &control, bool on);
+bool hasDifferenceMark(const QWidget &control);
+
 class SettingsPage : public QWidget, public SettingsForm {
     Q_OBJECT
 public:
@@ -35,6 +41,9 @@ public:
     // The first character of a box (in the boxes' order) that the code page cannot hold, named
     // by the box's caption; nothing when the code page holds every text.
     std::optional<Unencodable> findUnencodable() const;
+
+    // Takes the difference marks off every box, tick and the protocol type.
+    void clearDifferenceMarks();
 
     QLineEdit *box(SettingsBox box) const;
     QCheckBox *tickBox(int number, int column) const;

@@ -40,6 +40,9 @@ constexpr int kPartitionField = 1;
 constexpr int kZoneField = 2;
 
 const QColor kSnBackground(192, 192, 192);
+// A cell that differs from a compared profile; the skin gives the settings page's controls the
+// same colour.
+const QColor kDifferenceBackground(255, 217, 102);
 
 // The translation context of the page's texts: the one tr() takes inside SmsPage, so that the
 // texts marked here and those in tr() calls share one translation file section.
@@ -239,8 +242,10 @@ public:
         painter->save();
         painter->setClipRect(opt.rect);
         painter->setFont(opt.font);
-        painter->fillRect(
-            opt.rect, opt.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+        const bool marked = index.data(SmsPage::kDifferenceRole).toBool();
+        painter->fillRect(opt.rect, selected ? opt.palette.brush(group, QPalette::Highlight)
+                                    : marked ? QBrush(kDifferenceBackground)
+                                             : opt.palette.brush(group, QPalette::Base));
         drawCellText(
             painter, opt.rect, text,
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
@@ -459,8 +464,35 @@ void SmsPage::setCellText(int column, int row, const QString &text)
         item->setText(text);
 }
 
+void SmsPage::setDifferenceMark(int column, int row, bool on)
+{
+    // An item that changes tells the view, which sets an open editor's text afresh and with it
+    // the cursor: leave an item that already is as asked alone.
+    if (hasDifferenceMark(column, row) == on)
+        return;
+    if (QTableWidgetItem *item = m->grid->item(row - 1, column))
+        item->setData(kDifferenceRole, on ? QVariant(true) : QVariant());
+}
+
+bool SmsPage::hasDifferenceMark(int column, int row) const
+{
+    if (column < 0 || column >= kGridColumns || row < 1 || row >= kGridRows)
+        return false;
+    const QTableWidgetItem *item = m->grid->item(row - 1, column);
+    return item && item->data(kDifferenceRole).toBool();
+}
+
+void SmsPage::clearDifferenceMarks()
+{
+    for (int row = 1; row < kGridRows; ++row) {
+        for (int column = 0; column < kGridColumns; ++column)
+            setDifferenceMark(column, row, false);
+    }
+}
+
 void SmsPage::editorTextChanged(int column, int row, const QString &text)
 {
+    setDifferenceMark(column, row, false);
     setCellText(column, row, text);
     strngrd1SetEditText(column, row, text);
 }

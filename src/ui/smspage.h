@@ -29,6 +29,13 @@ public:
 
     QTableWidget *grid() const;
 
+    // A cell whose text differs from a compared profile: its item holds true in this role and
+    // shows on a marked background until the user edits it or the marks are cleared.
+    static constexpr int kDifferenceRole = Qt::UserRole + 1;
+    void setDifferenceMark(int column, int row, bool on);
+    bool hasDifferenceMark(int column, int row) const;
+    void clearDifferenceMarks();
+
     // The first character of an SMS entry's partition, zone or message (entries in order) that
     // the code page cannot hold, named by the entry and the cell's heading; nothing when the
     // code page holds every cell.
@@ -37,6 +44,9 @@ public:
     // The grid's edit rule, run on every change of the text being edited and once more when
     // the editor closes, after the text has been stored in the cell.
     void strngrd1SetEditText(int column, int row, const QString &text);
+
+    // A cell's text as the grid shows it, characters the code page cannot hold included.
+    QString cellText(int column, int row) const;
 
 signals:
     void readClicked();    // btn_area_r "Read Settings"
@@ -48,7 +58,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString &text);
     // Stores what the editor holds, then runs the edit rule on it.
     void editorTextChanged(int column, int row, const QString &text);

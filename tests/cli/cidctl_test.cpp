@@ -954,7 +954,7 @@ TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
                                       units[1].sim->port() + ",33\r\n,/dev/elsewhere,44\r\n");
     const test::Finished run =
         cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p", units[2].sim->port(),
-                "write", file, "--accounts", csv, "--settings-only"});
+                "write", file, "--accounts", csv, "--settings-only", "--verify"});
     EXPECT_EQ(run.status, kDone) << run.out << run.err;
     const std::string kept = "account number kept: not in " + csv;
     EXPECT_EQ(rowOf(run.out, units[0].sim->port()).at(2), "done") << run.out;

@@ -24,7 +24,7 @@
 #include <sstream>
 
 #include "cli/cidctl.h"
-#include "cli/smscsv.h"
+#include "profile/smscsv.h"
 #include "devices.h"
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
@@ -250,10 +250,10 @@ TEST_F(Commands, AWriteThatStopsHalfwaySaysWhatTheUnitNowHolds)
                std::to_string(entry) + "\r\n";
     const std::string table = writeTemp("halfway.csv", csv);
     const Codec codec("GBK");
-    const SmsCsvRead read = smsTableFromCsv(csv, codec);
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(csv, codec);
     ASSERT_TRUE(read.ok) << read.error;
     const std::string profile = writeTemp("halfway.xml", profileWith([&](HeadlessForms &f) {
-                                               putSmsTable(read.table, f);
+                                               profile::putSmsTable(read.table, f);
                                            }));
 
     const struct {

@@ -78,6 +78,25 @@ TEST(CidctlArguments, GoodCommandLines)
         EXPECT_EQ(p.options.profileFile, "table.csv");
         EXPECT_EQ(p.options.codepage, "BIG5");
     }
+    {
+        const auto p = parseArguments({"diff", "unit.xml", "--sms-only"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Diff);
+        EXPECT_EQ(p.options.profileFile, "unit.xml");
+        EXPECT_EQ(p.options.parts, Parts::SmsOnly);
+    }
+    {
+        const auto p = parseArguments({"write", "unit.xml", "--verify", "--settings-only"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_TRUE(p.options.verify);
+        EXPECT_EQ(p.options.parts, Parts::SettingsOnly);
+    }
+    {
+        const auto p = parseArguments({"show", "--show-secrets"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Show);
+        EXPECT_TRUE(p.options.showSecrets);
+    }
 }
 
 TEST(CidctlArguments, AWriteToSeveralUnits)
@@ -145,7 +164,7 @@ TEST(CidctlArguments, UsageErrors)
         {{"info", "--port="}, "empty"},
         {{"info", "--quiet=yes"}, "takes no value"},
         {{"read", "--json"}, "read --json needs -o FILE"},
-        {{"monitor", "--json"}, "--json is only for 'info', 'read', 'write'"},
+        {{"monitor", "--json"}, "--json is only for 'info', 'read', 'write', 'diff'"},
         {{"sms", "export", "--json"}, "--json is only for"},
         {{"info", "--retries", "21"}, "from 0 to 20, not '21'"},
         {{"info", "--retries", "-1"}, "not '-1'"},
@@ -187,6 +206,13 @@ TEST(CidctlArguments, UsageErrors)
          "--accounts needs the settings"},
         {{"-p", "/dev/a", "-p", "/dev/b", "-p", "/dev/a", "write", "f.xml"},
          "port /dev/a is named twice"},
+        {{"show", "--settings-only"}, "only for 'read' and 'write' (and 'diff')"},
+        {{"diff"}, "diff needs the profile FILE"},
+        {{"diff", "a.xml", "b.xml"}, "unexpected argument 'b.xml'"},
+        {{"read", "--verify"}, "--verify is only for 'write'"},
+        {{"write", "a.xml", "--verify=yes"}, "takes no value"},
+        {{"info", "--show-secrets"}, "--show-secrets is only for 'show'"},
+        {{"show", "a.xml"}, "unexpected argument 'a.xml'"},
     };
     for (const auto &c : cases) {
         std::string joined;

@@ -15,9 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "link/tcomm.h"
@@ -674,6 +676,167 @@ TEST(CommFailures, LineErrorsAndModemChangesReachTheirEvents)
     comm.ClosePort();
     EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{{'e', kLineErrorFrame},
                                                                    {'m', kModemCarrier}}));
+}
+
+// --- the terminal a port leaves behind ---
+
+// Where two sets of terminal attributes differ, field by field; empty when they are the same.
+std::string attributeDifferences(const termios &a, const termios &b)
+{
+    std::string out;
+    const auto field = [&out](const char *name, unsigned long x, unsigned long y) {
+        if (x != y) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%s %#lx -> %#lx; ", name, x, y);
+            out += line;
+        }
+    };
+    field("c_iflag", a.c_iflag, b.c_iflag);
+    field("c_oflag", a.c_oflag, b.c_oflag);
+    field("c_cflag", a.c_cflag, b.c_cflag);
+    field("c_lflag", a.c_lflag, b.c_lflag);
+    field("c_line", a.c_line, b.c_line);
+    field("input speed", cfgetispeed(&a), cfgetispeed(&b));
+    field("output speed", cfgetospeed(&a), cfgetospeed(&b));
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        const std::string name = "c_cc[" + std::to_string(i) + "]";
+        field(name.c_str(), a.c_cc[i], b.c_cc[i]);
+    }
+    return out;
+}
+
+// A pty's master reads and sets the attributes of its slave, the terminal the component opens.
+termios slaveAttributes(const PtyPair &pty)
+{
+    termios t{};
+    EXPECT_EQ(tcgetattr(pty.master(), &t), 0) << std::strerror(errno);
+    return t;
+}
+
+// As a shell's terminal is set up: line editing, echo, signals, CR LF on output, 38400 baud.
+void loginTerminal(termios &t)
+{
+    t.c_iflag = ICRNL | IXON | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = (t.c_cflag & ~CSIZE) | CS8 | CREAD | HUPCL;
+    t.c_lflag = ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetspeed(&t, B38400);
+}
+
+TEST(CommOnOtherTerminals, ATerminalThatIsNoSerialPortGetsItsSettingsBackAtClose)
+{
+    struct Case {
+        const char *name;
+        std::function<void(termios &)> before;
+        std::function<void(TComm &)> whileOpen;
+    };
+    const std::vector<Case> cases = {
+        {"a login terminal", loginTerminal, nullptr},
+        {"already raw, at 9600",
+         [](termios &t) {
+             cfmakeraw(&t);
+             cfsetspeed(&t, B9600);
+         },
+         nullptr},
+        {"seven bits, XON/XOFF, 1200 baud, with the line changed while open",
+         [](termios &t) {
+             loginTerminal(t);
+             t.c_cflag = (t.c_cflag & ~CSIZE) | CS7;
+             t.c_iflag |= IXOFF | ISTRIP;
+             t.c_cc[VINTR] = 0x07;
+             cfsetspeed(&t, B1200);
+         },
+         [](TComm &comm) {
+             comm.setBaudRate(57600);
+             comm.setInxXonXoffFlow(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        termios wanted = slaveAttributes(pty);
+        c.before(wanted);
+        ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &wanted), 0);
+        const termios before = slaveAttributes(pty);
+
+        PostQueue post;
+        TComm comm(post);
+        configureForDevice(comm, pty.slavePath());
+        ASSERT_NO_THROW(comm.OpenPort());
+        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError();
+        if (c.whileOpen)
+            c.whileOpen(comm);
+        const termios open = slaveAttributes(pty);
+        EXPECT_NE(attributeDifferences(before, open), "") << "the open sets the line up";
+        EXPECT_EQ(open.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+        comm.ClosePort();
+        EXPECT_EQ(attributeDifferences(before, slaveAttributes(pty)), "");
+    }
+}
+
+std::atomic<int> g_serialRecordErrno{0};
+
+TEST(CommOnOtherTerminals, OnlyATerminalWithoutASerialRecordIsPutBack)
+{
+    // A pty keeps no serial record; the driver's answer is made up here.
+    SysApi api = SysApi::system();
+    api.ioctl = [](int fd, unsigned long request, void *arg) {
+        if (request != TIOCGSERIAL)
+            return SysApi::system().ioctl(fd, request, arg);
+        if (g_serialRecordErrno.load() == 0) {
+            *static_cast<serial_struct *>(arg) = {};
+            return 0;
+        }
+        errno = g_serialRecordErrno.load();
+        return -1;
+    };
+    static const SysApi hooked = api;
+    const struct {
+        const char *name;
+        int err;
+        bool putBack;
+    } cases[] = {
+        {"the driver gives its record: a serial port", 0, false},
+        {"no such request for this terminal", ENOTTY, true},
+        {"a driver that calls the request invalid", EINVAL, true},
+        {"any other failure is taken for a serial port", EIO, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_serialRecordErrno = c.err;
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        termios wanted = slaveAttributes(pty);
+        loginTerminal(wanted);
+        ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &wanted), 0);
+        const termios before = slaveAttributes(pty);
+
+        PostQueue post;
+        TComm comm(post, hooked);
+        configureForDevice(comm, pty.slavePath());
+        comm.OpenPort();
+        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError();
+        comm.ClosePort();
+        const termios after = slaveAttributes(pty);
+        if (c.putBack) {
+            EXPECT_EQ(attributeDifferences(before, after), "");
+        } else {
+            EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B115200)) << "left as set up";
+            EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u) << "left raw";
+        }
+    }
+    g_serialRecordErrno = 0;
+
+    // The real driver of a pty has no record to give.
+    PtyPair pty;
+    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(TComm::isSerialPort(SysApi::system(), fd));
+    ::close(fd);
 }
 
 }  // namespace

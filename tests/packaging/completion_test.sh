@@ -67,6 +67,10 @@ cases=(
     "--retries|cidctl sms-clear --r"
     "|cidctl monitor --r"
     "|cidctl info --retries "
+    "--verify|cidctl write in.xml --veri"
+    "--settings-only --sms-only|cidctl diff in.xml --s"
+    "--show-secrets|cidctl show --sh"
+    "|cidctl show --veri"
     "--yes|cidctl factory-reset --y"
     "--output|cidctl --codepage GBK read --out"
     "$help_commands|cidctl -p /dev/ttyUSB0 "
@@ -109,6 +113,7 @@ got=$(complete_line "$scratch/cidctl" -p /dev/tty)
 # write's and sms import's FILE and -o complete file names.
 touch "$scratch/profile.xml" "$scratch/table.csv"
 expect "$scratch/profile.xml" cidctl write "$scratch/prof"
+expect "$scratch/profile.xml" cidctl diff "$scratch/prof"
 expect "$scratch/profile.xml" cidctl read -o "$scratch/prof"
 expect "$scratch/table.csv" cidctl sms import "$scratch/tab"
 expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"

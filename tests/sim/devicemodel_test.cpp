@@ -102,6 +102,35 @@ TEST(DeviceModel, SettingsWriteStoresRecordHoldingLineEnds)
     EXPECT_EQ(model.feed("#RSYS\r\n"), Replies{record + "\r\n"});
 }
 
+TEST(DeviceModel, AUnitIgnoringWritesAcknowledgesThemAndKeepsWhatItHeld)
+{
+    struct Case {
+        const char *name;
+        Bytes request;
+        Bytes reply;
+    };
+    const std::vector<Case> cases = {
+        {"settings write", writeFrame(awkwardRecord()), kOk},
+        {"entry write", "#WD0701002Hall\r\n", kOk},
+        {"entry clear", "#WD07\r\n", kOk},
+        {"damaged settings write", writeFrame(awkwardRecord(), 0x01), kError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceModel model;
+        ASSERT_EQ(model.feed("#WD0701002Hall\r\n"), Replies{kOk});
+        const Bytes record = model.record();
+        const SmsEntry entry = model.entry(7);
+        const std::uint64_t revision = model.revision();
+        model.setIgnoreWrites(true);
+        EXPECT_EQ(model.feed(c.request), Replies{c.reply});
+        EXPECT_EQ(model.record(), record);
+        EXPECT_EQ(model.entry(7), entry);
+        EXPECT_EQ(model.revision(), revision) << "nothing to save";
+        EXPECT_EQ(model.feed("#RD07\r\n"), Replies{"07:01002Hall\r\n"});
+    }
+}
+
 TEST(DeviceModel, SettingsWriteRefusesDamagedFrames)
 {
     struct Case {

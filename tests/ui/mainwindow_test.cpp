@@ -445,8 +445,9 @@ TEST_F(WindowEndToEnd, TheWindowIsFixedAndNamedAsDescribed)
     QStringList menu;
     for (QAction *a : window().menuBar()->actions())
         menu << a->text();
+    // The five commands, then the Tools menu.
     EXPECT_EQ(menu, (QStringList{"Loading Profile", "Save Profile", "Recovery Factory Default",
-                                 "About", "Exit"}));
+                                 "About", "Exit", "Tools"}));
     EXPECT_EQ(window().smsPage().cell(0, 0), "SN") << "headings written at start-up";
     EXPECT_FALSE(m_app->watchWindow().isVisible());
 }

@@ -204,6 +204,17 @@ TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
          "«illegal input»"},
         {"save", [&] { m_app->saveProfile(); }, "«save complete»"},
         {"load", [&] { m_app->loadProfile(); }, "«load complete»"},
+        {"SMS table export", [&] { m_app->exportSmsCsv(); }, "«export complete»"},
+        {"SMS table import", [&] { m_app->importSmsCsv(); },
+         "«import complete: \"«Save Settings»\" on the SMS page sends the table to the "
+         "device.»"},
+        {"SMS table refused",
+         [&] {
+             test::writeTempFile(m_scratch.pathOf("p.xml"), "entry,partition,zone\r\n");
+             m_app->importSmsCsv();
+         },
+         "«" + m_scratch.pathOf("p.xml") +
+             " was not imported: line 1: «no column 'text'». The SMS table was left as it was.»"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,4 @@
-#include "cli/smscsv.h"
+#include "profile/smscsv.h"
 
 #include <cstdio>
 #include <map>
@@ -6,7 +6,7 @@
 
 #include "base/smsentry.h"
 
-namespace cid::cli {
+namespace cid::profile {
 
 namespace {
 
@@ -49,28 +49,102 @@ std::optional<int> entryNumber(std::string_view field)
             return std::nullopt;
         n = n * 10 + (c - '0');
     }
-    if (n >= proto::kAreaEntries)
+    if (n >= kSmsEntries)
         return std::nullopt;
     return n;
 }
 
-// Why a partition or zone may not go to the device as it stands; empty when it may.
-std::string codeProblem(std::string_view name, const std::u32string &value, std::size_t longest)
+// Why a partition or zone may not go to the device as it stands; None when it may.
+CsvProblem codeProblem(bool isZone, const std::u32string &value, std::size_t longest,
+                       std::vector<std::string> &args)
 {
     for (char32_t c : value) {
         if (!isSmsCodeCharacter(c)) {
-            return std::string(name) + " holds " + describeCharacter(c) +
-                   ", where only 0-9 and B-F are taken";
+            args.push_back(describeCharacter(c));
+            return isZone ? CsvProblem::ZoneCharacter : CsvProblem::PartitionCharacter;
         }
     }
     if (value.size() > longest) {
-        return std::string(name) + " '" + Codec::toUtf8(value) + "' is longer than " +
-               std::to_string(longest) + " characters";
+        args.push_back(Codec::toUtf8(value));
+        args.push_back(std::to_string(longest));
+        return isZone ? CsvProblem::ZoneTooLong : CsvProblem::PartitionTooLong;
     }
-    return {};
+    return CsvProblem::None;
 }
 
 }  // namespace
+
+const char *csvProblemTemplate(CsvProblem problem)
+{
+    switch (problem) {
+        case CsvProblem::None:
+            return "";
+        case CsvProblem::QuoteNeverClosed:
+            return "the quote opened here is never closed";
+        case CsvProblem::TextAfterClosingQuote:
+            return "text after the closing quote of a field";
+        case CsvProblem::QuoteInsideField:
+            return "a quote inside a field that does not start with one (a field that holds a "
+                   "quote "
+                   "is quoted, its quotes doubled)";
+        case CsvProblem::NoHeader:
+            return "no header row (entry,partition,zone,text)";
+        case CsvProblem::NotUtf8:
+            return "not UTF-8 text";
+        case CsvProblem::UnknownColumn:
+            return "unknown column '%1' (the columns are entry, partition, zone, text)";
+        case CsvProblem::ColumnTwice:
+            return "column '%1' given twice";
+        case CsvProblem::NoColumn:
+            return "no column '%1'";
+        case CsvProblem::FieldCount:
+            return "%1 fields where the header has %2";
+        case CsvProblem::NotAnEntryNumber:
+            return "entry '%1' is not an entry number (00 to %2)";
+        case CsvProblem::EntryTwice:
+            return "entry %1 is listed twice (also on line %2)";
+        case CsvProblem::PartitionCharacter:
+            return "entry %1 partition holds %2, where only 0-9 and B-F are taken";
+        case CsvProblem::ZoneCharacter:
+            return "entry %1 zone holds %2, where only 0-9 and B-F are taken";
+        case CsvProblem::PartitionTooLong:
+            return "entry %1 partition '%2' is longer than %3 characters";
+        case CsvProblem::ZoneTooLong:
+            return "entry %1 zone '%2' is longer than %3 characters";
+        case CsvProblem::NotInCodePage:
+            return "entry %1 text holds %2, which code page %3 cannot hold";
+        case CsvProblem::ControlCharacter:
+            return "entry %1 text holds a control character (a line break, a tab) inside it, which "
+                   "would split its request to the device";
+        case CsvProblem::NoPartition:
+            return "entry %1 is incomplete: it has no partition";
+        case CsvProblem::NoZone:
+            return "entry %1 is incomplete: it has no zone";
+        case CsvProblem::NoText:
+            return "entry %1 is incomplete: it has no text";
+    }
+    return "";
+}
+
+std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments)
+{
+    std::string text = csvProblemTemplate(problem);
+    // One pass over the markers, so an argument that holds one is left as it is.
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+            if (n < arguments.size()) {
+                out += arguments[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 CsvParsed parseCsv(std::string_view text)
 {
@@ -86,8 +160,9 @@ CsvParsed parseCsv(std::string_view text)
         if (c == '\n' || (c == '\r' && (at == end || text[at] != '\n')))
             ++line;
     };
-    const auto fail = [&](int where, std::string why) {
-        parsed.error = std::move(why);
+    const auto fail = [&](int where, CsvProblem problem) {
+        parsed.problem = problem;
+        parsed.error = csvProblemText(problem, {});
         parsed.errorLine = where;
         return parsed;
     };
@@ -102,7 +177,7 @@ CsvParsed parseCsv(std::string_view text)
                 ++at;
                 for (;;) {
                     if (at == end)
-                        return fail(opened, "the quote opened here is never closed");
+                        return fail(opened, CsvProblem::QuoteNeverClosed);
                     if (text[at] == '"') {
                         if (at + 1 < end && text[at + 1] == '"') {
                             field.push_back('"');
@@ -115,15 +190,13 @@ CsvParsed parseCsv(std::string_view text)
                     passLineBreak(field);
                 }
                 if (at < end && text[at] != ',' && text[at] != '\r' && text[at] != '\n')
-                    return fail(line, "text after the closing quote of a field");
+                    return fail(line, CsvProblem::TextAfterClosingQuote);
             } else {
                 const std::size_t stop = text.find_first_of(",\r\n", at);
                 const std::string_view plain =
                     text.substr(at, stop == std::string_view::npos ? end - at : stop - at);
                 if (plain.find('"') != std::string_view::npos) {
-                    return fail(line,
-                                "a quote inside a field that does not start with one (a "
-                                "field that holds a quote is quoted, its quotes doubled)");
+                    return fail(line, CsvProblem::QuoteInsideField);
                 }
                 field.assign(plain);
                 at += plain.size();
@@ -173,7 +246,7 @@ std::string csvRow(const std::vector<std::string> &fields)
 SmsTable smsTableOf(const AreaCells &cells)
 {
     SmsTable table;
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
         const AreaPosition at = areaPosition(entry);
         SmsRow &row = table[static_cast<std::size_t>(entry)];
         row.partition = cells.cell(at.column, at.row);
@@ -185,7 +258,7 @@ SmsTable smsTableOf(const AreaCells &cells)
 
 void putSmsTable(const SmsTable &table, AreaCells &cells)
 {
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
         const AreaPosition at = areaPosition(entry);
         const SmsRow &row = table[static_cast<std::size_t>(entry)];
         cells.setCell(at.column, at.row, row.partition);
@@ -197,21 +270,47 @@ void putSmsTable(const SmsTable &table, AreaCells &cells)
 std::string smsTableToCsv(const SmsTable &table, const Codec &codec)
 {
     const auto text = [&](BytesView bytes) { return Codec::toUtf8(codec.decode(bytes)); };
+    SmsTextTable texts;
+    for (std::size_t entry = 0; entry < table.size(); ++entry) {
+        const SmsRow &row = table[entry];
+        texts[entry] = {text(trimControl(row.partition)), text(trimControl(row.zone)),
+                        text(row.text)};
+    }
+    return smsTextsToCsv(texts);
+}
+
+// Characters up to the blank are single bytes in UTF-8 and never part of a longer sequence, so
+// trimming them from the text trims the same as from the code page's bytes.
+std::string smsTextsToCsv(const SmsTextTable &table)
+{
     std::string csv = csvRow({kColumns.begin(), kColumns.end()});
-    for (int entry = 0; entry < proto::kAreaEntries; ++entry) {
-        const SmsRow &row = table[static_cast<std::size_t>(entry)];
-        csv += csvRow({twoDigits(entry), text(trimControl(row.partition)),
-                       text(trimControl(row.zone)), text(row.text)});
+    for (int entry = 0; entry < kSmsEntries; ++entry) {
+        const SmsTextRow &row = table[static_cast<std::size_t>(entry)];
+        csv +=
+            csvRow({twoDigits(entry), trimControl(row.partition), trimControl(row.zone), row.text});
     }
     return csv;
+}
+
+std::string proposedSmsCsvName(std::time_t when)
+{
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr)
+        return "smstable.csv";
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string("smstable") + stamp + ".csv";
 }
 
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
 {
     SmsCsvRead read;
-    const auto refuse = [&](int line, std::string why) {
+    const auto refuse = [&](int line, CsvProblem problem, std::vector<std::string> args = {}) {
         read.line = line;
-        read.error = std::move(why);
+        read.problem = problem;
+        read.error = csvProblemText(problem, args);
+        read.arguments = std::move(args);
         return read;
     };
     if (content.starts_with(kByteOrderMark))
@@ -219,7 +318,7 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
 
     const CsvParsed parsed = parseCsv(content);
     if (!parsed.error.empty())
-        return refuse(parsed.errorLine, parsed.error);
+        return refuse(parsed.errorLine, parsed.problem);
 
     const auto blank = [](const CsvRecord &r) {
         for (const std::string &f : r.fields) {
@@ -232,7 +331,7 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     while (record != parsed.records.end() && blank(*record))
         ++record;
     if (record == parsed.records.end())
-        return refuse(0, "no header row (entry,partition,zone,text)");
+        return refuse(0, CsvProblem::NoHeader);
 
     // Where each of the four columns stands.
     const CsvRecord &header = *record++;
@@ -241,22 +340,21 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string &name = header.fields[i];
         if (!isUtf8(name))
-            return refuse(header.line, "not UTF-8 text");
+            return refuse(header.line, CsvProblem::NotUtf8);
         std::size_t which = 0;
         while (which < kColumns.size() && kColumns[which] != name)
             ++which;
         if (which == kColumns.size()) {
-            return refuse(header.line, "unknown column '" + name +
-                                           "' (the columns are entry, partition, zone, text)");
+            return refuse(header.line, CsvProblem::UnknownColumn, {name});
         }
         if (found[which])
-            return refuse(header.line, "column '" + name + "' given twice");
+            return refuse(header.line, CsvProblem::ColumnTwice, {name});
         found[which] = true;
         column[which] = i;
     }
     for (std::size_t which = 0; which < kColumns.size(); ++which) {
         if (!found[which])
-            return refuse(header.line, "no column '" + std::string(kColumns[which]) + "'");
+            return refuse(header.line, CsvProblem::NoColumn, {std::string(kColumns[which])});
     }
 
     std::map<int, int> listedOn;  // entry -> line
@@ -265,49 +363,50 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         if (blank(*record))
             continue;
         if (record->fields.size() != header.fields.size()) {
-            return refuse(line, std::to_string(record->fields.size()) +
-                                    " fields where the header has " +
-                                    std::to_string(header.fields.size()));
+            return refuse(
+                line, CsvProblem::FieldCount,
+                {std::to_string(record->fields.size()), std::to_string(header.fields.size())});
         }
         for (const std::string &f : record->fields) {
             if (!isUtf8(f))
-                return refuse(line, "not UTF-8 text");
+                return refuse(line, CsvProblem::NotUtf8);
         }
         const std::string &entryField = record->fields[column[0]];
         const std::optional<int> entry = entryNumber(entryField);
         if (!entry) {
-            return refuse(line, "entry '" + entryField + "' is not an entry number (00 to " +
-                                    twoDigits(proto::kAreaEntries - 1) + ")");
+            return refuse(line, CsvProblem::NotAnEntryNumber,
+                          {entryField, twoDigits(kSmsEntries - 1)});
         }
-        const std::string name = "entry " + twoDigits(*entry);
+        const std::string name = twoDigits(*entry);
         if (const auto earlier = listedOn.find(*entry); earlier != listedOn.end())
-            return refuse(line, name + " is listed twice (also on line " +
-                                    std::to_string(earlier->second) + ")");
+            return refuse(line, CsvProblem::EntryTwice, {name, std::to_string(earlier->second)});
         listedOn.emplace(*entry, line);
 
         const std::u32string partition = Codec::fromUtf8(record->fields[column[1]]);
         const std::u32string zone = Codec::fromUtf8(record->fields[column[2]]);
         const std::u32string text = Codec::fromUtf8(record->fields[column[3]]);
-        if (std::string why = codeProblem("partition", partition, 2); !why.empty())
-            return refuse(line, name + " " + why);
-        if (std::string why = codeProblem("zone", zone, 3); !why.empty())
-            return refuse(line, name + " " + why);
+        std::vector<std::string> args{name};
+        if (const CsvProblem why = codeProblem(false, partition, 2, args); why != CsvProblem::None)
+            return refuse(line, why, std::move(args));
+        if (const CsvProblem why = codeProblem(true, zone, 3, args); why != CsvProblem::None)
+            return refuse(line, why, std::move(args));
         for (char32_t c : text) {
             if (!codec.canEncode(c)) {
-                return refuse(line, name + " text holds " + describeCharacter(c) +
-                                        ", which code page " + codec.codePage() + " cannot hold");
+                return refuse(line, CsvProblem::NotInCodePage,
+                              {name, describeCharacter(c), codec.codePage()});
             }
         }
 
         SmsRow row{codec.encode(partition), codec.encode(zone), codec.encode(text)};
         if (smsControlByteCell(row.partition, row.zone, row.text)) {
-            return refuse(line, name +
-                                    " text holds a control character (a line break, a tab) "
-                                    "inside it, which would split its request to the device");
+            return refuse(line, CsvProblem::ControlCharacter, {name});
         }
         if (const char missing = smsMissingCell(row.partition, row.zone, row.text)) {
-            const char *what = missing == 'P' ? "partition" : missing == 'Z' ? "zone" : "text";
-            return refuse(line, name + " is incomplete: it has no " + std::string(what));
+            return refuse(line,
+                          missing == 'P'   ? CsvProblem::NoPartition
+                          : missing == 'Z' ? CsvProblem::NoZone
+                                           : CsvProblem::NoText,
+                          {name});
         }
         read.table[static_cast<std::size_t>(*entry)] = std::move(row);
     }
@@ -315,4 +414,4 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     return read;
 }
 
-}  // namespace cid::cli
+}  // namespace cid::profile

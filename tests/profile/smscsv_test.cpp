@@ -1,13 +1,14 @@
 // The SMS table as CSV: RFC 4180 quoting both ways, line numbers through quoted line breaks, the
 // code-page round trip, and every reason a file is refused, with the line it names.
 
-#include "cli/smscsv.h"
+#include "profile/smscsv.h"
 
 #include <gtest/gtest.h>
 
+#include "protocol/constants.h"
 #include "protocol/headlessforms.h"
 
-namespace cid::cli {
+namespace cid::profile {
 namespace {
 
 using namespace std::string_literals;
@@ -125,6 +126,51 @@ TEST(SmsCsv, ExportsEveryEntryAndReadsBackTheSameBytes)
     }
 }
 
+static_assert(kSmsEntries == proto::kAreaEntries);
+
+TEST(SmsCsv, ATableHeldAsTextWritesTheSameFileAsTheBytesItDecodesFrom)
+{
+    const Codec gbk("GBK");
+    ASSERT_TRUE(gbk.isValid());
+    const struct {
+        const char *name;
+        SmsRow bytes;
+        SmsTextRow text;
+    } cases[] = {
+        {"unwritten", {"  ", "   ", ""}, {"  ", "   ", ""}},
+        {"Chinese with a comma and quotes",
+         {"01", "002", kFrontDoor + ", \"main\""},
+         {"01", "002", "前门, \"main\""}},
+        {"blanks and control bytes at the ends",
+         {" 1\x01", "\t02 ", "  both ends kept  "},
+         {" 1\x01", "\t02 ", "  both ends kept  "}},
+        {"a byte GBK does not decode", {"12", "345", "a\xFFz"}, {"12", "345", "a\xEF\x9F\xBFz"}},
+        {"a line break inside the text", {"3", "4", "x\r\ny"}, {"3", "4", "x\r\ny"}},
+    };
+    SmsTable table;
+    SmsTextTable texts;
+    std::size_t entry = 0;
+    for (const auto &c : cases) {
+        table[entry] = c.bytes;
+        texts[entry] = c.text;
+        ++entry;
+    }
+    EXPECT_EQ(smsTextsToCsv(texts), smsTableToCsv(table, gbk));
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SmsTable one;
+        SmsTextTable oneText;
+        one[n] = cases[n].bytes;
+        oneText[n] = cases[n].text;
+        EXPECT_EQ(smsTextsToCsv(oneText), smsTableToCsv(one, gbk)) << cases[n].name;
+    }
+
+    // A character the code page cannot hold goes into the file as it is.
+    SmsTextTable polish;
+    polish[9] = {"1", "2", "łąka"};
+    const std::string csv = smsTextsToCsv(polish);
+    EXPECT_NE(csv.find("\r\n09,1,2,łąka\r\n"), std::string::npos) << csv;
+}
+
 TEST(SmsCsv, ReadsColumnsByNameRowsInAnyOrderAndLeavesUnlistedEntriesEmpty)
 {
     const Codec gbk("GBK");
@@ -206,4 +252,4 @@ TEST(SmsCsv, RefusesABadFileNamingTheLine)
 }
 
 }  // namespace
-}  // namespace cid::cli
+}  // namespace cid::profile

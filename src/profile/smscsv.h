@@ -2,13 +2,14 @@
 
 // The SMS table as a CSV file, for editing in a spreadsheet: a header row
 // "entry,partition,zone,text", then one row per entry. Pure functions, bytes in and values or
-// bytes out; the commands do the I/O.
+// bytes out; cidctl and the window do the I/O.
 //
 // Files are UTF-8, fields quoted as RFC 4180 has it (a field with a comma, a quote, a CR or an
 // LF is quoted, its quotes doubled). We write no byte order mark and end rows with CR LF; on
 // reading, a byte order mark is skipped and rows may end with CR LF, LF or CR.
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,40 @@
 #include "base/bytes.h"
 #include "base/codec.h"
 #include "base/forms.h"
-#include "protocol/constants.h"
 
-namespace cid::cli {
+namespace cid::profile {
+
+// The entries of the SMS table, 00 to 63.
+inline constexpr int kSmsEntries = 64;
+
+// Why a file was refused. The English text of each is csvProblemText's; a window words them in
+// the user's language from the same arguments.
+enum class CsvProblem {
+    None,
+    QuoteNeverClosed,
+    TextAfterClosingQuote,
+    QuoteInsideField,
+    NoHeader,
+    NotUtf8,
+    UnknownColumn,       // the column's name
+    ColumnTwice,         // the column's name
+    NoColumn,            // the column's name
+    FieldCount,          // fields in the row, fields in the header
+    NotAnEntryNumber,    // the field, the last entry number
+    EntryTwice,          // the entry (two digits), the line it was first listed on
+    PartitionCharacter,  // the entry, the character ("'A' (U+0041)")
+    ZoneCharacter,       // the entry, the character
+    PartitionTooLong,    // the entry, the partition, the most characters it may have
+    ZoneTooLong,         // the entry, the zone, the most characters it may have
+    NotInCodePage,       // the entry, the character, the code page
+    ControlCharacter,    // the entry
+    NoPartition,         // the entry
+    NoZone,              // the entry
+    NoText,              // the entry
+};
+
+// The problem in English, its markers %1, %2, ... filled with the arguments.
+std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments);
 
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRecord {
@@ -29,6 +61,7 @@ struct CsvRecord {
 struct CsvParsed {
     std::vector<CsvRecord> records;  // every record, blank lines included as one empty field
     std::string error;               // empty when the whole text is well-formed
+    CsvProblem problem = CsvProblem::None;
     int errorLine = 0;
 };
 
@@ -46,7 +79,7 @@ struct SmsRow {
     Bytes zone;
     Bytes text;
 };
-using SmsTable = std::array<SmsRow, proto::kAreaEntries>;
+using SmsTable = std::array<SmsRow, kSmsEntries>;
 
 // The table the grid shows, and the grid filled with a table.
 SmsTable smsTableOf(const AreaCells &cells);
@@ -57,11 +90,28 @@ void putSmsTable(const SmsTable &table, AreaCells &cells);
 // entry reads back as; texts as the unit holds them.
 std::string smsTableToCsv(const SmsTable &table, const Codec &codec);
 
+// One SMS entry as text (UTF-8), as a window shows it.
+struct SmsTextRow {
+    std::string partition;
+    std::string zone;
+    std::string text;
+};
+using SmsTextTable = std::array<SmsTextRow, kSmsEntries>;
+
+// The same file for a table held as text: what smsTableToCsv writes for the table whose
+// entries decode to these texts. A character no code page would hold is written as it is.
+std::string smsTextsToCsv(const SmsTextTable &table);
+
+// "smstable" + local yyyymmddhhnnss + ".csv", for a given time.
+std::string proposedSmsCsvName(std::time_t when);
+
 struct SmsCsvRead {
     bool ok = false;
     SmsTable table;     // entries not in the file are empty
     int line = 0;       // where the file was refused (0: not a line's fault)
     std::string error;  // why, in English
+    CsvProblem problem = CsvProblem::None;
+    std::vector<std::string> arguments;  // of the problem, for wording it in another language
 };
 
 // Reads a CSV file into a table. Columns are found by their header names (all four are needed,
@@ -73,4 +123,4 @@ struct SmsCsvRead {
 // Rows whose every field is empty are skipped.
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec);
 
-}  // namespace cid::cli
+}  // namespace cid::profile
