@@ -2,12 +2,14 @@
 // Runs the commands of src/cli on Qt's event loop through the qtbridge adapters.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,27 @@
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "qtbridge/qttranslation.h"
+
+namespace {
+
+// A worker thread's seams for a write to several units: its own event loop, post and reply
+// timer, all made in (and living on) the worker's thread.
+class QtUnitSeams : public cid::cli::UnitSeams {
+public:
+    QtUnitSeams() : m_post(cid::QtPost::Target::CurrentThread) {}
+
+    cid::EventPump &pump() override { return m_pump; }
+    cid::MainThreadPost &post() override { return m_post; }
+    cid::ReplyTimer &timer() override { return m_timer; }
+    void interrupt() override { m_pump.interrupt(); }
+
+private:
+    cid::QtEventPump m_pump;  // first: it gives the thread its event dispatcher
+    cid::QtPost m_post;
+    cid::QtReplyTimer m_timer;
+};
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,6 +65,9 @@ int main(int argc, char **argv)
     cid::cli::Host host(pump, post, timer, std::cout, std::cerr);
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
+    if (winsize size{}; host.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        host.errColumns = size.ws_col;
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
     return cid::cli::runCidctl(args, host);

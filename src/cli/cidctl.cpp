@@ -8,6 +8,7 @@
 #include "base/codec.h"
 #include "base/logfile.h"
 #include "cli/format.h"
+#include "cli/parallel.h"
 #include "cli/report.h"
 #include "link/openfailure.h"
 #include "link/portlist.h"
@@ -68,6 +69,15 @@ public:
     // be written fails a run that would have succeeded.
     int finish(int status);
 
+    // The halves of write: the profile and --account read and checked (the exit status when
+    // refused), and the checked profile written to the device. `accountFor` gets the unit's
+    // IMEI once its version is read and gives the account number to set, or nothing to keep
+    // the unit's own.
+    std::optional<int> checkWrite(Bytes &content, std::optional<std::string> &account);
+    int writeChecked(
+        BytesView content,
+        const std::function<std::optional<std::string>(const std::string &imei)> &accountFor);
+
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the
     // version. Returns the exit status when that failed.
@@ -112,6 +122,13 @@ private:
     Host &m_host;
     const Options &m_options;
     const Codec &m_codec;
+    // Tells the host what the run is doing now, when it asks.
+    void phase(const std::string &text)
+    {
+        if (m_host.onPhase)
+            m_host.onPhase(text);
+    }
+
     std::string m_port;
     std::string m_commandLine;
     // Declared before the session, which is closed (and its tap let go of) first.
@@ -363,8 +380,16 @@ int Run::output(BytesView content)
 
 int Run::write()
 {
-    const std::string &file = m_options.profileFile;
     Bytes content;
+    std::optional<std::string> account;
+    if (auto refused = checkWrite(content, account))
+        return *refused;
+    return writeChecked(content, [&](const std::string &) { return account; });
+}
+
+std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
+{
+    const std::string &file = m_options.profileFile;
     std::string error;
     bool notAProfile = false;
     if (!profile::readProfileFile(file, content, error, &notAProfile)) {
@@ -385,7 +410,6 @@ int Run::write()
             return kExitRefused;
         }
     }
-    std::optional<std::string> account;
     if (m_options.account) {
         account = accountText(*m_options.account);
         if (!account) {
@@ -394,10 +418,19 @@ int Run::write()
             return kExitRefused;
         }
     }
+    return std::nullopt;
+}
 
+int Run::writeChecked(
+    BytesView content,
+    const std::function<std::optional<std::string>(const std::string &imei)> &accountFor)
+{
+    const std::string &file = m_options.profileFile;
+    phase("reading version");
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
+    const std::optional<std::string> account = accountFor(m_report.imei);
     HeadlessForms &forms = s.forms();
     const Limits &limits = m_host.limits;
     const bool settings = m_options.parts != Parts::SmsOnly;
@@ -406,6 +439,7 @@ int Run::write()
     // A profile holds neither the account number nor the new SIM PIN: read the device's first,
     // so the write sends back what the device has.
     if (settings) {
+        phase("reading settings");
         if (auto failed =
                 perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
             return *failed;
@@ -433,6 +467,7 @@ int Run::write()
         return kExitRefused;
     }
     if (settings) {
+        phase("writing settings");
         if (auto failed =
                 perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
             // Refused input sends nothing, and the refusal says so.
@@ -444,15 +479,18 @@ int Run::write()
         }
     }
     if (sms) {
+        phase("sms write 0/" + std::to_string(proto::kAreaEntries));
         if (auto failed =
                 perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs)) {
             sayWhatTheTableHolds(settings, "written");
             return *failed;
         }
     }
+    phase("confirming");
     const int status = confirmed(sms ? "SMS table write" : "settings write");
     if (status != kExitDone || !m_options.verify)
         return status;
+    phase("verifying");
 
     // What was sent, account number and new PIN included, against what the device now holds.
     const HeadlessForms written = forms;
@@ -770,6 +808,34 @@ std::optional<std::string> choosePort(const Options &options, const Host &host, 
     return std::nullopt;
 }
 
+std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,
+                                    std::optional<std::string> &account)
+{
+    const Codec codec(options.codepage);
+    Run run(host, options, codec);
+    return run.checkWrite(content, account);
+}
+
+int writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+              const AccountFor &accountFor, RunReport &report)
+{
+    // Each unit's traffic goes to a trace of its own, FILE.<port's name>: units written at once
+    // would otherwise run into each other's lines.
+    Options unitOptions = options;
+    if (options.trace) {
+        const std::string name = port.substr(port.find_last_of('/') + 1);
+        unitOptions.trace = *options.trace + "." + (name.empty() ? "port" : name);
+    }
+    const Codec codec(options.codepage);
+    Run run(host, unitOptions, codec);
+    run.setPort(port);
+    run.setCommandLine({"write", options.profileFile, "(one of several units)"});
+    const int status = run.finish(run.writeChecked(
+        content, [&](const std::string &unitImei) { return accountFor(unitImei, port); }));
+    report = run.report("write", status);
+    return status;
+}
+
 namespace {
 
 int runCommand(const std::vector<std::string> &args, Host &host)
@@ -801,6 +867,8 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         run.say(unknownCodePageMessage(codec));
         return kExitUsage;
     }
+    if (isParallelWrite(o))
+        return runParallelWrite(o, host);
     std::string error;
     const auto port = choosePort(o, host, error);
     if (!port) {

@@ -11,6 +11,8 @@ const char kUsage[] =
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
     "              [--verify] [--json]\n"
+    "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV]\n"
+    "              [--settings-only | --sms-only] [--verify] [--json]\n"
     "       cidctl [-p PORT] diff FILE [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] show [--show-secrets]\n"
     "       cidctl [-p PORT] sms-clear --yes [--json]\n"
@@ -27,7 +29,9 @@ const char kUsage[] =
     "  info             show the model, firmware version and module IMEI\n"
     "  read             read the settings and the SMS table into a profile (stdout, or -o)\n"
     "  write FILE       write a profile's settings and SMS table to the device; the account\n"
-    "                   number and the new SIM PIN, which a profile does not hold, are kept\n"
+    "                   number and the new SIM PIN, which a profile does not hold, are kept.\n"
+    "                   With several -p or --all-ports every unit is written at once, each as\n"
+    "                   alone; a status line per unit, then a table: port, IMEI, result, time\n"
     "  diff FILE        compare the device with a profile, field by field, as the device will\n"
     "                   hold it: one line per field that differs, FIELD: unit \"...\" profile\n"
     "                   \"...\" (the window's caption; the passwords and PINs as \"****\")\n"
@@ -47,18 +51,24 @@ const char kUsage[] =
     "                   as \\\\, so each line is one line\n"
     "\n"
     "options:\n"
-    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed)\n"
+    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed);\n"
+    "                       write takes it more than once\n"
+    "  --all-ports          write: every USB and ACM adapter listed, and the $CIDCONF_PORTS\n"
+    "                       ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
     "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
     "  --settings-only      read/write/diff: only the settings page\n"
     "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
+    "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
+    "                       columns account and imei or port; a unit not listed keeps its own\n"
     "  --verify             write: read back what was written and compare it with the profile\n"
     "  --show-secrets       show: the passwords and the SIM PINs as they are, not as \"****\"\n"
     "  --json               info, read, write, diff, sms-clear, factory-reset: print one\n"
     "                       JSON object on stdout: command, port, model, version, imei,\n"
     "                       result, exit, duration_ms, message, and for diff and\n"
-    "                       write --verify the differences (read needs -o with it)\n"
+    "                       write --verify the differences (read needs -o with it); a write\n"
+    "                       to several units prints one such line per unit, not the table\n"
     "  --retries N          resends each request gets when its answer does not come (0 to\n"
     "                       20; default: the window's rule, two for a whole command)\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
@@ -75,7 +85,8 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
     "5 profile, CSV file or input refused, 6 the device differs from the profile (diff,\n"
-    "write --verify)\n";
+    "write --verify); a write to several units: 0 when every unit is done, else the status\n"
+    "of the first unit that failed, in the order of the ports\n";
 
 namespace {
 
@@ -91,8 +102,32 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, showSecrets = false,
-         trace = false, log = false;
+         trace = false, log = false, accounts = false;
 };
+
+// The rules of a write to several units; empty when there is nothing against them.
+std::string checkSeveralUnits(const Options &o, const Seen &seen)
+{
+    if (o.ports.size() > 1 && o.command != Command::Write)
+        return "several -p are only for 'write'";
+    if (o.allPorts && o.command != Command::Write)
+        return "--all-ports is only for 'write'";
+    if (o.allPorts && o.port)
+        return "--all-ports and -p exclude each other";
+    if (seen.accounts && o.command != Command::Write)
+        return "--accounts is only for 'write'";
+    if (seen.accounts && seen.account)
+        return "--account and --accounts exclude each other";
+    if (seen.accounts && o.parts == Parts::SmsOnly)
+        return "--accounts needs the settings, which --sms-only leaves out";
+    for (std::size_t i = 0; i < o.ports.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (o.ports[k] == o.ports[i])
+                return "port " + o.ports[i] + " is named twice";
+        }
+    }
+    return {};
+}
 
 std::string checkCombination(const Options &o, const Seen &seen,
                              const std::vector<std::string> &operands)
@@ -153,7 +188,7 @@ std::string checkCombination(const Options &o, const Seen &seen,
     }
     if (o.command == Command::Ports && o.port)
         return "-p is not used by 'ports'";
-    return {};
+    return checkSeveralUnits(o, seen);
 }
 
 }  // namespace
@@ -248,6 +283,7 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 if (v->empty())
                     fail(arg + " needs a port name, not an empty text");
                 o.port = *v;
+                o.ports.push_back(*v);
             }
         } else if (arg == "--codepage") {
             if (auto v = value())
@@ -270,6 +306,15 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
             if (auto v = value())
                 o.account = *v;
             seen.account = true;
+        } else if (arg == "--accounts") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a file name");
+                o.accounts = *v;
+            }
+            seen.accounts = true;
+        } else if (arg == "--all-ports") {
+            flag(o.allPorts);
         } else if (arg == "--verify") {
             flag(o.verify);
             seen.verify = true;

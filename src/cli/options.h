@@ -30,6 +30,8 @@ enum class Parts { Both, SettingsOnly, SmsOnly };
 struct Options {
     Command command = Command::None;
     std::optional<std::string> port;  // -p; unset: CIDCTL_PORT, else the only port listed
+    std::vector<std::string> ports;   // every -p in order (write: several units at once)
+    bool allPorts = false;            // write --all-ports: every USB and ACM adapter
     std::string codepage = "GBK";
     bool quiet = false;
     bool help = false;
@@ -41,6 +43,7 @@ struct Options {
     std::optional<std::string> output;   // read -o, sms export -o
     std::string profileFile;             // write FILE, diff FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)
+    std::optional<std::string> accounts;  // write --accounts CSV: account numbers per unit
     Parts parts = Parts::Both;           // read, write, diff
     bool yes = false;                    // factory-reset, sms-clear
     std::optional<int> seconds;          // monitor

@@ -18,9 +18,9 @@ void Session::PrintingMessageBox::show(const std::string &utf8Text)
 Session::Session(Host &host, const Codec &codec, bool quiet)
     : m_host(host),
       m_codec(codec),
-      m_progress(host.err, quiet                ? ProgressReport::Style::None
-                           : host.errIsTerminal ? ProgressReport::Style::Bar
-                                                : ProgressReport::Style::Lines),
+      m_progress(host.err, quiet || !host.showProgress ? ProgressReport::Style::None
+                           : host.errIsTerminal        ? ProgressReport::Style::Bar
+                                                       : ProgressReport::Style::Lines),
       m_box(host.err, m_progress, quiet, host.errIsTerminal),
       m_parts({host.post, host.timer, m_box, m_watch, m_linkView, m_forms, m_forms, m_forms,
                m_forms, m_forms, codec})
@@ -137,6 +137,9 @@ void Session::stepped(const Step &step)
             return;  // one-record exchanges show no progress
     }
     m_progress.update(what, step.index, step.count);
+    if (m_host.onPhase && step.count > 0)
+        m_host.onPhase(std::string(what) + ' ' + std::to_string(step.index) + '/' +
+                       std::to_string(step.count));
 }
 
 }  // namespace cid::cli

@@ -5,10 +5,12 @@
 // click buttons and wait for the engine to report how the command ended, exactly as a user of
 // the window would wait for its message.
 //
-// Everything here runs on the main thread.
+// Everything here runs on one thread: the main thread, or in a write to several units, the
+// unit's worker thread on seams of its own (UnitSeams).
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,6 +35,19 @@ struct Limits {
     int transferMs = 64 * 3 * 500 + 20000;
 };
 
+// The event seams of one worker thread: a unit of a parallel write runs its commands on these,
+// exactly as a single run does on the main thread's. Made, used and destroyed on the worker's
+// thread; interrupt() alone may be called from any thread.
+class UnitSeams {
+public:
+    virtual ~UnitSeams() = default;
+    virtual EventPump &pump() = 0;
+    virtual MainThreadPost &post() = 0;
+    virtual ReplyTimer &timer() = 0;
+    // Ends the pump's wait under way and every later one (interrupted() turns true).
+    virtual void interrupt() = 0;
+};
+
 // What the program around the commands hands in.
 struct Host {
     Host(EventPump &pump_, MainThreadPost &post_, ReplyTimer &timer_, std::ostream &out_,
@@ -47,13 +62,25 @@ struct Host {
     std::ostream &out;
     std::ostream &err;
     bool errIsTerminal = false;
+    // stderr's terminal width in columns; 0 when not known.
+    std::size_t errColumns = 0;
     // stdout is a terminal: texts from the device go there with control characters escaped.
     bool outIsTerminal = false;
     // CIDCTL_PORT, when set and not empty.
     std::optional<std::string> portFromEnvironment;
     // The machine's serial ports; unset: systemSerialPorts() with CIDCONF_PORTS in front.
     std::function<std::vector<SerialPort>()> listPorts;
+    // The ports --all-ports writes to; unset: adapterPorts() with CIDCONF_PORTS in front.
+    std::function<std::vector<SerialPort>()> listAdapters;
     Limits limits;
+
+    // Makes a worker thread's seams, called on that thread. Unset: no parallel write.
+    std::function<std::unique_ptr<UnitSeams>()> makeSeams;
+    // Told what the run is doing at each step ("reading settings", "sms write 12/64"), on the
+    // run's thread. Unset: nobody asks.
+    std::function<void(const std::string &)> onPhase;
+    // False: the transfers draw no progress on err (a parallel unit's own buffer).
+    bool showProgress = true;
 };
 
 // How a wait for the engine ended: the engine's own outcome, or no outcome because the wait

@@ -139,7 +139,10 @@ std::vector<std::pair<std::string, std::string>> stableNames(const PortRoots &ro
 
 }  // namespace
 
-std::vector<SerialPort> systemSerialPorts(const PortRoots &roots, const char *extra)
+namespace {
+
+// The colon-separated paths handed in, as they are.
+std::vector<SerialPort> extraPorts(const char *extra)
 {
     std::vector<SerialPort> ports;
     if (extra) {
@@ -152,6 +155,25 @@ std::vector<SerialPort> systemSerialPorts(const PortRoots &roots, const char *ex
             start = end + 1;
         }
     }
+    return ports;
+}
+
+}  // namespace
+
+std::vector<SerialPort> adapterPorts(const PortRoots &roots, const char *extra)
+{
+    std::vector<SerialPort> ports = extraPorts(extra);
+    std::vector<SerialPort> system = systemSerialPorts(roots);
+    for (SerialPort &port : system) {
+        if (isAdapter(fs::path(port.path).filename().string()))
+            ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::vector<SerialPort> systemSerialPorts(const PortRoots &roots, const char *extra)
+{
+    std::vector<SerialPort> ports = extraPorts(extra);
 
     std::vector<std::string> names;
     std::error_code ec;

@@ -26,6 +26,11 @@ struct PortRoots {
 // hand in a pty. Trecognitionserial passes CIDCONF_PORTS here unless told otherwise.
 std::vector<SerialPort> systemSerialPorts(const PortRoots &roots = {}, const char *extra = nullptr);
 
+// The ports a write to every unit at once goes to: the USB and ACM adapters of
+// systemSerialPorts(), not the built-in UARTs (a machine's own ttyS ports lead to no unit), with
+// `extra` in front as it is: a path handed in that way was named on purpose.
+std::vector<SerialPort> adapterPorts(const PortRoots &roots = {}, const char *extra = nullptr);
+
 // The port list: fills the port combo box at start-up and again whenever the devices change.
 class Trecognitionserial {
 public:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -34,7 +35,18 @@ extern "C" void onStopSignal(int)
 
 }  // namespace
 
-QtEventPump::QtEventPump() = default;
+QtEventPump::QtEventPump()
+    : m_loop(std::make_unique<QEventLoop>()), m_dispatcher(QAbstractEventDispatcher::instance())
+{
+}
+
+void QtEventPump::interrupt()
+{
+    m_interrupted = true;
+    // Wakes a wait that is under way; one that starts later sees the flag first.
+    if (m_dispatcher)
+        m_dispatcher->wakeUp();
+}
 
 QtEventPump::~QtEventPump()
 {
@@ -102,7 +114,7 @@ bool QtEventPump::runUntil(const std::function<bool()> &done, int timeoutMs)
             return false;
         if (timeoutMs >= 0 && !wake.isActive())
             wake.start(std::max<qint64>(1, deadline.remainingTime()));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_loop->processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

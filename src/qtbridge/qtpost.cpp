@@ -12,7 +12,7 @@ namespace {
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }  // namespace
 
-// The hidden object on the main thread whose events carry the wake-ups.
+// The hidden object on the target thread whose events carry the wake-ups.
 class QtPost::Receiver : public QObject {
 public:
     explicit Receiver(QtPost &owner) : m_owner(owner) {}
@@ -29,8 +29,11 @@ private:
     QtPost &m_owner;
 };
 
-QtPost::QtPost() : m_receiver(std::make_unique<Receiver>(*this))
+QtPost::QtPost(Target target) : m_receiver(std::make_unique<Receiver>(*this))
 {
+    // A QObject lives where it was made; the main thread's post may be made anywhere.
+    if (target == Target::CurrentThread)
+        return;
     if (QCoreApplication *app = QCoreApplication::instance())
         m_receiver->moveToThread(app->thread());
 }

@@ -6,6 +6,10 @@
 // work of an earlier post. Construction and destruction belong to the main thread (the thread
 // of the QCoreApplication); no thread may post once destruction has begun. Work still queued
 // then is dropped unrun.
+//
+// A post made with Target::CurrentThread hands its work to the thread that made it instead:
+// a worker thread that waits on its own event loop (QtEventPump) gets its serial notices there.
+// It is then that thread's to create and destroy, with the same rules.
 
 #include <deque>
 #include <functional>
@@ -23,7 +27,10 @@ namespace cid {
 // event wakes the main thread, which then runs everything queued.
 class QtPost : public MainThreadPost {
 public:
-    QtPost();
+    // Which thread runs the posted work.
+    enum class Target { MainThread, CurrentThread };
+
+    explicit QtPost(Target target = Target::MainThread);
     ~QtPost() override;
     QtPost(const QtPost &) = delete;
     QtPost &operator=(const QtPost &) = delete;

@@ -5,7 +5,8 @@
 // set that changes nothing to leave the countdown alone. So the wrapper keeps the enabled
 // state and the interval itself and passes only real changes on to the QTimer.
 //
-// Lives on the main thread: create, set and destroy it there; ticks arrive there too.
+// Lives on one thread: create, set and destroy it there; ticks arrive there too. That is the
+// main thread, or a worker thread whose own QtEventPump (made first) gives it an event loop.
 
 #include <QTimer>
 

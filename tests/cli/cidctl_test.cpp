@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <set>
 
 #include "devices.h"
+#include "link/portlist.h"
 #include "profile/profile.h"
 #include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
@@ -883,6 +885,341 @@ TEST(CidctlProgram, VersionAndPortList)
     const test::Finished ports = cidctl({"ports"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}});
     EXPECT_EQ(ports.status, kDone);
     EXPECT_EQ(ports.out.rfind("/dev/cid-a\n/dev/cid-b\n", 0), 0u) << ports.out;
+}
+
+// ---- a write to several units at once
+
+// The summary row of `port` in a parallel write's table, split at its runs of blanks; empty
+// when there is none.
+std::vector<std::string> rowOf(const std::string &table, const std::string &port)
+{
+    for (const std::string &line : linesOf(table)) {
+        if (!line.starts_with(port + " "))
+            continue;
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t gap = line.find("  ", at);
+            cells.push_back(line.substr(at, gap - at));
+            if (gap == std::string::npos)
+                break;
+            at = line.find_first_not_of(' ', gap);
+        }
+        return cells;
+    }
+    return {};
+}
+
+// The status lines of `port` a run wrote to a log (stderr not a terminal).
+std::vector<std::string> statusOf(const std::string &err, const std::string &port)
+{
+    std::vector<std::string> said;
+    for (const std::string &line : linesOf(err)) {
+        if (line.starts_with(port + " "))
+            said.push_back(line.substr(line.find_first_not_of(' ', port.size())));
+    }
+    return said;
+}
+
+bool isSeconds(const std::string &text)
+{
+    const std::size_t dot = text.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 2 == text.size() &&
+           text.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// A unit's state with its account number set, so a kept one shows.
+std::string stateWithAccount(const std::string &name, const Bytes &account)
+{
+    Bytes record = sim::DeviceModel::factoryRecord();
+    record.replace(374, 2, account);
+    return writeTemp(name, test::simState(record));
+}
+
+TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTheOthers)
+{
+    const Bytes profile = deviceShapedProfile();
+    const std::string file = writeTemp("parallel.xml", profile);
+    struct Unit {
+        std::vector<std::string> args;
+        std::string imei;
+        std::unique_ptr<SimProcess> sim;
+        std::string port;
+    };
+    std::vector<Unit> units(4);
+    units[0].imei = "861000000000001";
+    units[1].imei = "861000000000002";
+    units[2].args = {"--silent"};
+    units[3].imei = "861000000000004";
+    for (Unit &u : units) {
+        std::vector<std::string> args = u.args;
+        if (!u.imei.empty())
+            args.insert(args.end(), {"--imei", u.imei});
+        u.sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(u.sim->ok());
+        u.port = u.sim->port();
+    }
+    // A port that is not there comes before the silent unit: the run's status is the first
+    // failed unit's, not the highest.
+    const std::string missing = "/dev/cidctl-no-such-port";
+    const std::vector<std::string> order = {units[0].port, missing, units[1].port, units[2].port,
+                                            units[3].port};
+    std::vector<std::string> args;
+    for (const std::string &port : order)
+        args.insert(args.end(), {"-p", port});
+    args.insert(args.end(), {"write", file});
+    const test::Finished run = cidctl(args);
+    EXPECT_EQ(run.status, kNotOpened) << run.out << run.err;
+
+    // The table: a header, then every unit in the order given.
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), order.size() + 1) << run.out;
+    EXPECT_EQ(rowOf(run.out, "port"),
+              (std::vector<std::string>{"port", "imei", "result", "time (s)"}));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_TRUE(lines[i + 1].starts_with(order[i] + " ")) << run.out;
+    const struct {
+        std::string port, imei, result;
+    } expected[] = {
+        {units[0].port, units[0].imei, "done"}, {missing, "-", "failed (exit 3)"},
+        {units[1].port, units[1].imei, "done"}, {units[2].port, "-", "failed (exit 4)"},
+        {units[3].port, units[3].imei, "done"},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.port);
+        const std::vector<std::string> row = rowOf(run.out, e.port);
+        ASSERT_EQ(row.size(), 4u) << run.out;
+        EXPECT_EQ(row[1], e.imei);
+        EXPECT_EQ(row[2], e.result);
+        EXPECT_TRUE(isSeconds(row[3])) << row[3];
+        // The log has a line per phase, not per entry, and the end.
+        const std::vector<std::string> said = statusOf(run.err, e.port);
+        ASSERT_FALSE(said.empty()) << run.err;
+        if (e.result == "done") {
+            EXPECT_EQ(said.back(), "done");
+            EXPECT_EQ(
+                std::count_if(said.begin(), said.end(),
+                              [](const std::string &s) { return s.starts_with("sms write"); }),
+                1)
+                << run.err;
+        } else {
+            EXPECT_TRUE(said.back().starts_with("failed: ")) << said.back();
+        }
+    }
+    // Then the failed units' own messages, and nothing of the units that are done.
+    EXPECT_NE(
+        run.err.find("cidctl: " + missing + ": failed (exit 3):\ncidctl: cannot open " + missing),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("cidctl: " + units[2].port + ": failed (exit 4):\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("no response from the device on " + units[2].port), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("areainf write receive completes"), std::string::npos) << run.err;
+
+    // Each sound unit holds the profile, as a single write leaves it.
+    std::vector<std::unique_ptr<test::Process>> reads;
+    for (std::size_t i : {0u, 1u, 3u}) {
+        reads.push_back(std::make_unique<test::Process>(
+            std::vector<std::string>{CIDCTL_PATH, "-q", "-p", units[i].port, "read"},
+            Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}}));
+    }
+    for (auto &process : reads) {
+        const test::Finished read = process->wait(120s);
+        ASSERT_EQ(read.status, kDone) << read.err;
+        EXPECT_EQ(read.out, profile);
+    }
+    for (Unit &u : units)
+        EXPECT_EQ(u.sim->stop(), 0);
+
+    // -q keeps the table alone.
+    SimProcess quiet({});
+    ASSERT_TRUE(quiet.ok());
+    const test::Finished q =
+        cidctl({"-q", "-p", quiet.port(), "-p", missing, "write", file, "--settings-only"});
+    EXPECT_EQ(q.status, kNotOpened);
+    EXPECT_EQ(q.err, "");
+    EXPECT_EQ(linesOf(q.out).size(), 3u) << q.out;
+    EXPECT_EQ(rowOf(q.out, quiet.port()).at(2), "done") << q.out;
+    EXPECT_EQ(quiet.stop(), 0);
+}
+
+TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
+{
+    const std::string file = writeTemp("accounts.xml", deviceShapedProfile());
+    struct Unit {
+        std::string imei;
+        std::string state;
+        std::unique_ptr<SimProcess> sim;
+    };
+    std::vector<Unit> units(3);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Unit &u = units[i];
+        u.imei = "86200000000000" + std::to_string(i);
+        u.state = stateWithAccount("accounts-" + std::to_string(i), "\x34\x12");
+        u.sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--imei", u.imei, "--state", u.state});
+        ASSERT_TRUE(u.sim->ok());
+    }
+    // The first by its IMEI, the second by its port; the third is not listed.
+    const std::string csv =
+        writeTemp("accounts.csv", "imei,port,account\r\n" + units[0].imei + ",,1b2c\r\n," +
+                                      units[1].sim->port() + ",33\r\n,/dev/elsewhere,44\r\n");
+    const test::Finished run =
+        cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p", units[2].sim->port(),
+                "write", file, "--accounts", csv, "--settings-only", "--verify"});
+    EXPECT_EQ(run.status, kDone) << run.out << run.err;
+    const std::string kept = "account number kept: not in " + csv;
+    EXPECT_EQ(rowOf(run.out, units[0].sim->port()).at(2), "done") << run.out;
+    EXPECT_EQ(rowOf(run.out, units[2].sim->port()).at(2), "done; " + kept) << run.out;
+    const std::vector<std::string> said = statusOf(run.err, units[2].sim->port());
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string &s) {
+        return s.ends_with("(" + kept + ")");
+    })) << run.err;
+
+    const Bytes accounts[] = {"\x2C\x1B", Bytes("\x33\x00", 2), "\x34\x12"};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        ASSERT_EQ(units[i].sim->stop(), 0);
+        const Bytes record = stateOf(units[i].state).record();
+        ASSERT_EQ(record.size(), sim::kRecordSize);
+        EXPECT_EQ(hexOf(record.substr(374, 2)), hexOf(accounts[i])) << "unit " << i;
+    }
+}
+
+TEST(CidctlProgram, ARefusedAccountsFileGivesFiveWithItsLineAndOpensNothing)
+{
+    const std::string file = writeTemp("refused-accounts.xml", deviceShapedProfile());
+    const std::string state = stateWithAccount("refused-accounts", "\x34\x12");
+    const Bytes before = readAll(state);
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+    const std::string csv =
+        writeTemp("refused.csv", "port,account\n" + sim.port() + ",12\n/dev/other,1A\n");
+    const struct {
+        std::vector<std::string> args;
+        Env env;
+    } cases[] = {
+        {{"-p", sim.port(), "write", file, "--accounts", csv}, {}},
+        {{"-p", sim.port(), "-p", "/dev/other", "write", file, "--accounts", csv}, {}},
+        {{"--all-ports", "write", file, "--accounts", csv}, {{"CIDCONF_PORTS", sim.port()}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const test::Finished run = cidctl(c.args, c.env);
+        EXPECT_EQ(run.status, kRefused);
+        EXPECT_EQ(run.err, "cidctl: " + csv +
+                               " refused: line 3: account '1A' refused: an account number is 1 "
+                               "to 4 of 0-9 and B-F; nothing was sent\n");
+        EXPECT_EQ(run.out, "");
+    }
+    ASSERT_EQ(sim.stop(), 0);
+    EXPECT_EQ(readAll(state), before) << "the unit was left as it was";
+}
+
+TEST(CidctlProgram, AllPortsWritesEveryAdapterAndEveryPortHandedIn)
+{
+    if (!adapterPorts({}, nullptr).empty())
+        GTEST_SKIP() << "this machine has serial adapters, which the test must not write to";
+    const std::string file = writeTemp("all-ports.xml", deviceShapedProfile());
+    SimProcess first({"--imei", "863000000000001"});
+    SimProcess second({"--imei", "863000000000002"});
+    ASSERT_TRUE(first.ok() && second.ok());
+    const test::Finished run = cidctl({"write", file, "--all-ports", "--settings-only"},
+                                      {{"CIDCONF_PORTS", first.port() + ":" + second.port()}});
+    EXPECT_EQ(run.status, kDone) << run.out << run.err;
+    EXPECT_EQ(linesOf(run.out).size(), 3u) << run.out;
+    EXPECT_EQ(rowOf(run.out, first.port()),
+              (std::vector<std::string>{first.port(), "863000000000001", "done",
+                                        rowOf(run.out, first.port()).at(3)}));
+    EXPECT_EQ(rowOf(run.out, second.port()).at(1), "863000000000002") << run.out;
+
+    // No port at all is a usage error that opens nothing.
+    const test::Finished none = cidctl({"write", file, "--all-ports"}, {{"CIDCONF_PORTS", ""}});
+    EXPECT_EQ(none.status, kUsage) << none.err;
+    EXPECT_NE(none.err.find("--all-ports found no USB or ACM adapter"), std::string::npos)
+        << none.err;
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
+TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterrupted)
+{
+    const std::string file = writeTemp("interrupted.xml", deviceShapedProfile());
+    // Slow units: their tables take long enough to be stopped in the middle.
+    SimProcess first({"--latency", "200"});
+    SimProcess second({"--latency", "200"});
+    ASSERT_TRUE(first.ok() && second.ok());
+    for (int stopSignal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stopSignal);
+        test::Process run({CIDCTL_PATH, "-p", first.port(), "-p", second.port(), "write", file},
+                          Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}});
+        // The log line of each unit's table write (ports padded to one width): both are under
+        // way.
+        const std::size_t width = std::max(first.port().size(), second.port().size());
+        for (std::string port : {first.port(), second.port()}) {
+            port.resize(width, ' ');
+            ASSERT_TRUE(run.waitForErr("\n" + port + "  sms write", 30s));
+        }
+        run.signal(stopSignal);
+        const test::Finished ended = run.wait(10s);
+        EXPECT_EQ(ended.status, kFailed) << ended.err;
+        for (const std::string &port : {first.port(), second.port()}) {
+            const std::vector<std::string> row = rowOf(ended.out, port);
+            ASSERT_EQ(row.size(), 4u) << ended.out;
+            EXPECT_EQ(row[2], "interrupted (exit 1)");
+            EXPECT_EQ(statusOf(ended.err, port).back(), "failed: interrupted") << ended.err;
+        }
+    }
+    // Both ports were let go: each unit answers a run of its own at once.
+    for (const std::string &port : {first.port(), second.port()})
+        EXPECT_EQ(cidctl({"-q", "-p", port, "info"}).status, kDone);
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
+TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOfTheTable)
+{
+    const std::string file = writeTemp("parallel-json.xml", deviceShapedProfile());
+    SimProcess sim({"--imei", "864000000000001"});
+    ASSERT_TRUE(sim.ok());
+    const std::string missing = "/dev/cidctl-no-such-port";
+    const std::string trace = tempPath("parallel-trace.log");
+    const std::string unitTrace = trace + "." + sim.port().substr(sim.port().rfind('/') + 1);
+    std::remove(unitTrace.c_str());
+    const test::Finished run = cidctl({"-p", missing, "-p", sim.port(), "write", file,
+                                       "--settings-only", "--json", "-q", "--trace", trace});
+    EXPECT_EQ(run.status, kNotOpened) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const struct {
+        std::string port, imei, result;
+        int exit;
+        bool said;  // a message
+    } expected[] = {
+        {missing, "", "port not opened", kNotOpened, true},
+        {sim.port(), "864000000000001", "completed", kDone, false},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        QJsonParseError error;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(lines[i]), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(report["command"].toString(), "write");
+        EXPECT_EQ(report["port"].toString().toStdString(), expected[i].port);
+        EXPECT_EQ(report["imei"].toString().toStdString(), expected[i].imei);
+        EXPECT_EQ(report["result"].toString().toStdString(), expected[i].result);
+        EXPECT_EQ(report["exit"].toInt(), expected[i].exit);
+        EXPECT_EQ(report["message"].toString().contains("cannot open"), expected[i].said);
+        EXPECT_GE(report["duration_ms"].toInt(-1), 0);
+    }
+    // Each unit traced into a file of its own, named after its port.
+    const std::string traced = readAll(unitTrace);
+    EXPECT_NE(traced.find("|#RSYS..|"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("end, exit status 0"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find(missing), std::string::npos) << "the other unit's lines are not here";
+    EXPECT_EQ(sim.stop(), 0);
 }
 
 }  // namespace

@@ -119,6 +119,48 @@ TEST(CidctlArguments, TraceGoesWithEveryCommandThatOpensAPortAndLogWithMonitor)
     EXPECT_FALSE(parseArguments({"info"}).options.trace);
 }
 
+TEST(CidctlArguments, AWriteToSeveralUnits)
+{
+    const struct {
+        Args args;
+        std::vector<std::string> ports;
+        bool allPorts;
+        std::optional<std::string> accounts;
+    } cases[] = {
+        {{"-p", "/dev/a", "write", "f.xml", "--port", "/dev/b", "-p/dev/c"},
+         {"/dev/a", "/dev/b", "/dev/c"},
+         false,
+         std::nullopt},
+        {{"write", "f.xml", "--all-ports"}, {}, true, std::nullopt},
+        {{"--all-ports", "write", "f.xml", "--accounts=units.csv", "--settings-only"},
+         {},
+         true,
+         "units.csv"},
+        {{"-p", "/dev/a", "write", "f.xml", "--accounts", "units.csv"},
+         {"/dev/a"},
+         false,
+         "units.csv"},
+        {{"-p", "/dev/a", "-p", "/dev/b", "write", "f.xml", "--account", "1B"},
+         {"/dev/a", "/dev/b"},
+         false,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto p = parseArguments(c.args);
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Write);
+        EXPECT_EQ(p.options.profileFile, "f.xml");
+        EXPECT_EQ(p.options.ports, c.ports);
+        EXPECT_EQ(p.options.allPorts, c.allPorts);
+        EXPECT_EQ(p.options.accounts, c.accounts);
+    }
+    // One -p elsewhere is as it always was.
+    const auto single = parseArguments({"-p", "/dev/a", "info"});
+    EXPECT_EQ(single.error, "");
+    EXPECT_EQ(single.options.port, "/dev/a");
+}
+
 TEST(CidctlArguments, HelpAndVersionWinOverMistakes)
 {
     EXPECT_TRUE(parseArguments({"bogus", "--nope", "-h"}).options.help);
@@ -170,6 +212,20 @@ TEST(CidctlArguments, UsageErrors)
         {{"sms", "export", "a.csv"}, "unexpected argument 'a.csv'"},
         {{"sms", "import", "a.csv", "-o", "b.csv"}, "-o is only for 'read' and 'sms export'"},
         {{"sms", "export", "--sms-only"}, "only for 'read' and 'write'"},
+        {{"-p", "/dev/a", "-p", "/dev/b", "read"}, "several -p are only for 'write'"},
+        {{"-p", "/dev/a", "-p", "/dev/b", "info"}, "several -p are only for 'write'"},
+        {{"--all-ports", "read"}, "--all-ports is only for 'write'"},
+        {{"--all-ports", "-p", "/dev/a", "write", "f.xml"}, "--all-ports and -p exclude"},
+        {{"--all-ports=yes", "write", "f.xml"}, "takes no value"},
+        {{"read", "--accounts", "a.csv"}, "--accounts is only for 'write'"},
+        {{"write", "f.xml", "--accounts", ""}, "--accounts needs a file name"},
+        {{"write", "f.xml", "--accounts"}, "--accounts needs a value"},
+        {{"write", "f.xml", "--all-ports", "--account", "12", "--accounts", "a.csv"},
+         "--account and --accounts exclude each other"},
+        {{"write", "f.xml", "--all-ports", "--sms-only", "--accounts", "a.csv"},
+         "--accounts needs the settings"},
+        {{"-p", "/dev/a", "-p", "/dev/b", "-p", "/dev/a", "write", "f.xml"},
+         "port /dev/a is named twice"},
         {{"show", "--settings-only"}, "only for 'read' and 'write' (and 'diff')"},
         {{"diff"}, "diff needs the profile FILE"},
         {{"diff", "a.xml", "b.xml"}, "unexpected argument 'b.xml'"},

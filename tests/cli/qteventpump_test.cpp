@@ -6,14 +6,19 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 #include "qtapp.h"
 #include "qtbridge/qteventpump.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
 
 namespace cid {
 namespace {
@@ -53,6 +58,54 @@ TEST(EventPumpOnQt, AStopSignalEndsEveryWaitFromThenOn)
     sender.join();
     EXPECT_TRUE(pump.interrupted());
     EXPECT_FALSE(pump.runUntil([] { return false; }, EventPump::kForever));
+}
+
+// A worker thread of a write to several units: a plain std::thread with its own pump, post and
+// reply timer, all working there and not on the main thread; another thread ends its wait.
+TEST(EventPumpOnQt, APumpOnAWorkerThreadRunsItsOwnPostsAndTimerAndStopsWhenInterrupted)
+{
+    QCoreApplication &app = test::qtApp();
+    std::atomic<QtEventPump *> waiting = nullptr;
+    std::atomic<bool> ended = false;
+    bool postedRan = false, postedOnWorker = false, ticked = false, tickedOnWorker = false;
+    bool firstWait = false, secondWait = true, interruptedAfter = false;
+    std::thread worker([&] {
+        QtEventPump pump;
+        QtPost post(QtPost::Target::CurrentThread);
+        QtReplyTimer timer;
+        // Posted from yet another thread, as the serial reader posts.
+        std::thread([&] {
+            post.post([&] {
+                postedRan = true;
+                postedOnWorker = QThread::currentThread() != app.thread();
+            });
+        }).join();
+        timer.setTickHandler([&] {
+            ticked = true;
+            tickedOnWorker = QThread::currentThread() != app.thread();
+        });
+        timer.setInterval(20);
+        timer.setEnabled(true);
+        firstWait = pump.runUntil([&] { return postedRan && ticked; }, 10000);
+        timer.setEnabled(false);
+        waiting = &pump;
+        secondWait = pump.runUntil([] { return false; }, EventPump::kForever);
+        interruptedAfter = pump.interrupted();
+        waiting = nullptr;
+        ended = true;
+    });
+    // The main thread's own loop is not needed for any of it: this thread only waits for the
+    // worker to be in its endless wait, then stops it.
+    while (!waiting.load())
+        std::this_thread::yield();
+    waiting.load()->interrupt();
+    worker.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(firstWait);
+    EXPECT_TRUE(postedOnWorker);
+    EXPECT_TRUE(tickedOnWorker);
+    EXPECT_FALSE(secondWait) << "interrupt() ends the wait under way";
+    EXPECT_TRUE(interruptedAfter);
 }
 
 }  // namespace

@@ -156,6 +156,35 @@ TEST_F(FakeSystem, ListsHandedInPortsThenAdaptersDescribedThenRealUarts)
     }
 }
 
+TEST_F(FakeSystem, AdapterPortsAreTheHandedInOnesAndTheUsbAndAcmAdaptersNotTheUarts)
+{
+    for (const char *uart : {"ttyS0", "ttyS2", "ttyS10"})
+        addNode(uart);
+    addUsbSerial("ttyUSB1", addUsbDevice("1-3", "1a86", "7523", "", "", ""));
+    addAcm("ttyACM0", addUsbDevice("1-2", "2341", "0043", "Arduino", "", ""));
+    addUsbSerial("ttyUSB0", addUsbDevice("1-1", "0403", "6001", "FTDI", "FT232R", ""));
+
+    const struct {
+        const char *extra;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {nullptr, {dev("ttyACM0"), dev("ttyUSB0"), dev("ttyUSB1")}},
+        {"/dev/pts/7:/dev/pts/9",
+         {"/dev/pts/7", "/dev/pts/9", dev("ttyACM0"), dev("ttyUSB0"), dev("ttyUSB1")}},
+        // A UART handed in by name is taken: whoever named it meant it.
+        {"/dev/ttyS4", {"/dev/ttyS4", dev("ttyACM0"), dev("ttyUSB0"), dev("ttyUSB1")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra ? c.extra : "(none)");
+        const std::vector<SerialPort> ports = adapterPorts(roots(), c.extra);
+        EXPECT_EQ(paths(ports), c.expected);
+        // Adapters come described, as in the full list.
+        if (ports.size() >= 3) {
+            EXPECT_EQ(ports[ports.size() - 2].description, "FT232R");
+        }
+    }
+}
+
 TEST_F(FakeSystem, ListportsFillsTheComboBoxAndSelectsTheFirst)
 {
     addNode("ttyS0");

@@ -81,6 +81,9 @@ cases=(
     "--log|cidctl monitor --l"
     "|cidctl read --l"
     "|cidctl ports --tr"
+    "--account --accounts|cidctl -p /dev/a -p /dev/b write f.xml --acc"
+    "--all-ports|cidctl write --al"
+    "$help_commands|cidctl -p /dev/a -p /dev/b "
 )
 for row in "${cases[@]}"; do
     want=${row%%|*}
@@ -121,6 +124,7 @@ expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"
 touch "$scratch/trace.log"
 expect "$scratch/trace.log" cidctl read --trace "$scratch/tra"
 expect "$scratch/trace.log" cidctl monitor --log "$scratch/tra"
+expect "$scratch/table.csv" cidctl --all-ports write "$scratch/profile.xml" --accounts "$scratch/tab"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -113,6 +113,20 @@ std::string Process::readLine(std::chrono::milliseconds timeout)
     }
 }
 
+bool Process::waitForErr(const std::string &text, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (m_errText.find(text) != std::string::npos)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || m_err < 0)
+            return false;
+        pump(static_cast<int>(left.count()));
+    }
+}
+
 void Process::signal(int number)
 {
     if (m_pid > 0 && !m_finished)

@@ -37,6 +37,8 @@ public:
     bool started() const { return m_pid > 0; }
     // The next line of stdout (without its newline); empty when none comes in time.
     std::string readLine(std::chrono::milliseconds timeout);
+    // Whether stderr shows `text` within the timeout (it stays gathered for wait()).
+    bool waitForErr(const std::string &text, std::chrono::milliseconds timeout);
     void signal(int number);
     // Waits for the end, gathering the output that is left.
     Finished wait(std::chrono::milliseconds timeout);

@@ -1,0 +1,270 @@
+// A write to several units: the pieces that need no device (the --accounts file, the status
+// lines), and a stop while units are under way, run inside the test program on Qt's event loop
+// against simulated converters on real pseudo-terminals.
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <sstream>
+
+#include "cli/cidctl.h"
+#include "cli/parallel.h"
+#include "profile/profile.h"
+#include "protocol/headlessforms.h"
+#include "qtapp.h"
+#include "qtbridge/qteventpump.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+#include "support/scratch.h"
+#include "support/simthread.h"
+
+namespace cid::cli {
+namespace {
+
+TEST(AccountsFile, GoodFilesGiveEachUnitsAccountNumber)
+{
+    const struct {
+        const char *name;
+        std::string csv;
+        std::map<std::string, std::string> byImei, byPort;
+    } cases[] = {
+        {"by IMEI",
+         "imei,account\r\n861234567890123,1b2c\r\n861234567890124,0009\r\n",
+         {{"861234567890123", "1B2C"}, {"861234567890124", "0009"}},
+         {}},
+        {"by port, columns in any order, blank rows, a byte order mark, LF ends",
+         "\xEF\xBB\xBF"
+         "account,port\n\n12,/dev/ttyUSB0\n , \nF,\"/dev/pts/3\"\n",
+         {},
+         {{"/dev/ttyUSB0", "12"}, {"/dev/pts/3", "F"}}},
+        {"both columns, one filled a row, blanks around fields",
+         "port, imei ,account\n,  861234567890123 , 33 \n/dev/ttyACM0,,44\n",
+         {{"861234567890123", "33"}},
+         {{"/dev/ttyACM0", "44"}}},
+        {"only a header", "imei,account\n", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccountsTable t = readAccountsCsv(c.csv);
+        ASSERT_TRUE(t.ok) << t.line << ": " << t.error;
+        EXPECT_EQ(t.byImei, c.byImei);
+        EXPECT_EQ(t.byPort, c.byPort);
+    }
+}
+
+TEST(AccountsFile, ABadFileIsRefusedWithTheLineAtFault)
+{
+    const struct {
+        std::string csv;
+        int line;
+        const char *says;
+    } cases[] = {
+        {"", 0, "no header row"},
+        {"imei,account,zone\n1,2,3\n", 1, "unknown column 'zone'"},
+        {"imei,account,imei\n", 1, "column 'imei' appears twice"},
+        {"imei,port\n", 1, "no account column"},
+        {"\naccount\n", 2, "no imei or port column"},
+        {"imei,account\n861,12\n862,1A\n", 3, "account '1A' refused: an account number is 1 to 4"},
+        {"imei,account\n861,12345\n", 2, "account '12345' refused"},
+        {"imei,account\n861,\n", 2, "account '' refused"},
+        {"imei,port,account\n861,/dev/a,12\n", 2, "both an IMEI and a port"},
+        {"imei,port,account\n,,12\n", 2, "neither an IMEI nor a port"},
+        {"imei,account\n861,12\n\n861,13\n", 4, "IMEI 861 is listed twice (first on line 2)"},
+        {"port,account\n/dev/a,12\n/dev/a,13\n", 3, "port /dev/a is listed twice"},
+        {"imei,account\n861,12,9\n", 2, "3 fields where the header has 2"},
+        {"imei,account\n\"861,12\n", 2, ""},  // a quote never closed
+        {"imei,account\n861,12\n\xFF,13\n", 3, "not UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.csv);
+        const AccountsTable t = readAccountsCsv(c.csv);
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.line, c.line) << t.error;
+        EXPECT_FALSE(t.error.empty());
+        EXPECT_NE(t.error.find(c.says), std::string::npos) << t.error;
+        EXPECT_TRUE(t.byImei.empty() && t.byPort.empty());
+    }
+}
+
+TEST(AccountsFile, TheImeiWinsOverThePortAndAnUnlistedUnitGetsNothing)
+{
+    const AccountsTable t = readAccountsCsv("imei,port,account\n861,,11\n,/dev/a,22\n,/dev/b,33\n");
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.accountFor("861", "/dev/a"), "11");
+    EXPECT_EQ(t.accountFor("999", "/dev/a"), "22");
+    EXPECT_EQ(t.accountFor("", "/dev/b"), "33");
+    EXPECT_EQ(t.accountFor("999", "/dev/c"), std::nullopt);
+}
+
+TEST(StatusLines, OnANarrowTerminalALineIsCutShortOfTheLastColumnNeverInACharacter)
+{
+    const struct {
+        std::size_t columns;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {0, "failed: a long reason", "/dev/a  failed: a long reason"},
+        {80, "failed: a long reason", "/dev/a  failed: a long reason"},
+        {20, "failed: a long reason", "/dev/a  failed: a l"},
+        // "前门" is three bytes a character: the cut backs off to the start of one.
+        {19, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms \xE5\x89\x8D\xE9\x97\xA8"},
+        {18, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms \xE5\x89\x8D"},
+        {15, "sms \xE5\x89\x8D\xE9\x97\xA8", "/dev/a  sms "},
+        // A control character reaches the terminal escaped.
+        {0, "failed: \x1b[2J", "/dev/a  failed: \\x1B[2J"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::ostringstream terminal;
+        StatusBoard board(terminal, true, {"/dev/a"}, c.columns);
+        board.set(0, c.text);
+        board.draw();
+        EXPECT_EQ(terminal.str(), "\r\x1b[2K" + c.shown + "\n");
+    }
+}
+
+TEST(StatusLines, APhaseIsTheTextWithoutItsStepCount)
+{
+    const struct {
+        const char *text, *phase;
+    } cases[] = {
+        {"sms write 12/64", "sms write"},
+        {"sms write 0/64", "sms write"},
+        {"reading settings", "reading settings"},
+        {"done", "done"},
+        {"failed: x 1/", "failed: x 1/"},
+        {"at 1/2b", "at 1/2b"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusBoard::phaseOf(c.text), c.phase) << c.text;
+}
+
+TEST(StatusLines, ALogGetsALinePerPhaseATerminalTheLinesRedrawnInPlace)
+{
+    const std::vector<std::pair<std::size_t, std::string>> changes = {
+        {0, "reading version"},
+        {1, "reading version"},
+        {0, "sms write 1/64"},
+        {0, "sms write 2/64"},
+        {1, "failed: no response"},
+        {0, "sms write 3/64"},
+        {0, "done"},
+    };
+    std::ostringstream log;
+    std::ostringstream terminal;
+    StatusBoard toLog(log, false, {"/dev/pts/10", "/dev/a"});
+    StatusBoard toTerminal(terminal, true, {"/dev/pts/10", "/dev/a"});
+    for (const auto &[unit, text] : changes) {
+        for (StatusBoard *board : {&toLog, &toTerminal}) {
+            board->set(unit, text);
+            board->draw();
+        }
+    }
+    EXPECT_EQ(log.str(),
+              "/dev/pts/10  reading version\n"
+              "/dev/a       reading version\n"
+              "/dev/pts/10  sms write 1/64\n"
+              "/dev/a       failed: no response\n"
+              "/dev/pts/10  done\n");
+
+    // The first drawing puts both lines down; each later one goes back up two lines and
+    // draws both again, cleared first.
+    const std::string up = "\x1b[2A";
+    const auto both = [](const std::string &first, const std::string &second) {
+        return "\r\x1b[2K/dev/pts/10  " + first + "\n\r\x1b[2K/dev/a       " + second + "\n";
+    };
+    EXPECT_EQ(terminal.str(), both("reading version", "") + up +
+                                  both("reading version", "reading version") + up +
+                                  both("sms write 1/64", "reading version") + up +
+                                  both("sms write 2/64", "reading version") + up +
+                                  both("sms write 2/64", "failed: no response") + up +
+                                  both("sms write 3/64", "failed: no response") + up +
+                                  both("done", "failed: no response"));
+}
+
+// Whether a line of `text` starts with `port`, then blanks, and holds `what`.
+bool hasLine(const std::string &text, const std::string &port, const std::string &what)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(port + " ") && line.find(what) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A worker's seams as cidctl makes them: everything on the worker's own thread.
+class WorkerSeams : public UnitSeams {
+public:
+    EventPump &pump() override { return m_pump; }
+    MainThreadPost &post() override { return m_post; }
+    ReplyTimer &timer() override { return m_timer; }
+    void interrupt() override { m_pump.interrupt(); }
+
+private:
+    QtEventPump m_pump;
+    QtPost m_post{QtPost::Target::CurrentThread};
+    QtReplyTimer m_timer;
+};
+
+TEST(ParallelWrite, AStopEndsEveryUnitItsPortClosedAndEachReportedInterrupted)
+{
+    test::qtApp();
+    // Slow units: their SMS tables take long enough to be stopped in the middle.
+    sim::HostOptions slow;
+    slow.timing.latencyMs = 200;
+    test::SimThread first(slow);
+    test::SimThread second(slow);
+    ASSERT_TRUE(first.ok() && second.ok());
+    HeadlessForms forms;
+    forms.setText(SettingsBox::edt_g_apn, "stopped");
+    const std::string file = test::writeTempFile(test::tempPath("cidctl_parallel_", "stop.xml"),
+                                                 profile::saveProfile(forms, forms));
+
+    QtEventPump pump;
+    QtPost post;
+    QtReplyTimer timer;
+    std::ostringstream out;
+    std::ostringstream err;
+    Host host{pump, post, timer, out, err};
+    host.makeSeams = [] { return std::make_unique<WorkerSeams>(); };
+    // The user stops the run once both units are writing their tables, as SIGINT would.
+    QObject context;
+    QTimer watch;
+    const auto writing = [&](const std::string &port) {
+        return hasLine(err.str(), port, "sms write");
+    };
+    QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+        if (writing(first.port()) && writing(second.port()))
+            pump.interrupt();
+    });
+    watch.start(5);
+
+    const int status = runCidctl({"-p", first.port(), "-p", second.port(), "write", file}, host);
+    watch.stop();
+    EXPECT_EQ(status, kExitFailed) << err.str();
+    EXPECT_TRUE(writing(first.port()) && writing(second.port())) << err.str();
+    for (const std::string &port : {first.port(), second.port()}) {
+        SCOPED_TRACE(port);
+        EXPECT_TRUE(hasLine(out.str(), port, "  interrupted (exit 1)")) << out.str();
+        EXPECT_NE(err.str().find("cidctl: " + port + ": interrupted (exit 1):\n"),
+                  std::string::npos)
+            << err.str();
+    }
+
+    // The ports were closed: each opens again at once for a run of its own.
+    for (const std::string &port : {first.port(), second.port()}) {
+        QtEventPump freshPump;
+        std::ostringstream freshOut;
+        std::ostringstream freshErr;
+        Host fresh{freshPump, post, timer, freshOut, freshErr};
+        EXPECT_EQ(runCidctl({"-q", "-p", port, "info"}, fresh), kExitDone) << freshErr.str();
+    }
+}
+
+}  // namespace
+}  // namespace cid::cli
