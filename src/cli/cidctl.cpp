@@ -95,6 +95,9 @@ private:
     std::optional<int> perform(const std::function<void()> &click, std::string_view step,
                                int timeoutMs);
     std::string utf8(BytesView bytes) const { return Codec::toUtf8(m_codec.decode(bytes)); }
+    // Reads the command's FILE (a profile or a CSV file) into `content`; the exit status when it
+    // cannot be read. A pipe, a device or a huge file is refused before anything is read from it.
+    std::optional<int> readInputFile(Bytes &content);
     // Reads and checks the profile FILE into the forms, before any port is opened; the exit
     // status when it cannot be read or is refused.
     std::optional<int> loadProfileFile(HeadlessForms &forms);
@@ -387,20 +390,26 @@ int Run::write()
     return writeChecked(content, [&](const std::string &) { return account; });
 }
 
-std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
+std::optional<int> Run::readInputFile(Bytes &content)
 {
     const std::string &file = m_options.profileFile;
     std::string error;
-    bool notAProfile = false;
-    if (!profile::readProfileFile(file, content, error, &notAProfile)) {
-        // A pipe, a device or a huge file is refused before anything is read from it.
-        if (notAProfile) {
-            say(error);
-            return kExitRefused;
-        }
-        say("cannot read " + file + ": " + error);
-        return kExitFailed;
+    bool notAFile = false;
+    if (profile::readProfileFile(file, content, error, &notAFile))
+        return std::nullopt;
+    if (notAFile) {
+        say(error);
+        return kExitRefused;
     }
+    say("cannot read " + file + ": " + error);
+    return kExitFailed;
+}
+
+std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
+{
+    const std::string &file = m_options.profileFile;
+    if (auto failed = readInputFile(content))
+        return failed;
     // Refuse a bad profile before the device is touched at all.
     {
         HeadlessForms scratch;
@@ -505,16 +514,8 @@ std::optional<int> Run::loadProfileFile(HeadlessForms &forms)
 {
     const std::string &file = m_options.profileFile;
     Bytes content;
-    std::string error;
-    bool notAProfile = false;
-    if (!profile::readProfileFile(file, content, error, &notAProfile)) {
-        if (notAProfile) {
-            say(error);
-            return kExitRefused;
-        }
-        say("cannot read " + file + ": " + error);
-        return kExitFailed;
-    }
+    if (auto failed = readInputFile(content))
+        return failed;
     const profile::LoadResult loaded = profile::loadProfile(content, forms, forms);
     if (!loaded.ok) {
         say(file + " refused: " + loaded.error);
@@ -691,16 +692,8 @@ int Run::smsImport()
 {
     const std::string &file = m_options.profileFile;
     Bytes content;
-    std::string error;
-    bool notAFile = false;
-    if (!profile::readProfileFile(file, content, error, &notAFile)) {
-        if (notAFile) {
-            say(error);
-            return kExitRefused;
-        }
-        say("cannot read " + file + ": " + error);
-        return kExitFailed;
-    }
+    if (auto failed = readInputFile(content))
+        return *failed;
     const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m_codec);
     if (!read.ok) {
         say(file + " refused: " +

@@ -343,11 +343,7 @@ void Configurator::saveProfile()
     }
     const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
     const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
-    const QString folder = profileFolder();
-    const auto chosen =
-        m->options.chooseFile
-            ? m->options.chooseFile(FileMode::Save, folder, proposed)
-            : dialogChooser(FileMode::Save, folder, proposed, m->main.get(), profileFilter());
+    const auto chosen = chooseFile(FileMode::Save, proposed, profileFilter());
     if (!chosen)
         return;
     std::string error;
@@ -361,11 +357,7 @@ void Configurator::saveProfile()
 
 void Configurator::loadProfile()
 {
-    const QString folder = profileFolder();
-    const auto chosen =
-        m->options.chooseFile
-            ? m->options.chooseFile(FileMode::Open, folder, QString())
-            : dialogChooser(FileMode::Open, folder, QString(), m->main.get(), profileFilter());
+    const auto chosen = chooseFile(FileMode::Open, QString(), profileFilter());
     if (!chosen)
         return;
     Bytes content;
