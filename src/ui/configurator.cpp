@@ -341,18 +341,23 @@ void Configurator::saveProfile()
                          .toStdString());
         return;
     }
-    const Bytes document = profile::saveProfile(m->main->settingsPage(), m->main->smsPage());
-    const QString proposed = QString::fromStdString(profile::proposedFileName(std::time(nullptr)));
-    const auto chosen = chooseFile(FileMode::Save, proposed, profileFilter());
+    saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
+                   QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
+                   profileFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete"));
+}
+
+void Configurator::saveChosenFile(BytesView content, const QString &proposed,
+                                  const QString &filter, const char *done)
+{
+    const auto chosen = chooseFile(FileMode::Save, proposed, filter);
     if (!chosen)
         return;
     std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), document, error)) {
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
         m->box->show(error);
         return;
     }
-    m->box->show(
-        QCoreApplication::translate("cid::ui::Configurator", "save complete").toStdString());
+    m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
 }
 
 void Configurator::loadProfile()
@@ -409,19 +414,9 @@ void Configurator::exportSmsCsv()
         table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
                                                   text(at.column + 2)};
     }
-    const std::string csv = profile::smsTextsToCsv(table);
-    const auto chosen = chooseFile(
-        FileMode::Save, QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
-        csvFilter());
-    if (!chosen)
-        return;
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), csv, error)) {
-        m->box->show(error);
-        return;
-    }
-    m->box->show(
-        QCoreApplication::translate("cid::ui::Configurator", "export complete").toStdString());
+    saveChosenFile(profile::smsTextsToCsv(table),
+                   QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
+                   csvFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "export complete"));
 }
 
 // The whole file is checked before a cell changes. Nothing is sent: the page's save button

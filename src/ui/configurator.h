@@ -88,6 +88,10 @@ private:
     // The file chooser of the options, or a file dialog with the filter.
     std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
                                       const QString &filter);
+    // Asks where to save `content` (proposing `proposed`), writes it atomically and says how
+    // that went: `done` (translated) when it worked, the error otherwise.
+    void saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
+                        const char *done);
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.
     void relistPorts();
