@@ -67,6 +67,8 @@ TEST(EventPumpOnQt, APumpOnAWorkerThreadRunsItsOwnPostsAndTimerAndStopsWhenInter
     QCoreApplication &app = test::qtApp();
     std::atomic<QtEventPump *> waiting = nullptr;
     std::atomic<bool> ended = false;
+    // The pump must outlive the interrupt() call, as a parallel write keeps it (its lock).
+    std::atomic<bool> interruptReturned = false;
     bool postedRan = false, postedOnWorker = false, ticked = false, tickedOnWorker = false;
     bool firstWait = false, secondWait = true, interruptedAfter = false;
     std::thread worker([&] {
@@ -91,6 +93,8 @@ TEST(EventPumpOnQt, APumpOnAWorkerThreadRunsItsOwnPostsAndTimerAndStopsWhenInter
         waiting = &pump;
         secondWait = pump.runUntil([] { return false; }, EventPump::kForever);
         interruptedAfter = pump.interrupted();
+        while (!interruptReturned.load())
+            std::this_thread::yield();
         waiting = nullptr;
         ended = true;
     });
@@ -99,6 +103,7 @@ TEST(EventPumpOnQt, APumpOnAWorkerThreadRunsItsOwnPostsAndTimerAndStopsWhenInter
     while (!waiting.load())
         std::this_thread::yield();
     waiting.load()->interrupt();
+    interruptReturned = true;
     worker.join();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(firstWait);
