@@ -17,6 +17,7 @@
 
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
+#include "support/sampleforms.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -24,6 +25,8 @@
 
 namespace cid {
 namespace {
+
+using test::setEntry;
 
 using namespace std::chrono_literals;
 using Env = std::map<std::string, std::optional<std::string>>;
@@ -44,14 +47,6 @@ test::Finished cidctl(std::vector<std::string> args, std::chrono::milliseconds t
     const Env env = {{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}};
     test::Process process(std::move(args), env);
     return process.wait(timeout);
-}
-
-void setEntry(AreaCells &cells, int entry, BytesView partition, BytesView zone, BytesView text)
-{
-    const AreaPosition at = areaPosition(entry);
-    cells.setCell(at.column, at.row, partition);
-    cells.setCell(at.column + 1, at.row, zone);
-    cells.setCell(at.column + 2, at.row, text);
 }
 
 // The configuration the unit is given.

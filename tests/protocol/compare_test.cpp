@@ -16,13 +16,7 @@
 namespace cid {
 namespace {
 
-void setEntry(AreaCells &cells, int entry, BytesView partition, BytesView zone, BytesView text)
-{
-    const AreaPosition at = areaPosition(entry);
-    cells.setCell(at.column, at.row, partition);
-    cells.setCell(at.column + 1, at.row, zone);
-    cells.setCell(at.column + 2, at.row, text);
-}
+using test::setEntry;
 
 // A unit as a read leaves the forms: a few boxes, ticks and SMS entries.
 void fillUnit(HeadlessForms &f)

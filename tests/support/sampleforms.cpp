@@ -90,4 +90,12 @@ std::string differences(const FormsPicture &expected, const FormsPicture &actual
     return out;
 }
 
+void setEntry(AreaCells &cells, int entry, BytesView partition, BytesView zone, BytesView text)
+{
+    const AreaPosition at = areaPosition(entry);
+    cells.setCell(at.column, at.row, partition);
+    cells.setCell(at.column + 1, at.row, zone);
+    cells.setCell(at.column + 2, at.row, text);
+}
+
 }  // namespace cid::test

@@ -16,6 +16,9 @@ namespace cid::test {
 // tests/profile/data/varied.xml.
 void fillVaried(SettingsForm &settings, AreaCells &cells);
 
+// Puts one SMS entry (00..63) into its three grid cells.
+void setEntry(AreaCells &cells, int entry, BytesView partition, BytesView zone, BytesView text);
+
 // Every value the forms hold, through the same seams the profile and the engine use.
 struct FormsPicture {
     std::array<Bytes, kSettingsBoxCount> boxes;

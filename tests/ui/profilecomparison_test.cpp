@@ -24,6 +24,7 @@
 #include "profile/profile.h"
 #include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
+#include "support/sampleforms.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
 #include "support/recorders.h"
@@ -39,17 +40,11 @@
 namespace cid::ui {
 namespace {
 
+using test::setEntry;
+
 namespace fs = std::filesystem;
 
 const Bytes kGprsPassword = "Qx7gprsPW9k2";
-
-void setEntry(AreaCells &cells, int entry, BytesView partition, BytesView zone, BytesView text)
-{
-    const AreaPosition at = areaPosition(entry);
-    cells.setCell(at.column, at.row, partition);
-    cells.setCell(at.column + 1, at.row, zone);
-    cells.setCell(at.column + 2, at.row, text);
-}
 
 // The unit's configuration, as forms.
 HeadlessForms unitForms()
