@@ -1145,12 +1145,13 @@ TEST(CidctlProgram, AllPortsWritesEveryAdapterAndEveryPortHandedIn)
 TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterrupted)
 {
     const std::string file = writeTemp("interrupted.xml", deviceShapedProfile());
-    // Slow units: their tables take long enough to be stopped in the middle.
-    SimProcess first({"--latency", "200"});
-    SimProcess second({"--latency", "200"});
-    ASSERT_TRUE(first.ok() && second.ok());
     for (int stopSignal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(stopSignal);
+        // Slow units: their tables take long enough to be stopped in the middle. Fresh ones each
+        // round, so no late answer of the round before meets this one.
+        SimProcess first({"--latency", "200"});
+        SimProcess second({"--latency", "200"});
+        ASSERT_TRUE(first.ok() && second.ok());
         test::Process run({CIDCTL_PATH, "-p", first.port(), "-p", second.port(), "write", file},
                           Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}});
         // The log line of each unit's table write (ports padded to one width): both are under
@@ -1169,12 +1170,12 @@ TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterr
             EXPECT_EQ(row[2], "interrupted (exit 1)");
             EXPECT_EQ(statusOf(ended.err, port).back(), "failed: interrupted") << ended.err;
         }
+        // Both ports were let go: each unit answers a run of its own at once.
+        for (const std::string &port : {first.port(), second.port()})
+            EXPECT_EQ(cidctl({"-q", "-p", port, "info"}).status, kDone);
+        EXPECT_EQ(first.stop(), 0);
+        EXPECT_EQ(second.stop(), 0);
     }
-    // Both ports were let go: each unit answers a run of its own at once.
-    for (const std::string &port : {first.port(), second.port()})
-        EXPECT_EQ(cidctl({"-q", "-p", port, "info"}).status, kDone);
-    EXPECT_EQ(first.stop(), 0);
-    EXPECT_EQ(second.stop(), 0);
 }
 
 TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOfTheTable)
