@@ -19,7 +19,15 @@ public:
 
     bool event(QEvent *e) override
     {
-        if (e->type() != kWakeEvent)
+        // A wake-up is made on the posting thread under the queue's lock; taking that lock
+        // before looking at the event orders the two through a lock of our own. Qt's queue
+        // between them has its own lock, but a race detector cannot see into Qt.
+        bool wake = false;
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            wake = e->type() == kWakeEvent;
+        }
+        if (!wake)
             return QObject::event(e);
         m_owner.runQueued();
         return true;
@@ -47,15 +55,16 @@ QtPost::~QtPost()
 
 void QtPost::post(std::function<void()> work)
 {
-    bool wake = false;
+    QEvent *wake = nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(work));
-        wake = !m_wakePosted;
+        if (!m_wakePosted)
+            wake = new QEvent(kWakeEvent);
         m_wakePosted = true;
     }
     if (wake)
-        QCoreApplication::postEvent(m_receiver.get(), new QEvent(kWakeEvent));
+        QCoreApplication::postEvent(m_receiver.get(), wake);
 }
 
 void QtPost::runQueued()
