@@ -27,11 +27,24 @@ namespace cid::cli {
 
 namespace {
 
+// The safety limits are sized for the window's rule, three sends for a whole command; with
+// --retries every request may go out more often than that.
+Limits scaledLimits(Limits limits, const std::optional<int> &retries)
+{
+    const int factor = retries ? std::max(1, (*retries + 1 + 2) / 3) : 1;
+    limits.commandMs *= factor;
+    limits.transferMs *= factor;
+    return limits;
+}
+
 // One command line's run: the options, the host and, once the port is open, the engine.
 class Run {
 public:
     Run(Host &host, const Options &options, const Codec &codec)
-        : m_host(host), m_options(options), m_codec(codec),
+        : m_host(host),
+          m_options(options),
+          m_codec(codec),
+          m_limits(scaledLimits(host.limits, options.retries)),
           m_startedMs(MonotonicClock::steady().nowMs())
     {
     }
@@ -125,6 +138,7 @@ private:
     Host &m_host;
     const Options &m_options;
     const Codec &m_codec;
+    const Limits m_limits;
     // Tells the host what the run is doing now, when it asks.
     void phase(const std::string &text)
     {
@@ -213,9 +227,9 @@ std::optional<int> Run::start(bool bare)
     if (bare) {
         open();
     } else {
-        const WaitResult version = s.run(open, m_host.limits.commandMs);
+        const WaitResult version = s.run(open, m_limits.commandMs);
         if (opened && !version.completed())
-            return failure(version, "version read", m_host.limits.commandMs);
+            return failure(version, "version read", m_limits.commandMs);
     }
     if (opened) {
         const HeadlessForms &f = s.forms();
@@ -245,7 +259,7 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
         if (result.interrupted) {
             say("interrupted");
         } else {
-            say("gave up waiting for the device (" + what + ") after " +
+            say("gave up waiting for the device (" + what + "): no progress for " +
                 std::to_string((timeoutMs + 999) / 1000) + " s");
         }
         return kExitFailed;
@@ -258,6 +272,7 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
             // Something came but none of it could be taken as the answer: say what it was.
             const char *why = nullptr;
             bool usable = false;
+            bool late = false;
             switch (outcome.unanswered) {
                 case Unanswered::Silence:
                     break;
@@ -269,9 +284,13 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                           "wrong cable?)";
                     break;
                 case Unanswered::Late:
-                    why = "it answered later than the 500 ms wait, so requests went out again "
-                          "and their resends ran out";
-                    usable = true;
+                    // An answer to a request sent again cannot tell a late unit from a lost
+                    // request or answer: say both, and what helps against either.
+                    late = true;
+                    why =
+                        "requests were answered only after they went out again (an answer "
+                        "later than the 500 ms wait, or a request or answer lost on the "
+                        "line), and the resends ran out";
                     break;
                 case Unanswered::VersionReply:
                     why = "it answered with its version reply whatever was asked";
@@ -294,10 +313,15 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                     usable = true;
                     break;
             }
+            std::string hint;
+            if (late) {
+                hint = m_options.retries ? "; more --retries may help"
+                                         : "; --retries N gives every request N resends of its own";
+            }
             say("no response from the device on " + m_port + " (" + what + ")" +
                 (why ? std::string(": ") + why : std::string()) +
-                (usable ? "; nothing it sent was taken" : ""));
-            return usable ? kExitFailed : kExitNoResponse;
+                (usable ? "; nothing it sent was taken" : "") + hint);
+            return usable || late ? kExitFailed : kExitNoResponse;
         }
         case Result::InputRefused:
             say(what + " refused: " + outcome.message + "; nothing was sent");
@@ -346,7 +370,7 @@ int Run::read()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    const Limits &limits = m_host.limits;
+    const Limits &limits = m_limits;
     if (m_options.parts != Parts::SmsOnly) {
         if (auto failed =
                 perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
@@ -441,7 +465,7 @@ int Run::writeChecked(
     Session &s = *m_session;
     const std::optional<std::string> account = accountFor(m_report.imei);
     HeadlessForms &forms = s.forms();
-    const Limits &limits = m_host.limits;
+    const Limits &limits = m_limits;
     const bool settings = m_options.parts != Parts::SmsOnly;
     const bool sms = m_options.parts != Parts::SettingsOnly;
 
@@ -528,7 +552,7 @@ std::optional<int> Run::readUnit(CompareScope scope)
 {
     Session &s = *m_session;
     HeadlessForms &forms = s.forms();
-    const Limits &limits = m_host.limits;
+    const Limits &limits = m_limits;
     if (scope.settings) {
         // A read only ever sets ticks.
         for (int n = 1; n <= 5; ++n) {
@@ -666,9 +690,9 @@ int Run::smsClear()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_host.limits.transferMs);
+    const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_limits.transferMs);
     if (!r.completed()) {
-        const int status = failure(r, "SMS table clear", m_host.limits.transferMs);
+        const int status = failure(r, "SMS table clear", m_limits.transferMs);
         sayWhatTheTableHolds(false, "cleared");
         return status;
     }
@@ -680,8 +704,8 @@ int Run::smsExport()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    if (auto failed = perform([&] { s.actions().readSmsTable(); }, "SMS table read",
-                              m_host.limits.transferMs))
+    if (auto failed =
+            perform([&] { s.actions().readSmsTable(); }, "SMS table read", m_limits.transferMs))
         return *failed;
     s.close();
     return output(profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec));
@@ -706,8 +730,8 @@ int Run::smsImport()
         return *failed;
     Session &s = *m_session;
     profile::putSmsTable(read.table, s.forms());
-    if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
-                              m_host.limits.transferMs)) {
+    if (auto failed =
+            perform([&] { s.actions().writeSmsTable(); }, "SMS table write", m_limits.transferMs)) {
         sayWhatTheTableHolds(false, "written");
         return *failed;
     }
@@ -719,8 +743,8 @@ int Run::factoryReset()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    const WaitResult r = s.run([&] { s.actions().factoryReset(); }, m_host.limits.commandMs);
-    return failure(r, "factory reset", m_host.limits.commandMs);
+    const WaitResult r = s.run([&] { s.actions().factoryReset(); }, m_limits.commandMs);
+    return failure(r, "factory reset", m_limits.commandMs);
 }
 
 int Run::monitor()

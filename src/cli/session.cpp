@@ -81,7 +81,12 @@ WaitResult Session::run(const std::function<void()> &click, int timeoutMs)
     const auto idle = [&] { return m_parts.engine.operation() == Operation::None; };
     m_lastStep.reset();
     click();
-    m_host.pump.runUntil([&] { return ended() || idle(); }, timeoutMs);
+    for (;;) {
+        const std::uint64_t steps = m_steps;
+        m_host.pump.runUntil([&] { return ended() || idle() || m_steps != steps; }, timeoutMs);
+        if (ended() || idle() || m_steps == steps || m_host.pump.interrupted())
+            break;
+    }
     m_progress.breakLine();
 
     WaitResult result;
@@ -122,6 +127,7 @@ bool Session::settle(int quietMs, int limitMs)
 void Session::stepped(const Step &step)
 {
     m_lastStep = step;
+    ++m_steps;
     const char *what = nullptr;
     switch (step.operation) {
         case Operation::SmsRead:

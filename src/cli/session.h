@@ -9,6 +9,7 @@
 // unit's worker thread on seams of its own (UnitSeams).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +28,9 @@
 namespace cid::cli {
 
 // Upper bounds of one wait. The engine ends every command by itself (it gives up after three
-// sends of 500 ms), so these only catch what should never happen; they are generous.
+// sends of 500 ms), so these only catch what should never happen; they are generous. A wait
+// that sees the command step on (an entry done) starts counting again: a slow unit read with
+// resends of its own may take longer as a whole, but never this long for one entry.
 struct Limits {
     // A version, settings or factory-reset exchange.
     int commandMs = 15000;
@@ -108,7 +111,8 @@ public:
     void close();
 
     // Clicks (runs `click`) and lets the engine work until it reports how a command ended. A
-    // click that starts nothing (a failed open) ends the wait at once, with no outcome.
+    // click that starts nothing (a failed open) ends the wait at once, with no outcome. The
+    // wait gives up after timeoutMs without the command ending or stepping on.
     WaitResult run(const std::function<void()> &click, int timeoutMs);
     // Lets the engine work until `stop` holds, the time passes or the user stops us.
     void idle(const std::function<bool()> &stop, int timeoutMs);
@@ -177,6 +181,7 @@ private:
     EngineAssembly m_parts;
     std::vector<Outcome> m_outcomes;
     std::optional<Step> m_lastStep;
+    std::uint64_t m_steps = 0;  // steps reported, ever
     bool m_hungUp = false;
 };
 

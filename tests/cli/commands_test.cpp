@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,10 @@ TEST_F(Commands, RetriesGiveEveryRequestItsOwnResends)
 
     EXPECT_NE(run({"-p", lossy.port(), "sms", "export"}), kExitDone);
     EXPECT_NE(err.str().find("No Response"), std::string::npos) << err.str();
+    // The unit answered every resend: the message says a request or answer may have been lost,
+    // not only that the unit was late, and names what helps.
+    EXPECT_NE(err.str().find("lost on the line"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("--retries N gives every request"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "") << "no table from a read that failed";
     forget();
     ASSERT_EQ(run({"-p", lossy.port(), "sms", "export", "-q", "--retries", "1"}), kExitDone)
@@ -557,6 +562,23 @@ TEST_F(Commands, TheSafetyLimitEndsAWaitTheEngineWouldNotEnd)
     EXPECT_NE(err.str().find("gave up waiting for the device (version read)"), std::string::npos)
         << err.str();
     EXPECT_EQ(out.str(), "");
+}
+
+// The limit is for a wait that sees nothing happen: a transfer that takes longer as a whole
+// (a slow unit, resends of its own) but finishes entry after entry runs to its end.
+TEST_F(Commands, TheSafetyLimitCountsFromTheLastEntryNotFromTheStart)
+{
+    sim::HostOptions options;
+    options.timing.latencyMs = 60;  // 64 entries: well over the limit below, as a whole
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    host.limits.transferMs = 2000;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run({"-p", device.port(), "sms", "export", "-q"}), kExitDone) << err.str();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000))
+        << "the transfer as a whole outlasted the limit";
+    const std::string csv = out.str();
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 65) << csv;
 }
 
 TEST_F(Commands, AStopSignalEndsACommandAndReleasesThePort)
