@@ -379,10 +379,14 @@ void tgradualwork::checkreply()
     } else if (m_exchange.open) {
         answerTick(now, raw);
     } else {
-        if (const std::size_t stray =
-                withoutDebugLines(lineBefore + raw, lineBefore.size()).size()) {
-            m_strayBytes += stray;
-            m_lastStrayAt = now;
+        if (const Bytes stray = withoutDebugLines(lineBefore + raw, lineBefore.size());
+            !stray.empty()) {
+            // The line end of an answer taken before it came whole (a unit that sends its
+            // "OK" and its CR LF apart) answers nothing: only bytes beyond line ends count.
+            if (stray.find_first_not_of("\r\n") != Bytes::npos) {
+                m_strayBytes += stray.size();
+                m_lastStrayAt = now;
+            }
             // Answers to sends given up on keep the line from counting as quiet.
             if (m_quietRequired)
                 m_lastActivity = now;

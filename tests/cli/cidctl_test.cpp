@@ -317,6 +317,7 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         {"--chatter-before-replies"},
         {"--chatter-after-replies"},
         {"--split", "150"},
+        {"--split", "150", "--bursts", "3"},
         {"--latency", "520"},
         {"--latency", "990"},
         {"--loopback"},
@@ -404,7 +405,9 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
     // The ones a careful engine reads whole, and the ones it cannot.
     for (std::size_t i = 1; i < units.size(); ++i) {
         const std::string &name = units[i].name;
-        const bool whole = name.starts_with("--chatter") || name == "--split 150";
+        // "OK" and its line end 150 ms apart: the acknowledgement is taken before its line end
+        // comes, which is no answer nobody asked for.
+        const bool whole = name.starts_with("--chatter") || name.starts_with("--split 150");
         if (whole) {
             EXPECT_EQ(reads[i].status, kDone) << name << ": " << reads[i].err;
             EXPECT_EQ(writes[i].status, kDone) << name << ": " << writes[i].err;

@@ -363,6 +363,9 @@ TEST(MisbehavingUnit, AnswersNobodyAskedForAreCountedButDebugLinesAreNot)
         {"an acknowledgement", "OK\r\n", 4},
         {"an acknowledgement after a debug line", "SendGprs=3:abc\r\nOK\r\n", 4},
         {"an SMS entry", "05:01005door\r\n", 14},
+        // An acknowledgement taken before its line end came: the line end alone is no answer.
+        {"the late line end of the last answer", "\r\n", 0},
+        {"line ends and an acknowledgement", "\r\nOK\r\n", 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
