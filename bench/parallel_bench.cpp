@@ -19,40 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "simprocess.h"
 #include "table.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Sim {
-    pid_t pid = -1;
-    std::string port;
-};
-
-// A unit as the other benchmarks have it: 20 ms device latency, paced at 115 200 bit/s.
-Sim startSim()
-{
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(1);
-    Sim sim;
-    sim.pid = fork();
-    if (sim.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        const char *args[] = {CIDSIM_PATH, "--latency", "20", "--exit-with-parent", nullptr};
-        execv(CIDSIM_PATH, const_cast<char *const *>(args));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        sim.port.push_back(c);
-    close(out[0]);
-    return sim;
-}
+using cid::bench::Sim;
+using cid::bench::startSim;
 
 // Runs cidctl with the arguments, its output thrown away; the exit status and the seconds taken.
 std::pair<int, double> cidctl(const std::vector<std::string> &arguments)

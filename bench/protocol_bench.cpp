@@ -31,6 +31,7 @@
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
+#include "simprocess.h"
 #include "table.h"
 
 using Clock = std::chrono::steady_clock;
@@ -51,35 +52,8 @@ double floorOf(std::size_t requestBytes)
     return requestBytes / kLineBytesPerMs + kDeviceMs + kCollectMs;
 }
 
-struct Sim {
-    pid_t pid = -1;
-    std::string port;
-};
-
-Sim startSim(std::vector<const char *> extra = {})
-{
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(1);
-    Sim sim;
-    sim.pid = fork();
-    if (sim.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<const char *> args{CIDSIM_PATH, "--latency", "20", "--exit-with-parent"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        args.push_back(nullptr);
-        execv(CIDSIM_PATH, const_cast<char *const *>(args.data()));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        sim.port.push_back(c);
-    close(out[0]);
-    return sim;
-}
+using cid::bench::Sim;
+using cid::bench::startSim;
 
 class Messages : public cid::MessageBox {
 public:
