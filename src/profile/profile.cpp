@@ -300,6 +300,8 @@ Bytes attributeValue(pugi::xml_node element, std::string_view name)
 
 // Everything a load will put into the forms, gathered before the first control changes.
 struct ProfileValues {
+    std::vector<std::string> missing;
+    std::vector<std::string> outOfRange;
     std::array<Bytes, kTextTags.size()> texts;
     std::array<std::uint8_t, 5> flags{};
     int protocolIndex = 0;
@@ -350,13 +352,39 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values)
                std::to_string(kRootParts) + " parts";
 
     const pugi::xml_node settings = parts[0];
-    for (std::size_t i = 0; i < kTextTags.size(); ++i)
-        values.texts[i] = elementText(settings, kTextTags[i].name);
-    for (std::size_t n = 0; n < kAlarmTags.size(); ++n) {
-        const int number = decimal(elementText(settings, kAlarmTags[n])).value_or(0);
-        values.flags[n] = static_cast<std::uint8_t>(static_cast<unsigned>(number) & 0xFFu);
+    const auto present = [&](const char *name) {
+        if (childElement(settings, name))
+            return true;
+        values.missing.push_back(name);
+        return false;
+    };
+    for (std::size_t i = 0; i < kTextTags.size(); ++i) {
+        // The new PIN is never taken from a file, so a file may well lack it.
+        if (kTextTags[i].box == SettingsBox::edt_newpin || present(kTextTags[i].name))
+            values.texts[i] = elementText(settings, kTextTags[i].name);
     }
-    values.protocolIndex = decimal(elementText(settings, kProtocolTag)).value_or(0);
+    for (std::size_t n = 0; n < kAlarmTags.size(); ++n) {
+        if (!present(kAlarmTags[n]))
+            continue;
+        const std::optional<int> number = decimal(elementText(settings, kAlarmTags[n]));
+        if (!number || *number < 0 || *number > 255)
+            values.outOfRange.push_back(kAlarmTags[n]);
+        values.flags[n] = static_cast<std::uint8_t>(number && *number >= 0 && *number <= 255
+                                                        ? *number
+                                                        : 0);
+    }
+    if (present(kProtocolTag)) {
+        const std::optional<int> index = decimal(elementText(settings, kProtocolTag));
+        // -1 is what a page with nothing selected saves.
+        if (!index || *index < -1 || *index > 1) {
+            values.outOfRange.push_back(kProtocolTag);
+            values.protocolIndex = -1;
+        } else {
+            values.protocolIndex = *index;
+        }
+    } else {
+        values.protocolIndex = 0;
+    }
     for (int entry = 0; entry < kAreaCount; ++entry) {
         const pugi::xml_node area = parts[static_cast<std::size_t>(entry) + 1];
         for (std::size_t a = 0; a < kAreaAttributes.size(); ++a)
@@ -417,7 +445,7 @@ LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cel
 {
     ProfileValues values;
     if (std::optional<std::string> refusal = readValues(content, values))
-        return {false, std::move(*refusal)};
+        return {false, std::move(*refusal), {}, {}};
 
     for (std::size_t i = 0; i < kTextTags.size(); ++i) {
         // The new PIN is written for the record's sake but never taken back from a file.
@@ -434,7 +462,26 @@ LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cel
                 at.column + a, at.row,
                 values.areas[static_cast<std::size_t>(entry)][static_cast<std::size_t>(a)]);
     }
-    return {true, {}};
+    LoadResult result;
+    result.ok = true;
+    result.missing = std::move(values.missing);
+    result.outOfRange = std::move(values.outOfRange);
+    return result;
+}
+
+ProfileElement profileElement(std::string_view name)
+{
+    ProfileElement element;
+    for (const TextTag &tag : kTextTags) {
+        if (name == tag.name)
+            element.box = tag.box;
+    }
+    for (std::size_t n = 0; n < kAlarmTags.size(); ++n) {
+        if (name == kAlarmTags[n])
+            element.tickNumber = static_cast<int>(n) + 1;
+    }
+    element.protocol = name == kProtocolTag;
+    return element;
 }
 
 std::uint8_t xmlalarmbyte(const SettingsForm &settings, int number)

@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/files.h"
@@ -25,7 +28,23 @@ Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells);
 struct LoadResult {
     bool ok = false;
     std::string error;  // UTF-8, names the reason when !ok
+    // Settings elements the file lacks (a load empties their boxes, as it always has) and those
+    // whose value is out of range (an event flag byte that is no number from 0 to 255, a protocol
+    // type other than -1, 0 or 1; such a value is taken as 0 or as no selection), by element
+    // name in the file's order. A load still succeeds: a window shows what it took; whoever
+    // writes from the file refuses it.
+    std::vector<std::string> missing;
+    std::vector<std::string> outOfRange;
 };
+
+// The box a settings element fills, if it fills one ("edt_port1"); the telephone number 1..5 of
+// an "alarmtypeN" element; whether it is the protocol type ("ptltype").
+struct ProfileElement {
+    std::optional<SettingsBox> box;
+    int tickNumber = 0;
+    bool protocol = false;
+};
+ProfileElement profileElement(std::string_view name);
 
 // Where a piece of text stands in the file: an element's text or an attribute's value.
 enum class XmlPlace { Text, Attribute };

@@ -402,6 +402,7 @@ void tgradualwork::checkreply()
 
 void tgradualwork::linegone()
 {
+    forgetReturnedValues();
     m_seams.timer.setEnabled(false);
     m_exchange = Exchange{};
     m_quietRequired = false;
@@ -579,6 +580,19 @@ SettingsValues tgradualwork::pageValues() const
 
 std::optional<Bytes> tgradualwork::sysinfwriterequest()
 {
+    // Nothing is cut, padded or wrapped into something else: a box that cannot be written as it
+    // stands is named, and nothing goes out.
+    const std::vector<InputProblem> problems = checkSettingsBoxes(m_seams.settings, &m_returned);
+    if (!problems.empty()) {
+        const InputProblem &first = problems.front();
+        Outcome refused;
+        refused.result = Result::InputRefused;
+        refused.refused.box = first.box;
+        refused.refused.text = m_seams.settings.text(*first.box);
+        refused.message = first.message();
+        finish(refused);
+        return std::nullopt;
+    }
     auto record = buildSettingsRecord(pageValues());
     if (auto *failure = std::get_if<ConversionFailure>(&record)) {
         Outcome refused;
@@ -596,13 +610,17 @@ void tgradualwork::sysinfreadreply(BytesView reply)
 {
     const SettingsReply parsed = parseSettingsReply(reply.substr(0, kRecordReplyBlock));
     for (SettingsBox b : kAllBoxes) {
-        if (b != SettingsBox::Edit1)
+        if (b != SettingsBox::Edit1) {
             m_seams.settings.setText(b, parsed.values.box(b));
+            m_returned.boxes[static_cast<std::size_t>(b)] = parsed.values.box(b);
+        }
     }
     setalarmticks(alarmBlock(parsed.values.flags));
     m_seams.settings.setProtocolIndex(parsed.values.protocolIndex);
     if (parsed.account)
         m_seams.settings.setText(SettingsBox::Edit1, *parsed.account);
+    // An unset account ("FFFF") leaves the box as it was: what it shows is not the unit's.
+    m_returned.boxes[static_cast<std::size_t>(SettingsBox::Edit1)] = parsed.account;
     m_pendingcode = kNone;
     finish(completed(translate("cid::Engine", "sysinf read receive completes")));
 }
@@ -720,6 +738,10 @@ void tareac::areareadreply(BytesView reply)
             seams().cells.setCell(pos.column + 1, pos.row, *fields.zone);
         if (fields.message)
             seams().cells.setCell(pos.column + 2, pos.row, *fields.message);
+        m_returned.sms[static_cast<std::size_t>(m_areaindex - 1)] =
+            std::array<Bytes, 3>{seams().cells.cell(pos.column, pos.row),
+                                 seams().cells.cell(pos.column + 1, pos.row),
+                                 seams().cells.cell(pos.column + 2, pos.row)};
     }
     if (m_areacount == 0)
         return;
@@ -778,6 +800,19 @@ bool tareac::areacheck()
             return false;
         }
     }
+    // Nothing is cut: a cell longer than the unit takes, or holding what a partition or zone
+    // cannot, is named.
+    const std::vector<InputProblem> problems = checkSmsCells(seams().cells, &m_returned);
+    if (!problems.empty()) {
+        const InputProblem &first = problems.front();
+        Outcome refused;
+        refused.result = Result::InputRefused;
+        refused.refused.smsEntry = first.smsEntry;
+        refused.refused.smsLimit = first.smsCell;
+        refused.message = first.message();
+        refuse(Operation::SmsWrite, refused);
+        return false;
+    }
     return true;
 }
 
@@ -806,6 +841,7 @@ void tmonitor::factoryreply(BytesView reply)
     // Only now does the unit hold its defaults: the pages follow it. A reset left unanswered
     // may not have happened, so the pages keep what they show until then.
     emptyinterface(seams().settings, seams().cells);
+    forgetReturnedValues();
     setPendingcode(kNone);
     finish(completed(translate("cid::Engine", "恢復出廠設置成功")));
 }

@@ -45,6 +45,7 @@
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
+#include "base/unitlimits.h"
 #include "link/deviceconnection.h"
 #include "link/trecdata.h"
 #include "protocol/codecs.h"
@@ -130,8 +131,15 @@ public:
     Bytes alarmbytes() const;
     void setalarmticks(BytesView block);
 
+    // What the unit returned by the last reads (settings boxes, SMS entries): such a value is
+    // written back as it is, even where it breaks its box's rule (base/unitlimits.h). Forgotten
+    // when the unit restores its defaults or the line goes.
+    const ReturnedValues &returnedValues() const { return m_returned; }
+    void forgetReturnedValues() { m_returned.clear(); }
+
 protected:
     const EngineSeams &seams() const { return m_seams; }
+    ReturnedValues m_returned;
     // Ends the command under way (outcome.operation is filled in here): the observers hear of
     // it, then its message box, if it has one, is shown.
     void finish(Outcome outcome);

@@ -40,7 +40,7 @@ enum class Result {
 
 // Which input a refusal is about.
 struct RefusedInput {
-    // A settings box whose text is not a number (a port, or the account number).
+    // A settings box whose text cannot be written as it stands (base/unitlimits.h).
     std::optional<SettingsBox> box;
     // The text that did not convert, in the device's code page ("$" and two account characters
     // for the account number).
@@ -52,6 +52,8 @@ struct RefusedInput {
     int smsEntry = -1;
     char smsMissing = 0;
     char smsControlByte = 0;
+    // Or one of its cells breaks that cell's limits ('P', 'Z' or 'M').
+    char smsLimit = 0;
 };
 
 // What the line carried instead of an answer, for a command that ends with NoResponse; the most
