@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/codec.h"
+#include "base/unitlimits.h"
 #include "base/logfile.h"
 #include "cli/format.h"
 #include "cli/parallel.h"
@@ -113,7 +114,20 @@ private:
     std::optional<int> readInputFile(Bytes &content);
     // Reads and checks the profile FILE into the forms, before any port is opened; the exit
     // status when it cannot be read or is refused.
-    std::optional<int> loadProfileFile(HeadlessForms &forms);
+    std::optional<int> loadProfileFile(HeadlessForms &forms, CompareScope scope);
+    // Says each value of a profile, in the parts `scope` names, that cannot go to the unit as it
+    // stands: a settings element the file lacks or holds out of range, a box or an SMS cell
+    // beyond what the unit can hold. Before the port opens: a box that breaks only its kind may
+    // hold the unit's own value (written back unchanged), so that is left to refusedBoxes() once
+    // the unit's settings are read. True when anything was refused.
+    bool refusedBeforeOpen(const HeadlessForms &forms, const profile::LoadResult &loaded,
+                           CompareScope scope);
+    // Once the unit's own values are known: every settings box that breaks its rule and is not
+    // the unit's own. True when anything was refused.
+    bool refusedBoxes(const SettingsForm &forms);
+    // A line per reason, "FILE refused: reason", the last with the consequence after it.
+    void sayRefused(const std::string &file, const std::vector<std::string> &reasons,
+                    std::string_view consequence);
     // Reads the parts of the device's configuration that `scope` names into the session's
     // forms, from nothing: no tick or SMS cell left from before.
     std::optional<int> readUnit(CompareScope scope);
@@ -429,6 +443,56 @@ std::optional<int> Run::readInputFile(Bytes &content)
     return kExitFailed;
 }
 
+namespace {
+
+std::string elementRule(std::string_view element)
+{
+    return element == "ptltype" ? "-1 (none), 0 or 1" : "a number from 0 to 255";
+}
+
+}  // namespace
+
+void Run::sayRefused(const std::string &file, const std::vector<std::string> &reasons,
+                     std::string_view consequence)
+{
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        say(file + " refused: " + reasons[i] +
+            (i + 1 == reasons.size() ? "; " + std::string(consequence) : std::string()));
+}
+
+bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::LoadResult &loaded,
+                            CompareScope scope)
+{
+    const std::string &file = m_options.profileFile;
+    std::vector<std::string> reasons;
+    if (scope.settings) {
+        for (const std::string &element : loaded.missing)
+            reasons.push_back("the element <" + element + "> is missing");
+        for (const std::string &element : loaded.outOfRange)
+            reasons.push_back("the element <" + element + "> is out of range: " +
+                              elementRule(element));
+        for (const InputProblem &p : checkSettingsBoxes(forms)) {
+            if (!p.fits)
+                reasons.push_back(p.message());
+        }
+    }
+    if (scope.sms) {
+        for (const InputProblem &p : checkSmsCells(forms))
+            reasons.push_back(p.message());
+    }
+    sayRefused(file, reasons, "nothing was sent");
+    return !reasons.empty();
+}
+
+bool Run::refusedBoxes(const SettingsForm &forms)
+{
+    std::vector<std::string> reasons;
+    for (const InputProblem &p : checkSettingsBoxes(forms, &m_session->engine().returnedValues()))
+        reasons.push_back(p.message());
+    sayRefused(m_options.profileFile, reasons, "nothing was written");
+    return !reasons.empty();
+}
+
 std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
 {
     const std::string &file = m_options.profileFile;
@@ -437,11 +501,16 @@ std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &a
     // Refuse a bad profile before the device is touched at all.
     {
         HeadlessForms scratch;
-        const profile::LoadResult loaded = profile::loadProfile(content, scratch, scratch);
+        const CompareScope scope{m_options.parts != Parts::SmsOnly,
+                                 m_options.parts != Parts::SettingsOnly};
+        const profile::LoadResult loaded =
+            profile::loadProfile(content, scratch, scratch, scope.sms);
         if (!loaded.ok) {
             say(file + " refused: " + loaded.error);
             return kExitRefused;
         }
+        if (refusedBeforeOpen(scratch, loaded, scope))
+            return kExitRefused;
     }
     if (m_options.account) {
         account = accountText(*m_options.account);
@@ -482,13 +551,16 @@ int Run::writeChecked(
         for (int k = 1; k <= 8; ++k)
             forms.setTick(n, k, false);
     }
-    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms);
+    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, sms);
     if (!loaded.ok) {
         say(file + " refused: " + loaded.error);
         return kExitRefused;
     }
     if (account)
         forms.setText(SettingsBox::Edit1, *account);
+    // What breaks only its box's kind may be the unit's own, which goes back as it is.
+    if (settings && refusedBoxes(forms))
+        return kExitRefused;
 
     // An SMS table that would fail its check must not leave the settings half written.
     if (sms && !s.engine().areacheck()) {
@@ -534,17 +606,19 @@ int Run::writeChecked(
     return reportDifferences(written, scope);
 }
 
-std::optional<int> Run::loadProfileFile(HeadlessForms &forms)
+std::optional<int> Run::loadProfileFile(HeadlessForms &forms, CompareScope scope)
 {
     const std::string &file = m_options.profileFile;
     Bytes content;
     if (auto failed = readInputFile(content))
         return failed;
-    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms);
+    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, scope.sms);
     if (!loaded.ok) {
         say(file + " refused: " + loaded.error);
         return kExitRefused;
     }
+    if (refusedBeforeOpen(forms, loaded, scope))
+        return kExitRefused;
     return std::nullopt;
 }
 
@@ -601,14 +675,23 @@ int Run::reportDifferences(const HeadlessForms &profile, CompareScope scope)
 int Run::diff()
 {
     HeadlessForms profile;
-    if (auto failed = loadProfileFile(profile))
+    const CompareScope scope{m_options.parts != Parts::SmsOnly,
+                             m_options.parts != Parts::SettingsOnly};
+    if (auto failed = loadProfileFile(profile, scope))
         return *failed;
     if (auto failed = start())
         return *failed;
-    const CompareScope scope{m_options.parts != Parts::SmsOnly,
-                             m_options.parts != Parts::SettingsOnly};
     if (auto failed = readUnit(scope))
         return *failed;
+    // The profile's account number and new PIN are the unit's, as a write would send them.
+    if (scope.settings) {
+        for (SettingsBox box : {SettingsBox::Edit1, SettingsBox::edt_newpin})
+            profile.setText(box, m_session->forms().text(box));
+        if (refusedBoxes(profile)) {
+            m_session->close();
+            return kExitRefused;
+        }
+    }
     m_session->close();
     return reportDifferences(profile, scope);
 }
@@ -724,6 +807,16 @@ int Run::smsImport()
             (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
             read.error + "; nothing was sent");
         return kExitRefused;
+    }
+    {
+        HeadlessForms scratch;
+        profile::putSmsTable(read.table, scratch);
+        std::vector<std::string> reasons;
+        for (const InputProblem &p : checkSmsCells(scratch))
+            reasons.push_back(p.message());
+        sayRefused(file, reasons, "nothing was sent");
+        if (!reasons.empty())
+            return kExitRefused;
     }
 
     if (auto failed = start())

@@ -1,5 +1,7 @@
 #include "cli/format.h"
 
+#include "base/unitlimits.h"
+
 #include <cstdio>
 
 namespace cid::cli {
@@ -97,17 +99,13 @@ Bytes trimTrailingBlanks(BytesView text)
 
 std::optional<std::string> accountText(std::string_view text)
 {
-    if (text.empty() || text.size() > 4)
+    // Given on purpose, so never empty: an empty box stands for "keep the panel's own".
+    if (text.empty() || !boxAccepts(SettingsBox::Edit1, text))
         return std::nullopt;
-    std::string account;
-    for (char c : text) {
+    std::string account(text);
+    for (char &c : account) {
         if (c >= 'b' && c <= 'f')
             c = static_cast<char>(c - 'a' + 'A');
-        const bool digit = c >= '0' && c <= '9';
-        const bool letter = c >= 'B' && c <= 'F';
-        if (!digit && !letter)
-            return std::nullopt;
-        account += c;
     }
     return account;
 }

@@ -315,7 +315,7 @@ struct ProfileValues {
 // skipped by the parser and so take no position among the root's children.
 constexpr unsigned kParseOptions = pugi::parse_cdata;
 
-std::optional<std::string> readValues(BytesView content, ProfileValues &values)
+std::optional<std::string> readValues(BytesView content, ProfileValues &values, bool withSms)
 {
     // The parser stops at a 0x00 byte, which XML forbids anyway; say so rather than let it
     // quietly ignore what follows or report a misleading tag mismatch.
@@ -363,27 +363,22 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values)
         if (kTextTags[i].box == SettingsBox::edt_newpin || present(kTextTags[i].name))
             values.texts[i] = elementText(settings, kTextTags[i].name);
     }
+    // Values keep the load's old reading (the low 8 bits of a number, 0 for what is none), so a
+    // window shows what it always showed; what is out of range is listed besides.
     for (std::size_t n = 0; n < kAlarmTags.size(); ++n) {
         if (!present(kAlarmTags[n]))
             continue;
         const std::optional<int> number = decimal(elementText(settings, kAlarmTags[n]));
         if (!number || *number < 0 || *number > 255)
             values.outOfRange.push_back(kAlarmTags[n]);
-        values.flags[n] = static_cast<std::uint8_t>(number && *number >= 0 && *number <= 255
-                                                        ? *number
-                                                        : 0);
+        values.flags[n] = static_cast<std::uint8_t>(static_cast<unsigned>(number.value_or(0)) & 0xFFu);
     }
     if (present(kProtocolTag)) {
         const std::optional<int> index = decimal(elementText(settings, kProtocolTag));
         // -1 is what a page with nothing selected saves.
-        if (!index || *index < -1 || *index > 1) {
+        if (!index || *index < -1 || *index > 1)
             values.outOfRange.push_back(kProtocolTag);
-            values.protocolIndex = -1;
-        } else {
-            values.protocolIndex = *index;
-        }
-    } else {
-        values.protocolIndex = 0;
+        values.protocolIndex = index.value_or(0);
     }
     for (int entry = 0; entry < kAreaCount; ++entry) {
         const pugi::xml_node area = parts[static_cast<std::size_t>(entry) + 1];
@@ -393,7 +388,7 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values)
     }
     // An entry that could never be written is refused here, where the file is named, rather
     // than when the table is sent.
-    for (int entry = 0; entry < kAreaCount; ++entry) {
+    for (int entry = 0; withSms && entry < kAreaCount; ++entry) {
         const auto &cells = values.areas[static_cast<std::size_t>(entry)];
         if (const char cell = smsControlByteCell(cells[0], cells[1], cells[2]))
             return smsControlByteMessage(entry, cell);
@@ -441,10 +436,10 @@ Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells)
     return out;
 }
 
-LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells)
+LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells, bool withSms)
 {
     ProfileValues values;
-    if (std::optional<std::string> refusal = readValues(content, values))
+    if (std::optional<std::string> refusal = readValues(content, values, withSms))
         return {false, std::move(*refusal), {}, {}};
 
     for (std::size_t i = 0; i < kTextTags.size(); ++i) {

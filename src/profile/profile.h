@@ -61,7 +61,10 @@ Bytes xmlUnescape(BytesView raw, XmlPlace place);
 // forms stay as they were. So is a file with an SMS entry that would carry a control byte to
 // the device (base/smsentry.h); the error then names the entry. Comments, processing
 // instructions and text take no position among the root's children.
-LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells);
+// `withSms` false: the SMS entries are taken as they are, unchecked, for whoever sends only the
+// settings from the file.
+LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells,
+                       bool withSms = true);
 
 // The event flag byte of telephone number 1..5 from its eight ticks, and back (ticks only
 // added: a 0 bit leaves its box as it was).

@@ -177,7 +177,7 @@ Bytes deviceShapedProfile()
     fill(SettingsBox::edt_passcode, "1357", 4);
     fill(SettingsBox::edt_oldpin, "246800", 6);
     f.setText(SettingsBox::edt_newpin, "");
-    fill(SettingsBox::edt_gip1, "cms1.example.com&<one>'\"", 32);
+    fill(SettingsBox::edt_gip1, "cms1.example.com", 32);
     f.setText(SettingsBox::edt_port1, "8080");
     fill(SettingsBox::edt_gip2, "10.0.0.2", 32);
     f.setText(SettingsBox::edt_port2, "65535");
@@ -187,8 +187,9 @@ Bytes deviceShapedProfile()
     for (SettingsBox box :
          {SettingsBox::edt_alrno1, SettingsBox::edt_alrno2, SettingsBox::edt_alrno3,
           SettingsBox::edt_alrno4, SettingsBox::edt_alrno5})
-        fill(box, "+86138" + std::to_string(static_cast<int>(box)), 22);
-    fill(SettingsBox::edt_rname1, "Arm/Disarm ", 60);
+        f.setText(box, ("+86138" + std::to_string(static_cast<int>(box)) + "0123456789012345")
+                           .substr(0, 22));
+    fill(SettingsBox::edt_rname1, "Arm/Disarm &<one>'\" ", 60);
     fill(SettingsBox::edt_rname2, "\xC7\xB0\xC3\xC5 gate", 60);  // 前门 in GBK
     for (auto [number, column] : {std::pair{1, 1}, {1, 3}, {2, 8}, {4, 2}, {4, 7}, {5, 5}})
         f.setTick(number, column, true);

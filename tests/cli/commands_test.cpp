@@ -424,7 +424,7 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
         const char *says;
         bool opened;
     } cases[] = {
-        {{"write", badPort}, "'80x' is not a valid integer value", "settings write refused", true},
+        {{"write", badPort}, "", "refused: CMS Server 2 Port: a whole number from 1 to 65535", false},
         {{"write", partial}, "防区27未填写完，请填写完:Z", "partial.xml refused", true},
         {{"write", broken}, "", "broken.xml refused", false},
         {{"write", good, "--account", "A1"}, "", "--account 'A1' refused", false},

@@ -461,29 +461,38 @@ TEST(ProfileLoad, MissingElementsAndAttributesEmptyWhatTheyFill)
     EXPECT_EQ(test::differences(expected, test::pictureOf(forms, forms)), "");
 }
 
-TEST(ProfileLoad, NumbersAreWholeDecimalTextsOrZero)
+TEST(ProfileLoad, NumbersAreWholeDecimalTextsOrZeroAndWhatIsOutOfRangeIsListed)
 {
     struct Case {
         const char *element;  // nullptr: the element is missing
         std::uint8_t flags;   // what alarmtype1 with this text ticks
         int protocol;         // what ptltype with this text selects
+        const char *listed;   // the elements listed out of range ("m": both listed missing)
     };
     const Case cases[] = {
-        {"5", 5, -1},           // no item 5
-        {"1", 1, 1},            //
-        {"0", 0, 0},            //
-        {"-1", 255, -1},        // low 8 bits of -1; -1 selects nothing
-        {"300", 44, -1},        // 300 & 0xFF
-        {"+7", 7, -1},          //
-        {"0017", 17, -1},       //
-        {"5x", 0, 0},           // not a number
-        {"x5", 0, 0},           //
-        {"1 2", 0, 0},          //
-        {"0x10", 0, 0},         //
-        {"+-1", 0, 0},          //
-        {"", 0, 0},             // empty element
-        {"99999999999", 0, 0},  // does not fit
-        {nullptr, 0, 0},        //
+        {"5", 5, -1, "ptltype"},                   // no item 5
+        {"1", 1, 1, ""},                           //
+        {"0", 0, 0, ""},                           //
+        {"-1", 255, -1, "alarmtype1"},             // low 8 bits of -1; -1 selects nothing
+        {"300", 44, -1, "alarmtype1 ptltype"},     // 300 & 0xFF
+        {"255", 255, -1, "ptltype"},               //
+        {"+7", 7, -1, "ptltype"},                  //
+        {"0017", 17, -1, "ptltype"},               //
+        {"5x", 0, 0, "alarmtype1 ptltype"},        // not a number
+        {"x5", 0, 0, "alarmtype1 ptltype"},        //
+        {"all", 0, 0, "alarmtype1 ptltype"},       //
+        {"1 2", 0, 0, "alarmtype1 ptltype"},       //
+        {"0x10", 0, 0, "alarmtype1 ptltype"},      //
+        {"+-1", 0, 0, "alarmtype1 ptltype"},       //
+        {"", 0, 0, "alarmtype1 ptltype"},          // empty element
+        {"99999999999", 0, 0, "alarmtype1 ptltype"},  // does not fit
+        {nullptr, 0, 0, "m"},                      // missing
+    };
+    const auto joined = [](const std::vector<std::string> &names) {
+        std::string out;
+        for (const std::string &n : names)
+            out += (out.empty() ? "" : " ") + n;
+        return out;
     };
     for (const Case &c : cases) {
         const Bytes settings = c.element == nullptr
@@ -493,11 +502,40 @@ TEST(ProfileLoad, NumbersAreWholeDecimalTextsOrZero)
                                          "</ptltype></systeminf>";
         HeadlessForms forms;
         forms.setProtocolIndex(1);
-        ASSERT_TRUE(loadProfile(document(settings, areasWithPartition("")), forms, forms).ok);
+        const LoadResult loaded = loadProfile(document(settings, areasWithPartition("")), forms, forms);
+        ASSERT_TRUE(loaded.ok);
         const char *label = c.element == nullptr ? "(missing)" : c.element;
         EXPECT_EQ(xmlalarmbyte(forms, 1), c.flags) << label;
         EXPECT_EQ(forms.protocolIndex(), c.protocol) << label;
+        if (std::string(c.listed) == "m") {
+            EXPECT_TRUE(loaded.outOfRange.empty()) << label;
+            EXPECT_NE(std::find(loaded.missing.begin(), loaded.missing.end(), "ptltype"),
+                      loaded.missing.end());
+        } else {
+            EXPECT_EQ(joined(loaded.outOfRange), c.listed) << label;
+        }
     }
+}
+
+TEST(ProfileLoad, ListsTheSettingsElementsTheFileLacksButNeverTheNewPin)
+{
+    HeadlessForms forms;
+    const LoadResult loaded =
+        loadProfile(document("<systeminf><gprsapn>net</gprsapn><edt_port1>1</edt_port1>"
+                             "<alarmtype2>0</alarmtype2></systeminf>",
+                             areasWithPartition("")),
+                    forms, forms);
+    ASSERT_TRUE(loaded.ok);
+    const std::vector<std::string> expected = {
+        "gprsusr",    "gprspwd",    "edt_alrno1", "edt_alrno2", "edt_alrno3", "edt_alrno4",
+        "edt_alrno5", "edt_passcode", "edt_oldpin", "edt_rname1", "edt_rname2", "edt_gip1",
+        "edt_gip2",   "edt_port2",  "alarmtype1", "alarmtype3", "alarmtype4", "alarmtype5",
+        "ptltype"};
+    EXPECT_EQ(loaded.missing, expected);
+    EXPECT_EQ(profileElement("edt_port2").box, SettingsBox::edt_port2);
+    EXPECT_EQ(profileElement("alarmtype3").tickNumber, 3);
+    EXPECT_TRUE(profileElement("ptltype").protocol);
+    EXPECT_FALSE(profileElement("nothing").box);
 }
 
 TEST(ProfileLoad, DeepNestingInsideAPartIsHarmless)

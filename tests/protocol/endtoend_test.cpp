@@ -341,21 +341,21 @@ TEST(EngineEndToEnd, ASaveAfterAnAbandonedClearWritesTheGrid)
     }
 }
 
-TEST(EngineEndToEnd, APortThatIsNotANumberIsNamedAndNothingIsSent)
+TEST(EngineEndToEnd, APortThatIsNotANumberIsNamedOnceAndNothingIsSent)
 {
     EngineRig rig;
     rig.forms.setText(SettingsBox::edt_port1, "12a");
     rig.actions.writeSettings();
     rig.settle();
     EXPECT_TRUE(rig.sent.empty());
-    EXPECT_EQ(rig.messages(), std::vector<std::string>{"'12a' is not a valid integer value"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"CMS Server 1 Port: a whole number from 1 to 65535"});
     // Nothing is left pending: a byte that comes later completes nothing.
     EXPECT_EQ(rig.engine.pendingcode(), 0);
     EXPECT_FALSE(rig.timer.enabled());
     rig.deviceSends(rig.clock.now() + 50, "OK\r\n");
     rig.deviceSends(rig.clock.now() + 300, "RecGprs=2:hi\r\n");
     rig.settle();
-    EXPECT_EQ(rig.messages(), std::vector<std::string>{"'12a' is not a valid integer value"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"CMS Server 1 Port: a whole number from 1 to 65535"});
     EXPECT_EQ(rig.forms.received, std::vector<Bytes>{":hi"});
 }
 

@@ -112,7 +112,7 @@ TEST(EngineOutcomes, EachCommandReportsItsStartStepsAndEnd)
          },
          // Nothing went out, so nothing is left waiting: no resend, no later end.
          {"start settings write",
-          "end settings write input refused: '12a' is not a valid integer value"}},
+          "end settings write input refused: CMS Server 1 Port: a whole number from 1 to 65535"}},
         {"an incomplete SMS entry",
          [](EngineRig &rig) {
              const AreaPosition p = areaPosition(2);
@@ -162,7 +162,7 @@ TEST(EngineOutcomes, RefusalsSayWhichInputAndADeviceRefusalWhatItAnswered)
         ASSERT_FALSE(rig.observed.outcomes.empty());
         const Outcome &o = rig.observed.outcomes.front();
         EXPECT_EQ(o.refused.box, SettingsBox::Edit1);
-        EXPECT_EQ(o.refused.text, "$1G") << "the account converts as two hexadecimal bytes";
+        EXPECT_EQ(o.refused.text, "1G34") << "the box's whole text, not a piece of it";
     }
     {
         EngineRig rig;
@@ -385,7 +385,7 @@ TEST(EngineTexts, ComeFromTheTranslationBackend)
     EXPECT_EQ(rig.messages(), (std::vector<std::string>{
                                   "<versioninf receive completes>",
                                   "<areainf read receive completes>",
-                                  "<'x' is not a valid integer value>",
+                                  "<<CMS Server 1 Port>: <a whole number from 1 to 65535>>",
                                   "<防区05未填写完，请填写完:Z>",
                                   "<防区05含有控制字符，请删除:Z>",
                                   "<恢復出廠設置成功>",
