@@ -84,6 +84,121 @@
     </message>
 </context>
 <context>
+    <name>cid::InputRules</name>
+    <message>
+        <source>Nexo Password</source>
+        <translation>设备密码</translation>
+    </message>
+    <message>
+        <source>Simcard PIN Code</source>
+        <translation>SIM卡PIN码</translation>
+    </message>
+    <message>
+        <source>Newpin</source>
+        <translation>新PIN码</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 IP/DNS</source>
+        <translation>中心服务器1 IP/域名</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 Port</source>
+        <translation>中心服务器1 端口</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 IP/DNS</source>
+        <translation>中心服务器2 IP/域名</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 Port</source>
+        <translation>中心服务器2 端口</translation>
+    </message>
+    <message>
+        <source>APN</source>
+        <translation>APN</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
+        <source>Tel No.%1</source>
+        <translation>电话号码%1</translation>
+    </message>
+    <message>
+        <source>Output Name 1</source>
+        <translation>输出名称1</translation>
+    </message>
+    <message>
+        <source>Output Name 2</source>
+        <translation>输出名称2</translation>
+    </message>
+    <message>
+        <source>Account Number</source>
+        <translation>用户编号</translation>
+    </message>
+    <message>
+        <source>at most %1 bytes (a Chinese character counts 2), no control characters</source>
+        <translation>最多%1字节（一个汉字算2字节），不含控制字符</translation>
+    </message>
+    <message>
+        <source>exactly 4 digits</source>
+        <translation>必须是4位数字</translation>
+    </message>
+    <message>
+        <source>empty, or 4 to 6 digits</source>
+        <translation>留空，或4到6位数字</translation>
+    </message>
+    <message>
+        <source>empty, or at most 22 characters: digits, and &quot;+&quot; in front</source>
+        <translation>留空，或最多22个字符：数字，开头可加“+”</translation>
+    </message>
+    <message>
+        <source>empty, or an IP address or host name of at most 32 characters: letters, digits, &quot;-&quot; and &quot;.&quot;</source>
+        <translation>留空，或最多32个字符的IP地址或域名：字母、数字、“-”和“.”</translation>
+    </message>
+    <message>
+        <source>a whole number from 1 to 65535</source>
+        <translation>1到65535之间的整数</translation>
+    </message>
+    <message>
+        <source>empty (the panel&apos;s own account number), or 1 to 4 of 0-9, B-F</source>
+        <translation>留空（沿用主机的用户编号），或1到4位0-9、B-F</translation>
+    </message>
+    <message>
+        <source>1 or 2 of 0-9, B-F</source>
+        <translation>1到2位0-9、B-F</translation>
+    </message>
+    <message>
+        <source>1 to 3 of 0-9, B-F</source>
+        <translation>1到3位0-9、B-F</translation>
+    </message>
+    <message>
+        <source>at most 72 bytes (a Chinese character counts 2; 59 characters advised), no control characters</source>
+        <translation>最多72字节（一个汉字算2字节；建议不超过59个字符），不含控制字符</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Partition</source>
+        <translation>短信%1，分区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Zone</source>
+        <translation>短信%1，防区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, SMS Text Message</source>
+        <translation>短信%1，短信内容</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
