@@ -463,6 +463,137 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
     }
 }
 
+TEST_F(Commands, WriteDiffAndImportNameEveryValueTheUnitCannotHold)
+{
+    const auto without = [](Bytes profile, const std::vector<Bytes> &elements) {
+        for (const Bytes &name : elements) {
+            const std::size_t at = profile.find("<" + name);
+            const std::size_t end = profile.find("\r\n", at);
+            profile.erase(at, end + 2 - at);
+        }
+        return profile;
+    };
+    const auto replaced = [](Bytes profile, const Bytes &from, const Bytes &to) {
+        profile.replace(profile.find(from), from.size(), to);
+        return profile;
+    };
+    const Bytes good = profileWith([](HeadlessForms &) {});
+    const std::string lacking =
+        writeTemp("lacking.xml", without(good, {"edt_passcode", "gprspwd"}));
+    const std::string ranges = writeTemp(
+        "ranges.xml", replaced(replaced(good, "<alarmtype1>0</alarmtype1>",
+                                        "<alarmtype1>all</alarmtype1>"),
+                               "<ptltype>0</ptltype>", "<ptltype>7</ptltype>"));
+    const std::string wide = writeTemp("wide.xml", profileWith([](HeadlessForms &f) {
+                                           f.setText(SettingsBox::edt_port1, "70000");
+                                           f.setText(SettingsBox::edt_oldpin, "12345678");
+                                           f.setText(SettingsBox::edt_gip1, Bytes(40, 'r'));
+                                           const AreaPosition p5 = areaPosition(5);
+                                           f.setCell(p5.column, p5.row, "1");
+                                           f.setCell(p5.column + 1, p5.row, "2");
+                                           f.setCell(p5.column + 2, p5.row, Bytes(81, 'x'));
+                                       }));
+    const std::string lettered = writeTemp("lettered.xml", profileWith([](HeadlessForms &f) {
+                                               f.setText(SettingsBox::edt_alrno2, "(0755)1234");
+                                           }));
+    Bytes longTexts = "entry,partition,zone,text\r\n05,1,2,";
+    for (int i = 0; i < 40; ++i)
+        longTexts += "\xE5\x89\x8D";  // 前, two bytes in the unit's code page
+    const std::string csv = writeTemp("long.csv", longTexts + "\r\n");
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char *> says;  // each on a line of its own, in this order
+        bool opened;
+    } cases[] = {
+        {{"write", lacking},
+         {"lacking.xml refused: the element <gprspwd> is missing",
+          "lacking.xml refused: the element <edt_passcode> is missing; nothing was sent"},
+         false},
+        {{"diff", lacking}, {"the element <gprspwd> is missing"}, false},
+        {{"write", ranges},
+         {"the element <alarmtype1> is out of range: a number from 0 to 255",
+          "the element <ptltype> is out of range: -1 (none), 0 or 1"},
+         false},
+        {{"write", wide},
+         {"wide.xml refused: Simcard PIN Code: empty, or 4 to 6 digits",
+          "wide.xml refused: CMS Server 1 IP/DNS:", "wide.xml refused: CMS Server 1 Port:",
+          "wide.xml refused: SMS entry 05, SMS Text Message: at most 72 bytes"},
+         false},
+        {{"write", "--sms-only", wide}, {"SMS entry 05, SMS Text Message"}, false},
+        {{"diff", wide}, {"CMS Server 1 Port: a whole number from 1 to 65535"}, false},
+        // A value of the wrong kind may be the unit's own: it is refused once the unit's
+        // values are known, before anything is written.
+        {{"write", lettered},
+         {"lettered.xml refused: Tel No.2: empty, or at most 22 characters: digits, and \"+\" in "
+          "front; nothing was written"},
+         true},
+        {{"sms", "import", csv},
+         {"long.csv refused: SMS entry 05, SMS Text Message: at most 72 bytes"},
+         false},
+        {{"write", "--account", "A1", lettered}, {"--account 'A1' refused"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        sim::HostOptions options;
+        options.stateFile = presetState();
+        test::SimThread device(options);
+        ASSERT_TRUE(device.ok());
+        std::vector<std::string> args = {"-p", device.port()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args), kExitRefused) << err.str();
+        const auto lines = errLines();
+        std::size_t at = 0;
+        for (const char *said : c.says) {
+            while (at < lines.size() && lines[at].find(said) == std::string::npos)
+                ++at;
+            EXPECT_LT(at, lines.size()) << "not said in order: " << said << "\n" << err.str();
+        }
+        const sim::DeviceModel &model = device.stop();
+        EXPECT_EQ(model.requestCount() > 0, c.opened);
+        EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
+        for (int entry = 0; entry < sim::kEntryCount; ++entry)
+            ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+    }
+}
+
+TEST_F(Commands, SettingsOnlyIsNotRefusedForAnSmsTextItDoesNotSend)
+{
+    Bytes profile = profileWith([](HeadlessForms &f) { f.setText(SettingsBox::edt_g_apn, "net"); });
+    const Bytes emptyArea8 = R"(<area8 partition="" zones="" messages=""/>)";
+    profile.replace(profile.find(emptyArea8), emptyArea8.size(),
+                    R"(<area8 partition="1" zones="2" messages="a&#13;&#10;#REFA"/>)");
+    const std::string file = writeTemp("settings-only.xml", profile);
+    sim::HostOptions options;
+    options.stateFile = presetState();
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    EXPECT_EQ(run({"-p", device.port(), "write", "--settings-only", file}), kExitDone) << err.str();
+    EXPECT_EQ(run({"-p", device.port(), "write", file}), kExitRefused);
+    const sim::DeviceModel &model = device.stop();
+    EXPECT_EQ(model.record().substr(84, 4), "net\xFF");
+    EXPECT_TRUE(model.entry(7).isBlank());
+}
+
+TEST_F(Commands, AProfileReadFromAUnitWritesBackToItEvenWhereItBreaksAHint)
+{
+    Bytes record = presetRecord();
+    record.replace(0, 4, "12ab");  // set by another tool: no 4 digits
+    record[48] = '\0';             // port 1 at 0
+    record[49] = '\0';
+    sim::HostOptions options;
+    options.stateFile = writeTemp("odd-state", test::simState(record, {{3, "A1", "002", "x"}}));
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+    const std::string file = tempPath("odd.xml");
+    ASSERT_EQ(run({"-p", device.port(), "read", "-o", file}), kExitDone) << err.str();
+    EXPECT_EQ(run({"-p", device.port(), "write", "--settings-only", "--verify", file}), kExitDone)
+        << err.str();
+    const sim::DeviceModel &model = device.stop();
+    EXPECT_EQ(model.record().substr(0, 4), "12ab");
+    EXPECT_EQ(model.record().substr(48, 2), Bytes(2, '\0'));
+}
+
 TEST_F(Commands, ReadPrintsTheProfileAndEachSmsStep)
 {
     sim::HostOptions options;
