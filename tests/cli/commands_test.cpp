@@ -70,6 +70,16 @@ std::string presetState(const test::SimEntries &entries = {})
     return writeTemp("state", test::simState(presetRecord(), entries));
 }
 
+// The preset unit, after a run that was refused: heard from (the version read on opening) or
+// not, and nothing written.
+void expectUntouched(const sim::DeviceModel &model, bool opened)
+{
+    EXPECT_EQ(model.requestCount() > 0, opened);
+    EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
+    for (int entry = 0; entry < sim::kEntryCount; ++entry)
+        ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+}
+
 // A profile as the forms would save it, changed by `edit`.
 Bytes profileWith(const std::function<void(HeadlessForms &)> &edit)
 {
@@ -455,11 +465,7 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
         }
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "No Response"), 0);
 
-        const sim::DeviceModel &model = device.stop();
-        EXPECT_EQ(model.requestCount() > 0, c.opened);
-        EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
-        for (int entry = 0; entry < sim::kEntryCount; ++entry)
-            ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+        expectUntouched(device.stop(), c.opened);
     }
 }
 
@@ -549,11 +555,7 @@ TEST_F(Commands, WriteDiffAndImportNameEveryValueTheUnitCannotHold)
                 ++at;
             EXPECT_LT(at, lines.size()) << "not said in order: " << said << "\n" << err.str();
         }
-        const sim::DeviceModel &model = device.stop();
-        EXPECT_EQ(model.requestCount() > 0, c.opened);
-        EXPECT_EQ(model.record(), presetRecord()) << "nothing written";
-        for (int entry = 0; entry < sim::kEntryCount; ++entry)
-            ASSERT_TRUE(model.entry(entry).isBlank()) << "entry " << entry;
+        expectUntouched(device.stop(), c.opened);
     }
 }
 
