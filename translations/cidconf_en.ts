@@ -84,6 +84,121 @@
     </message>
 </context>
 <context>
+    <name>cid::InputRules</name>
+    <message>
+        <source>Nexo Password</source>
+        <translation>Nexo Password</translation>
+    </message>
+    <message>
+        <source>Simcard PIN Code</source>
+        <translation>Simcard PIN Code</translation>
+    </message>
+    <message>
+        <source>Newpin</source>
+        <translation>Newpin</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 IP/DNS</source>
+        <translation>CMS Server 1 IP/DNS</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 Port</source>
+        <translation>CMS Server 1 Port</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 IP/DNS</source>
+        <translation>CMS Server 2 IP/DNS</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 Port</source>
+        <translation>CMS Server 2 Port</translation>
+    </message>
+    <message>
+        <source>APN</source>
+        <translation>APN</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>User Name</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>User Password</translation>
+    </message>
+    <message>
+        <source>Tel No.%1</source>
+        <translation>Tel No.%1</translation>
+    </message>
+    <message>
+        <source>Output Name 1</source>
+        <translation>Output Name 1</translation>
+    </message>
+    <message>
+        <source>Output Name 2</source>
+        <translation>Output Name 2</translation>
+    </message>
+    <message>
+        <source>Account Number</source>
+        <translation>Account Number</translation>
+    </message>
+    <message>
+        <source>at most %1 bytes (a Chinese character counts 2), no control characters</source>
+        <translation>at most %1 bytes (a Chinese character counts 2), no control characters</translation>
+    </message>
+    <message>
+        <source>exactly 4 digits</source>
+        <translation>exactly 4 digits</translation>
+    </message>
+    <message>
+        <source>empty, or 4 to 6 digits</source>
+        <translation>empty, or 4 to 6 digits</translation>
+    </message>
+    <message>
+        <source>empty, or at most 22 characters: digits, and &quot;+&quot; in front</source>
+        <translation>empty, or at most 22 characters: digits, and &quot;+&quot; in front</translation>
+    </message>
+    <message>
+        <source>empty, or an IP address or host name of at most 32 characters: letters, digits, &quot;-&quot; and &quot;.&quot;</source>
+        <translation>empty, or an IP address or host name of at most 32 characters: letters, digits, &quot;-&quot; and &quot;.&quot;</translation>
+    </message>
+    <message>
+        <source>a whole number from 1 to 65535</source>
+        <translation>a whole number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>empty (the panel&apos;s own account number), or 1 to 4 of 0-9, B-F</source>
+        <translation>empty (the panel&apos;s own account number), or 1 to 4 of 0-9, B-F</translation>
+    </message>
+    <message>
+        <source>1 or 2 of 0-9, B-F</source>
+        <translation>1 or 2 of 0-9, B-F</translation>
+    </message>
+    <message>
+        <source>1 to 3 of 0-9, B-F</source>
+        <translation>1 to 3 of 0-9, B-F</translation>
+    </message>
+    <message>
+        <source>at most 72 bytes (a Chinese character counts 2; 59 characters advised), no control characters</source>
+        <translation>at most 72 bytes (a Chinese character counts 2; 59 characters advised), no control characters</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Partition</source>
+        <translation>SMS entry %1, Partition</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Zone</source>
+        <translation>SMS entry %1, Zone</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, SMS Text Message</source>
+        <translation>SMS entry %1, SMS Text Message</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -289,6 +404,26 @@
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>
         <translation>Text files (*.txt *.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>missing: %1</source>
+        <translation>missing: %1</translation>
+    </message>
+    <message>
+        <source>out of range: %1</source>
+        <translation>out of range: %1</translation>
+    </message>
+    <message>
+        <source>breaking their rule: %1</source>
+        <translation>breaking their rule: %1</translation>
+    </message>
+    <message>
+        <source>Profile loaded</source>
+        <translation>Profile loaded</translation>
+    </message>
+    <message>
+        <source>Loaded with %1</source>
+        <translation>Loaded with %1</translation>
     </message>
 </context>
 <context>
@@ -626,6 +761,18 @@ GPRS protocol: SIA DC-09-2007 or
     <message>
         <source>the box &quot;%1&quot;</source>
         <translation>the box &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The profile has no &lt;%1&gt;.</source>
+        <translation>The profile has no &lt;%1&gt;.</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s &lt;%1&gt; is out of range.</source>
+        <translation>The profile&apos;s &lt;%1&gt; is out of range.</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s value breaks this box&apos;s rule.</source>
+        <translation>The profile&apos;s value breaks this box&apos;s rule.</translation>
     </message>
 </context>
 <context>
