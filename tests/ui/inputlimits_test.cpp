@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -312,11 +313,21 @@ TEST_F(WindowInput, AfterAFactoryResetTheEmptyPortIsNamedOnce)
     window().pages()->setCurrentIndex(1);
     boxes = m_box.shown.size();
     const std::size_t sent = m_wire.written.size();
+    // A real box takes the focus while it is open; the window gets it back once it is closed.
+    m_box.whileOpen = [](const std::string &text) {
+        QMessageBox real(QMessageBox::Warning, QString(), QString::fromStdString(text));
+        real.show();
+        QApplication::setActiveWindow(&real);
+        QCoreApplication::processEvents();
+        real.hide();
+    };
     window().btn2Click();
     ASSERT_EQ(m_box.shown.size(), boxes + 1);
     EXPECT_EQ(m_box.shown.back(), "CMS Server 1 Port: a whole number from 1 to 65535");
     EXPECT_EQ(m_wire.written.size(), sent);
     EXPECT_EQ(window().pages()->currentIndex(), 0);
+    QApplication::setActiveWindow(&window());
+    QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), settings().box(SettingsBox::edt_port1));
 }
 
