@@ -405,6 +405,26 @@
         <source>Text (*.txt *.log);;ALL (*)</source>
         <translation>Text files (*.txt *.log);;All files (*)</translation>
     </message>
+    <message>
+        <source>missing: %1</source>
+        <translation>missing: %1</translation>
+    </message>
+    <message>
+        <source>out of range: %1</source>
+        <translation>out of range: %1</translation>
+    </message>
+    <message>
+        <source>breaking their rule: %1</source>
+        <translation>breaking their rule: %1</translation>
+    </message>
+    <message>
+        <source>Profile loaded</source>
+        <translation>Profile loaded</translation>
+    </message>
+    <message>
+        <source>Loaded with %1</source>
+        <translation>Loaded with %1</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -741,6 +761,18 @@ GPRS protocol: SIA DC-09-2007 or
     <message>
         <source>the box &quot;%1&quot;</source>
         <translation>the box &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The profile has no &lt;%1&gt;.</source>
+        <translation>The profile has no &lt;%1&gt;.</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s &lt;%1&gt; is out of range.</source>
+        <translation>The profile&apos;s &lt;%1&gt; is out of range.</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s value breaks this box&apos;s rule.</source>
+        <translation>The profile&apos;s value breaks this box&apos;s rule.</translation>
     </message>
 </context>
 <context>

@@ -87,35 +87,35 @@
     <name>cid::InputRules</name>
     <message>
         <source>Nexo Password</source>
-        <translation>设备密码</translation>
+        <translation>Nexo 密码</translation>
     </message>
     <message>
         <source>Simcard PIN Code</source>
-        <translation>SIM卡PIN码</translation>
+        <translation>SIM 卡 PIN 码</translation>
     </message>
     <message>
         <source>Newpin</source>
-        <translation>新PIN码</translation>
+        <translation>新 PIN 码</translation>
     </message>
     <message>
         <source>CMS Server 1 IP/DNS</source>
-        <translation>中心服务器1 IP/域名</translation>
+        <translation>接警中心服务器 1 IP/域名</translation>
     </message>
     <message>
         <source>CMS Server 1 Port</source>
-        <translation>中心服务器1 端口</translation>
+        <translation>接警中心服务器 1 端口</translation>
     </message>
     <message>
         <source>CMS Server 2 IP/DNS</source>
-        <translation>中心服务器2 IP/域名</translation>
+        <translation>接警中心服务器 2 IP/域名</translation>
     </message>
     <message>
         <source>CMS Server 2 Port</source>
-        <translation>中心服务器2 端口</translation>
+        <translation>接警中心服务器 2 端口</translation>
     </message>
     <message>
         <source>APN</source>
-        <translation>APN</translation>
+        <translation>接入点（APN）</translation>
     </message>
     <message>
         <source>User Name</source>
@@ -123,19 +123,19 @@
     </message>
     <message>
         <source>User Password</source>
-        <translation>用户密码</translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>Tel No.%1</source>
-        <translation>电话号码%1</translation>
+        <translation>电话 %1</translation>
     </message>
     <message>
         <source>Output Name 1</source>
-        <translation>输出名称1</translation>
+        <translation>输出名称 1</translation>
     </message>
     <message>
         <source>Output Name 2</source>
-        <translation>输出名称2</translation>
+        <translation>输出名称 2</translation>
     </message>
     <message>
         <source>Account Number</source>
@@ -143,55 +143,55 @@
     </message>
     <message>
         <source>at most %1 bytes (a Chinese character counts 2), no control characters</source>
-        <translation>最多%1字节（一个汉字算2字节），不含控制字符</translation>
+        <translation>最多 %1 字节（一个汉字计 2 字节），不含控制字符</translation>
     </message>
     <message>
         <source>exactly 4 digits</source>
-        <translation>必须是4位数字</translation>
+        <translation>正好 4 位数字</translation>
     </message>
     <message>
         <source>empty, or 4 to 6 digits</source>
-        <translation>留空，或4到6位数字</translation>
+        <translation>留空，或 4 到 6 位数字</translation>
     </message>
     <message>
         <source>empty, or at most 22 characters: digits, and &quot;+&quot; in front</source>
-        <translation>留空，或最多22个字符：数字，开头可加“+”</translation>
+        <translation>留空，或最多 22 个字符：数字，开头可加“+”</translation>
     </message>
     <message>
         <source>empty, or an IP address or host name of at most 32 characters: letters, digits, &quot;-&quot; and &quot;.&quot;</source>
-        <translation>留空，或最多32个字符的IP地址或域名：字母、数字、“-”和“.”</translation>
+        <translation>留空，或最多 32 个字符的 IP 地址或主机名：字母、数字、“-”和“.”</translation>
     </message>
     <message>
         <source>a whole number from 1 to 65535</source>
-        <translation>1到65535之间的整数</translation>
+        <translation>1 到 65535 之间的整数</translation>
     </message>
     <message>
         <source>empty (the panel&apos;s own account number), or 1 to 4 of 0-9, B-F</source>
-        <translation>留空（沿用主机的用户编号），或1到4位0-9、B-F</translation>
+        <translation>留空（沿用报警主机自身的用户编号），或 1 到 4 个 0-9、B-F 字符</translation>
     </message>
     <message>
         <source>1 or 2 of 0-9, B-F</source>
-        <translation>1到2位0-9、B-F</translation>
+        <translation>1 或 2 个 0-9、B-F 字符</translation>
     </message>
     <message>
         <source>1 to 3 of 0-9, B-F</source>
-        <translation>1到3位0-9、B-F</translation>
+        <translation>1 到 3 个 0-9、B-F 字符</translation>
     </message>
     <message>
         <source>at most 72 bytes (a Chinese character counts 2; 59 characters advised), no control characters</source>
-        <translation>最多72字节（一个汉字算2字节；建议不超过59个字符），不含控制字符</translation>
+        <translation>最多 72 字节（一个汉字计 2 字节；建议不超过 59 个字符），不含控制字符</translation>
     </message>
     <message>
         <source>SMS entry %1, Partition</source>
-        <translation>短信%1，分区</translation>
+        <translation>短信条目 %1，分区</translation>
     </message>
     <message>
         <source>SMS entry %1, Zone</source>
-        <translation>短信%1，防区</translation>
+        <translation>短信条目 %1，防区</translation>
     </message>
     <message>
         <source>SMS entry %1, SMS Text Message</source>
-        <translation>短信%1，短信内容</translation>
+        <translation>短信条目 %1，短信内容</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -404,6 +404,26 @@
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>
         <translation>文本文件 (*.txt *.log);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>missing: %1</source>
+        <translation>缺少：%1</translation>
+    </message>
+    <message>
+        <source>out of range: %1</source>
+        <translation>超出范围：%1</translation>
+    </message>
+    <message>
+        <source>breaking their rule: %1</source>
+        <translation>不符合规则：%1</translation>
+    </message>
+    <message>
+        <source>Profile loaded</source>
+        <translation>配置文件已载入</translation>
+    </message>
+    <message>
+        <source>Loaded with %1</source>
+        <translation>已载入，%1</translation>
     </message>
 </context>
 <context>
@@ -741,6 +761,18 @@ GPRS 协议：SIA DC-09-2007 或
     <message>
         <source>the box &quot;%1&quot;</source>
         <translation>输入框“%1”</translation>
+    </message>
+    <message>
+        <source>The profile has no &lt;%1&gt;.</source>
+        <translation>配置文件中没有 &lt;%1&gt;。</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s &lt;%1&gt; is out of range.</source>
+        <translation>配置文件中的 &lt;%1&gt; 超出范围。</translation>
+    </message>
+    <message>
+        <source>The profile&apos;s value breaks this box&apos;s rule.</source>
+        <translation>配置文件中的值不符合此输入框的规则。</translation>
     </message>
 </context>
 <context>

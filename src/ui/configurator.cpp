@@ -177,6 +177,32 @@ QString csvReason(const profile::SmsCsvRead &read)
     }
 }
 
+// The status bar's word on a loaded profile: the elements it lacked or held out of range, by
+// their names in the file, and the boxes it filled with what their rule does not take.
+QString loadReport(const profile::LoadResult &result, const QStringList &breaking)
+{
+    const auto names = [](const std::vector<std::string> &list) {
+        QStringList out;
+        for (const std::string &name : list)
+            out << QString::fromStdString(name);
+        return out.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    if (!result.missing.empty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "missing: %1")
+                     .arg(names(result.missing));
+    if (!result.outOfRange.empty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "out of range: %1")
+                     .arg(names(result.outOfRange));
+    if (!breaking.isEmpty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "breaking their rule: %1")
+                     .arg(breaking.join(QStringLiteral(", ")));
+    if (parts.isEmpty())
+        return QCoreApplication::translate("cid::ui::Configurator", "Profile loaded");
+    return QCoreApplication::translate("cid::ui::Configurator", "Loaded with %1")
+        .arg(parts.join(QStringLiteral("; ")));
+}
+
 }  // namespace
 
 struct Configurator::Parts {
@@ -380,6 +406,11 @@ void Configurator::loadProfile()
     // The page now shows the profile: what a comparison marked no longer stands.
     m->main->settingsPage().clearDifferenceMarks();
     m->main->smsPage().clearDifferenceMarks();
+    // A missing element still empties its box, as it always has; the window says which, and
+    // marks what the unit could not take as it stands, before a save refuses it.
+    const QStringList breaking =
+        m->main->settingsPage().markLoadProblems(result.missing, result.outOfRange);
+    m->main->setProgressPanel(loadReport(result, breaking).toStdString());
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
 }

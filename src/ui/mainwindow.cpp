@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QWindow>
 
 #include "link/tcomtest.h"
@@ -323,6 +324,7 @@ void MainWindow::btn_rmacClick()
 void MainWindow::btn1Click()
 {
     m->settings->clearDifferenceMarks();
+    m->settings->clearInputProblems();
     if (m_commands.actions)
         m_commands.actions->readSettings();
 }
@@ -521,9 +523,35 @@ void MainWindow::stepped(const Step &step)
     }
 }
 
-void MainWindow::ended(const Outcome &)
+void MainWindow::ended(const Outcome &outcome)
 {
     m->bar->hide();
+    if (outcome.result == Result::InputRefused)
+        showRefusedInput(outcome.refused);
+}
+
+// The engine's message box names what was refused; the keys go to it, so the user can put it
+// right at once. The box opens after this, and the focus comes back here when it closes.
+void MainWindow::showRefusedInput(const RefusedInput &refused)
+{
+    if (refused.box) {
+        QLineEdit *box = m->settings->box(*refused.box);
+        m->pages->setCurrentWidget(m->settings);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return;
+    }
+    const char cell = refused.smsLimit     ? refused.smsLimit
+                      : refused.smsMissing ? refused.smsMissing
+                                           : refused.smsControlByte;
+    const int offset = cell == 'P' ? 0 : cell == 'Z' ? 1 : cell == 'M' ? 2 : -1;
+    if (refused.smsEntry < 0 || offset < 0)
+        return;
+    const AreaPosition at = areaPosition(refused.smsEntry);
+    QTableWidget *grid = m->sms->grid();
+    m->pages->setCurrentWidget(m->sms);
+    grid->setCurrentCell(at.row - 1, at.column + offset);
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::setReplyPanel(BytesView text)

@@ -149,6 +149,8 @@ private:
     void connectPages();
     // Shows why the text cannot go to the device as it stands; true when there was a reason.
     bool refuseUnencodable(const std::optional<Unencodable> &found);
+    // Brings the box or SMS cell a refused command names before the user, with the keys on it.
+    void showRefusedInput(const RefusedInput &refused);
 
     const Codec &m_codec;
     MessageBox &m_box;

@@ -16,7 +16,10 @@
 #include <functional>
 
 #include "base/defaults.h"
+#include "base/unitlimits.h"
+#include "profile/profile.h"
 #include "ui/textcodec.h"
+#include "ui/unittextvalidator.h"
 
 namespace cid::ui {
 
@@ -304,7 +307,8 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     makeCaption(pnl2, tr("Account Number:"), 8, *account);
     account->keyFilter = Edit1KeyPress;
     // Every other way in (paste, drag and drop, a text set from outside) keeps the first four
-    // characters, as typing does.
+    // characters, as typing does; what a paste or a drop brings must then be characters the
+    // key filter would have let through (the box's validator, below).
     account->setMaxLength(kAccountLength);
     // Input methods would type around the key filter; the account is hexadecimal digits only.
     account->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -396,18 +400,118 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
             m->at(static_cast<SettingsBox>(b))->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     }
 
+    // Each box takes, typed, pasted or dropped, only what could become a value the unit holds,
+    // and says in its tooltip what that is.
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        const auto id = static_cast<SettingsBox>(b);
+        PageBox *box = m->at(id);
+        box->setValidator(new UnitTextValidator(
+            *box, codec,
+            [id](BytesView bytes) {
+                if (boxAccepts(id, bytes))
+                    return QValidator::Acceptable;
+                return boxMayBecome(id, bytes) ? QValidator::Intermediate : QValidator::Invalid;
+            },
+            QValidator::Intermediate));
+        box->setToolTip(utf8(boxRuleText(id)));
+    }
+
     setText(SettingsBox::edt_passcode, defaultDevicePassword());
     setText(SettingsBox::edt_port1, "1234");
     setText(SettingsBox::edt_port2, "1234");
 
-    // A difference mark goes when the user changes the control; a change from a read or a load
-    // does not take it (those clear all the marks).
+    // A difference or input-problem mark goes when the user changes the control; a change from
+    // a read or a load does not take it (those clear all the marks).
+    const auto unmark = [](QWidget &control) {
+        setDifferenceMark(control, false);
+        setInputProblem(control, QString());
+    };
     for (PageBox *box : m->boxes)
-        connect(box, &QLineEdit::textEdited, box, [box] { setDifferenceMark(*box, false); });
+        connect(box, &QLineEdit::textEdited, box, [box, unmark] { unmark(*box); });
     for (QCheckBox *tick : m->ticks)
-        connect(tick, &QCheckBox::clicked, tick, [tick] { setDifferenceMark(*tick, false); });
-    connect(m->cbb1, &QComboBox::activated, m->cbb1,
-            [this] { setDifferenceMark(*m->cbb1, false); });
+        connect(tick, &QCheckBox::clicked, tick, [tick, unmark] { unmark(*tick); });
+    connect(m->cbb1, &QComboBox::activated, m->cbb1, [this, unmark] { unmark(*m->cbb1); });
+}
+
+namespace {
+
+// The control's own tooltip while a problem's text stands in its place.
+constexpr char kOwnToolTip[] = "ownToolTip";
+
+void repolish(QWidget &control)
+{
+    // A style sheet picks up a changed property only when polished again.
+    control.style()->unpolish(&control);
+    control.style()->polish(&control);
+    control.update();
+}
+
+}  // namespace
+
+void setInputProblem(QWidget &control, const QString &why)
+{
+    const bool on = !why.isEmpty();
+    const bool was = hasInputProblem(control);
+    if (!was && !on)
+        return;
+    const QString own = was ? control.property(kOwnToolTip).toString() : control.toolTip();
+    if (on) {
+        control.setProperty(kOwnToolTip, own);
+        control.setToolTip(own.isEmpty() ? why : why + QLatin1Char('\n') + own);
+    } else {
+        control.setToolTip(own);
+        control.setProperty(kOwnToolTip, QVariant());
+    }
+    control.setProperty(kInputProblemProperty, on);
+    if (was != on)
+        repolish(control);
+}
+
+bool hasInputProblem(const QWidget &control)
+{
+    return control.property(kInputProblemProperty).toBool();
+}
+
+void SettingsPage::clearInputProblems()
+{
+    for (PageBox *box : m->boxes)
+        setInputProblem(*box, QString());
+    for (QCheckBox *tick : m->ticks)
+        setInputProblem(*tick, QString());
+    setInputProblem(*m->cbb1, QString());
+}
+
+QStringList SettingsPage::markLoadProblems(const std::vector<std::string> &missing,
+                                           const std::vector<std::string> &outOfRange)
+{
+    clearInputProblems();
+    const auto mark = [this](const std::string &name, const QString &why) {
+        const profile::ProfileElement element = profile::profileElement(name);
+        if (element.box)
+            setInputProblem(*m->at(*element.box), why);
+        for (int k = 1; element.tickNumber > 0 && k <= kColumns; ++k)
+            setInputProblem(*tickBox(element.tickNumber, k), why);
+        if (element.protocol)
+            setInputProblem(*m->cbb1, why);
+    };
+    for (const std::string &name : missing)
+        mark(name, tr("The profile has no <%1>.").arg(QString::fromStdString(name)));
+    for (const std::string &name : outOfRange)
+        mark(name, tr("The profile's <%1> is out of range.").arg(QString::fromStdString(name)));
+
+    // A profile holds no account number and never sets the new PIN: those boxes show what they
+    // showed before.
+    QStringList breaking;
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        const auto id = static_cast<SettingsBox>(b);
+        PageBox *box = m->at(id);
+        if (id == SettingsBox::Edit1 || id == SettingsBox::edt_newpin || hasInputProblem(*box) ||
+            boxAccepts(id, text(id)))
+            continue;
+        setInputProblem(*box, tr("The profile's value breaks this box's rule."));
+        breaking << utf8(boxCaptionText(id));
+    }
+    return breaking;
 }
 
 void setDifferenceMark(QWidget &control, bool on)
@@ -415,10 +519,7 @@ void setDifferenceMark(QWidget &control, bool on)
     if (hasDifferenceMark(control) == on)
         return;
     control.setProperty(kDifferenceProperty, on);
-    // A style sheet picks up a changed property only when polished again.
-    control.style()->unpolish(&control);
-    control.style()->polish(&control);
-    control.update();
+    repolish(control);
 }
 
 bool hasDifferenceMark(const QWidget &control)

@@ -22,8 +22,10 @@
 #include <functional>
 
 #include "base/smsentry.h"
+#include "base/unitlimits.h"
 #include "protocol/constants.h"
 #include "ui/textcodec.h"
+#include "ui/unittextvalidator.h"
 
 namespace cid::ui {
 
@@ -38,6 +40,21 @@ constexpr int kDataRows = kGridRows - 1;
 constexpr int kSnField = 0;
 constexpr int kPartitionField = 1;
 constexpr int kZoneField = 2;
+
+// The cell of an SMS entry a grid column holds; nothing for the SN columns.
+std::optional<SmsCell> smsCellOf(int column)
+{
+    switch (column % 4) {
+        case kPartitionField:
+            return SmsCell::Partition;
+        case kZoneField:
+            return SmsCell::Zone;
+        case kSnField:
+            return std::nullopt;
+        default:
+            return SmsCell::Text;
+    }
+}
 
 const QColor kSnBackground(192, 192, 192);
 // A cell that differs from a compared profile; the skin gives the settings page's controls the
@@ -227,6 +244,8 @@ public:
     std::function<void(int row, int column, const QString &text)> textChanged;
     // While it answers true, the editor stays open when it loses the focus.
     std::function<bool()> holdEditor;
+    // Puts the rules of the column on a new editor for one of its cells.
+    std::function<void(QLineEdit &editor, int column)> prepareEditor;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -272,6 +291,8 @@ public:
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
+        if (prepareEditor)
+            prepareEditor(*editor, index.column());
         const QPersistentModelIndex cell(index);
         QObject::connect(editor, &QLineEdit::textEdited, editor, [this, cell](const QString &text) {
             if (cell.isValid() && textChanged)
@@ -379,9 +400,17 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     for (int column = 0; column < kGridColumns; ++column) {
         grid->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
-        grid->setHorizontalHeaderItem(column, new HeadingItem);
-        for (int row = 0; row < kDataRows; ++row)
-            grid->setItem(row, column, new QTableWidgetItem);
+        // Each heading and cell of an entry's column says what the unit takes there.
+        const std::optional<SmsCell> field = smsCellOf(column);
+        const QString rule = field ? utf8(smsCellRuleText(*field)) : QString();
+        auto *heading = new HeadingItem;
+        heading->setToolTip(rule);
+        grid->setHorizontalHeaderItem(column, heading);
+        for (int row = 0; row < kDataRows; ++row) {
+            auto *item = new QTableWidgetItem;
+            item->setToolTip(rule);
+            grid->setItem(row, column, item);
+        }
     }
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -398,6 +427,31 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
         editorTextChanged(column, tableRow + 1, text);
     };
     m->delegate->holdEditor = [this] { return m->ruleDepth > 0; };
+    // An editor takes, typed or pasted, no more than the unit holds in its cell: a message of at
+    // most kSmsTextMax code-page bytes, a partition of two characters, a zone of three. Which
+    // characters a partition or zone takes is the edit rule's to say (strngrd1SetEditText), so
+    // that the user hears why a character went.
+    m->delegate->prepareEditor = [this](QLineEdit &editor, int column) {
+        const std::optional<SmsCell> field = smsCellOf(column);
+        if (!field)
+            return;
+        const Codec &pageCodec = m->codec;
+        UnitTextValidator::Rule rule;
+        if (*field == SmsCell::Text) {
+            rule = [](BytesView bytes) {
+                return smsCellAccepts(SmsCell::Text, bytes) ? QValidator::Acceptable
+                                                            : QValidator::Invalid;
+            };
+        } else {
+            const std::size_t most = *field == SmsCell::Partition ? kSmsPartitionMax : kSmsZoneMax;
+            rule = [&pageCodec, most](BytesView bytes) {
+                return pageCodec.charEnd(bytes, most) == bytes.size() ? QValidator::Acceptable
+                                                                      : QValidator::Invalid;
+            };
+        }
+        editor.setValidator(
+            new UnitTextValidator(editor, pageCodec, std::move(rule), QValidator::Acceptable));
+    };
     grid->setItemDelegate(m->delegate);
 }
 
@@ -407,6 +461,7 @@ SmsPage::~SmsPage()
     // released then must not call back into the page.
     m->delegate->textChanged = nullptr;
     m->delegate->holdEditor = nullptr;
+    m->delegate->prepareEditor = nullptr;
 }
 
 QTableWidget *SmsPage::grid() const
@@ -498,8 +553,8 @@ void SmsPage::editorTextChanged(int column, int row, const QString &text)
 }
 
 // Partitions take two characters and zones three: once a cell has that many, the cursor goes
-// on to the next field of the entry by itself. A partition keeps a third character when the
-// user comes back and types one; the write request sends only the first two.
+// on to the next field of the entry by itself. The editor refuses a character beyond those
+// (see prepareEditor).
 void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
 {
     const int field = column % 4;

@@ -28,6 +28,7 @@
 
 #include "base/codec.h"
 #include "base/defaults.h"
+#include "base/unitlimits.h"
 #include "protocol/headlessforms.h"
 #include "protocol/grid.h"
 #include "profile/profile.h"
@@ -141,7 +142,9 @@ TEST(SettingsPageAccountKeys, CopyCutAndPasteByKeyboardDoNothing)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("99"));
 }
 
-TEST(SettingsPageAccountKeys, TextFromOtherRoadsIsNotFiltered)
+// A text set from outside (a read, a load) is taken as it stands; a paste is not: it must be
+// what the key filter would have let the user type, or it is refused whole.
+TEST(SettingsPageAccountKeys, TextSetFromOutsideIsNotFilteredButAPasteIs)
 {
     Rig rig;
     rig.page.setText(SettingsBox::Edit1, "zz");
@@ -154,7 +157,7 @@ TEST(SettingsPageAccountKeys, TextFromOtherRoadsIsNotFiltered)
     edit1->clear();
     QApplication::clipboard()->setText(QStringLiteral("x-a"));
     edit1->paste();
-    EXPECT_EQ(edit1->text(), QStringLiteral("x-a"));
+    EXPECT_EQ(edit1->text(), QString());
 }
 
 // Whatever puts text into the account box, the box keeps its first four characters, as
@@ -361,12 +364,13 @@ TEST(SettingsPageSecrets, EditingAMaskedBoxKeepsItsText)
 {
     Rig rig;
     QLineEdit *passcode = rig.box("edt_passcode");
-    rig.page.setText(SettingsBox::edt_passcode, "5820");
+    // Three digits, so that a fourth fits the box's rule.
+    rig.page.setText(SettingsBox::edt_passcode, "582");
     click(passcode, pointBefore(*passcode, 2));
     ASSERT_EQ(passcode->cursorPosition(), 0);
     QTest::keyClicks(passcode, QStringLiteral("1"));
-    EXPECT_EQ(passcode->text(), QStringLiteral("15820"));
-    EXPECT_EQ(passcode->displayText(), QStringLiteral("15820"));  // clear while edited
+    EXPECT_EQ(passcode->text(), QStringLiteral("1582"));
+    EXPECT_EQ(passcode->displayText(), QStringLiteral("1582"));  // clear while edited
 
     // Masked again after the visit; the next edit keeps the text the same way.
     QTest::keyClick(passcode, Qt::Key_Tab);
@@ -374,9 +378,18 @@ TEST(SettingsPageSecrets, EditingAMaskedBoxKeepsItsText)
     passcode->setFocus();
     passcode->setSelection(1, 2);  // "58"
     QTest::keyClicks(passcode, QStringLiteral("9"));
-    EXPECT_EQ(passcode->text(), QStringLiteral("1920"));
+    EXPECT_EQ(passcode->text(), QStringLiteral("192"));
     QTest::keyClick(passcode, Qt::Key_Backspace);
-    EXPECT_EQ(passcode->text(), QStringLiteral("120"));
+    EXPECT_EQ(passcode->text(), QStringLiteral("12"));
+
+    // A key the box refuses still starts the edit: the text stays whole and shows in clear.
+    rig.page.setText(SettingsBox::edt_passcode, "5820");
+    QTest::keyClick(passcode, Qt::Key_Tab);
+    passcode->setFocus();
+    ASSERT_NE(passcode->displayText(), passcode->text());
+    QTest::keyClicks(passcode, QStringLiteral("1"));
+    EXPECT_EQ(passcode->text(), QStringLiteral("5820"));
+    EXPECT_EQ(passcode->displayText(), QStringLiteral("5820"));
 }
 
 // ----- start values, texts, names and geometry ----------------------------------------------
@@ -754,6 +767,58 @@ TEST(SettingsPageForm, EmptyInterfaceKeepsPasswordAccountAndProtocol)
     for (int n = 1; n <= 5; ++n) {
         for (int k = 1; k <= 8; ++k)
             EXPECT_FALSE(rig.page.tickBox(n, k)->isChecked()) << n << '_' << k;
+    }
+}
+
+// ----- what the unit can hold --------------------------------------------------------------
+
+TEST(SettingsPageInput, EveryBoxSaysItsRuleInItsTooltip)
+{
+    Rig rig;
+    for (int b = 0; b < kSettingsBoxCount; ++b) {
+        const auto id = static_cast<SettingsBox>(b);
+        SCOPED_TRACE(rig.page.box(id)->objectName().toStdString());
+        EXPECT_EQ(rig.page.box(id)->toolTip().toStdString(), boxRuleText(id));
+        EXPECT_FALSE(rig.page.box(id)->toolTip().isEmpty());
+    }
+}
+
+// A text from outside (the unit's read, a profile) stands as it came, even where it breaks the
+// box's rule: the save names it, and a unit's own value goes back unchanged. The user may delete
+// from it; whatever he adds must fit the rule.
+TEST(SettingsPageInput, AGivenTextStandsAndMayOnlyBeDeletedFromUntilItFits)
+{
+    const QString zone = QString::fromUtf8("区");
+    struct Case {
+        SettingsBox box;
+        QString given;
+        int backspaces;  // after a refused "x"
+        QString typed;   // then typed
+        QString after;
+    };
+    const Case cases[] = {
+        {SettingsBox::edt_passcode, "12ab", 2, "345", "1234"},
+        {SettingsBox::edt_port1, "0", 1, "80", "80"},
+        // 18 bytes in a box of 16: one deleted, it still breaks the rule.
+        {SettingsBox::edt_g_apn, "cmnet.example.org1", 1, "x", "cmnet.example.org"},
+        // 31 double-byte characters in a box of 60 bytes.
+        {SettingsBox::edt_rname1, zone.repeated(31), 2, "xyz", zone.repeated(29) + "xy"},
+    };
+    for (const Case &c : cases) {
+        Rig rig;
+        QLineEdit *box = rig.page.box(c.box);
+        SCOPED_TRACE(box->objectName().toStdString());
+        const Bytes given = fromQt(rig.codec, c.given);
+        rig.page.setText(c.box, given);
+        EXPECT_EQ(rig.page.text(c.box), given);
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        EXPECT_EQ(rig.page.text(c.box), given) << "nothing added to a text that breaks the rule";
+        for (int i = 0; i < c.backspaces; ++i)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.after);
     }
 }
 

@@ -2,6 +2,7 @@
 // how the cells are painted, the grid's geometry, and the cells as the engine reads them.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "base/codec.h"
+#include "base/unitlimits.h"
 #include "protocol/grid.h"
 #include "support/recorders.h"
 #include "ui/smspage.h"
@@ -212,7 +214,7 @@ TEST(SmsPageEditRule, EditingInsideExistingText)
     const Case cases[] = {
         {3, "Hello", Qt::Key_Home, "AB", "ABHello", 3},
         {2, "12", Qt::Key_Home, "x", "x12", 3},  // a bad character in front is not caught
-        {1, "12", Qt::Key_End, "3", "123", 2},   // a partition keeps a third character
+        {1, "12", Qt::Key_End, "3", "12", 1},    // a partition takes no third character
         {9, "1", Qt::Key_End, "g", "1", 10},     // refused, yet two characters were typed
     };
     for (const Case &c : cases) {
@@ -617,6 +619,80 @@ TEST(SmsPageCells, ClearDisplayKeepsHeadingsAndEntryNumbers)
                 EXPECT_EQ(rig.page.cell(column, row), "") << column << "," << row;
             }
         }
+    }
+}
+
+// ----- what the unit can hold --------------------------------------------------------------
+
+// A cell's editor takes, typed or pasted, no more than the unit holds there: 72 bytes of text in
+// the code page (a GBK character two, never cut in half), two characters of partition, three of
+// zone. A paste that would not fit is refused whole.
+TEST(SmsPageInput, EditorsTakeNoMoreThanTheUnitHoldsTypedOrPasted)
+{
+    const QString zone = QString::fromUtf8("防");
+    const QString a = QStringLiteral("a");
+    enum class Road { Typed, Pasted };
+    struct Case {
+        const char *what;
+        int column;
+        QString before;
+        Road road;
+        QString input;
+        QString cell;       // what the cell holds afterwards
+        int currentColumn;  // the rule moves on from a full partition or zone
+    };
+    const Case cases[] = {
+        {"72 bytes typed", 3, "", Road::Typed, a.repeated(72), a.repeated(72), 3},
+        {"a 73rd byte typed", 7, "", Road::Typed, a.repeated(73), a.repeated(72), 7},
+        {"36 characters of two bytes", 11, "", Road::Typed, zone.repeated(36), zone.repeated(36),
+         11},
+        {"a 37th", 3, "", Road::Typed, zone.repeated(37), zone.repeated(36), 3},
+        {"no room for half a character", 3, a.repeated(71), Road::Typed, zone, a.repeated(71), 3},
+        {"72 bytes pasted", 3, "", Road::Pasted, a.repeated(72), a.repeated(72), 3},
+        {"73 bytes pasted", 3, a, Road::Pasted, zone.repeated(36), a, 3},
+        {"a partition's third character", 1, "12", Road::Typed, "3", "12", 1},
+        {"three characters pasted into a partition", 5, "", Road::Pasted, "123", "", 5},
+        {"two pasted into a partition", 5, "", Road::Pasted, "12", "12", 6},
+        {"a zone's fourth character", 2, "123", Road::Typed, "4", "123", 2},
+        {"four characters pasted into a zone", 10, "", Road::Pasted, "1234", "", 10},
+        {"three pasted into a zone", 10, "", Road::Pasted, "123", "123", 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.setText(c.column, 5, c.before);
+        rig.goTo(c.column, 5);
+        rig.press(Qt::Key_F2);
+        ASSERT_NE(rig.editor(), nullptr);
+        rig.press(Qt::Key_End);
+        if (c.road == Road::Typed) {
+            rig.type(c.input);
+        } else {
+            QApplication::clipboard()->setText(c.input);
+            QTest::keyClick(rig.editor(), Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(rig.text(c.column, 5), c.cell);
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+        EXPECT_TRUE(rig.box.shown.empty()) << "a refused edit shows no box";
+    }
+}
+
+TEST(SmsPageInput, HeadingsAndCellsSayTheirColumnsRule)
+{
+    Rig rig;
+    const std::string rules[] = {"", smsCellRuleText(SmsCell::Partition),
+                                 smsCellRuleText(SmsCell::Zone), smsCellRuleText(SmsCell::Text)};
+    for (int column = 0; column < kGridColumns; ++column) {
+        SCOPED_TRACE(column);
+        const std::string &rule = rules[column % 4];
+        EXPECT_EQ(rig.grid()
+                      ->model()
+                      ->headerData(column, Qt::Horizontal, Qt::ToolTipRole)
+                      .toString()
+                      .toStdString(),
+                  rule);
+        for (int row : {1, 25})
+            EXPECT_EQ(rig.grid()->item(row - 1, column)->toolTip().toStdString(), rule) << row;
     }
 }
 
