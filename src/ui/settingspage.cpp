@@ -408,6 +408,12 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
         connect(tick, &QCheckBox::clicked, tick, [tick] { setDifferenceMark(*tick, false); });
     connect(m->cbb1, &QComboBox::activated, m->cbb1,
             [this] { setDifferenceMark(*m->cbb1, false); });
+    // The same user changes are what a write or a profile save has yet to keep.
+    for (PageBox *box : m->boxes)
+        connect(box, &QLineEdit::textEdited, this, &SettingsPage::edited);
+    for (QCheckBox *tick : m->ticks)
+        connect(tick, &QCheckBox::clicked, this, &SettingsPage::edited);
+    connect(m->cbb1, &QComboBox::activated, this, &SettingsPage::edited);
 }
 
 void setDifferenceMark(QWidget &control, bool on)
