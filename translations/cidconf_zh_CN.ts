@@ -84,6 +84,121 @@
     </message>
 </context>
 <context>
+    <name>cid::InputRules</name>
+    <message>
+        <source>Nexo Password</source>
+        <translation>Nexo 密码</translation>
+    </message>
+    <message>
+        <source>Simcard PIN Code</source>
+        <translation>SIM 卡 PIN 码</translation>
+    </message>
+    <message>
+        <source>Newpin</source>
+        <translation>新 PIN 码</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 IP/DNS</source>
+        <translation>接警中心服务器 1 IP/域名</translation>
+    </message>
+    <message>
+        <source>CMS Server 1 Port</source>
+        <translation>接警中心服务器 1 端口</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 IP/DNS</source>
+        <translation>接警中心服务器 2 IP/域名</translation>
+    </message>
+    <message>
+        <source>CMS Server 2 Port</source>
+        <translation>接警中心服务器 2 端口</translation>
+    </message>
+    <message>
+        <source>APN</source>
+        <translation>接入点（APN）</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Tel No.%1</source>
+        <translation>电话 %1</translation>
+    </message>
+    <message>
+        <source>Output Name 1</source>
+        <translation>输出名称 1</translation>
+    </message>
+    <message>
+        <source>Output Name 2</source>
+        <translation>输出名称 2</translation>
+    </message>
+    <message>
+        <source>Account Number</source>
+        <translation>用户编号</translation>
+    </message>
+    <message>
+        <source>at most %1 bytes (a Chinese character counts 2), no control characters</source>
+        <translation>最多 %1 字节（一个汉字算 2 字节），不含控制字符</translation>
+    </message>
+    <message>
+        <source>exactly 4 digits</source>
+        <translation>正好 4 位数字</translation>
+    </message>
+    <message>
+        <source>empty, or 4 to 6 digits</source>
+        <translation>留空，或 4 到 6 位数字</translation>
+    </message>
+    <message>
+        <source>empty, or at most 22 characters: digits, and &quot;+&quot; in front</source>
+        <translation>留空，或最多 22 个字符：数字，开头可加“+”</translation>
+    </message>
+    <message>
+        <source>empty, or an IP address or host name of at most 32 characters: letters, digits, &quot;-&quot; and &quot;.&quot;</source>
+        <translation>留空，或最多 32 个字符的 IP 地址或主机名：字母、数字、“-”和“.”</translation>
+    </message>
+    <message>
+        <source>a whole number from 1 to 65535</source>
+        <translation>1 到 65535 之间的整数</translation>
+    </message>
+    <message>
+        <source>empty (the panel&apos;s own account number), or 1 to 4 of 0-9, B-F</source>
+        <translation>留空（使用报警主机自己的用户编号），或 1 到 4 个 0-9、B-F 字符</translation>
+    </message>
+    <message>
+        <source>1 or 2 of 0-9, B-F</source>
+        <translation>1 或 2 个 0-9、B-F 字符</translation>
+    </message>
+    <message>
+        <source>1 to 3 of 0-9, B-F</source>
+        <translation>1 到 3 个 0-9、B-F 字符</translation>
+    </message>
+    <message>
+        <source>at most 72 bytes (a Chinese character counts 2; 59 characters advised), no control characters</source>
+        <translation>最多 72 字节（一个汉字算 2 字节；建议不超过 59 个字符），不含控制字符</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Partition</source>
+        <translation>短信条目 %1，分区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, Zone</source>
+        <translation>短信条目 %1，防区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1, SMS Text Message</source>
+        <translation>短信条目 %1，短信内容</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -166,6 +281,129 @@
     <message>
         <source>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</source>
         <translation>线路已断开：适配器已拔出或设备已断电。请重新插好后按“打开串口”。</translation>
+    </message>
+</context>
+<context>
+    <name>cid::UnitHolds</name>
+    <message>
+        <source>SMS table unchanged</source>
+        <translation>短信表未改变</translation>
+    </message>
+    <message>
+        <source>%1 cleared</source>
+        <translation>%1 已清除</translation>
+    </message>
+    <message>
+        <source>%1 written</source>
+        <translation>%1 已写入</translation>
+    </message>
+    <message>
+        <source>%1 not confirmed</source>
+        <translation>%1 未确认</translation>
+    </message>
+    <message>
+        <source>%1 unchanged</source>
+        <translation>%1 未改变</translation>
+    </message>
+    <message>
+        <source>SMS entries %1</source>
+        <translation>短信条目 %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 did not come</source>
+        <translation>短信条目 %1 未收到</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 were read; %2 did not come</source>
+        <translation>短信条目 %1 已读取；%2 未收到</translation>
+    </message>
+    <message>
+        <source>the settings as sent or as before (the record went out without its acknowledgement)</source>
+        <translation>已发送的设置或原来的设置（设置已发出，但未收到确认）</translation>
+    </message>
+    <message>
+        <source>the settings written</source>
+        <translation>已写入的设置</translation>
+    </message>
+    <message>
+        <source>the unit now holds: %1</source>
+        <translation>设备现在保存的是：%1</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>The version read</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>The settings read</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>The settings write</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>The SMS table read</source>
+        <translation>读取短信表</translation>
+    </message>
+    <message>
+        <source>The SMS table write</source>
+        <translation>保存短信表</translation>
+    </message>
+    <message>
+        <source>The SMS table delete</source>
+        <translation>删除短信表</translation>
+    </message>
+    <message>
+        <source>The factory reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>The command</source>
+        <translation>该命令</translation>
+    </message>
+    <message>
+        <source>the settings did not come</source>
+        <translation>未收到设置</translation>
+    </message>
+    <message>
+        <source>the settings as before</source>
+        <translation>原来的设置</translation>
+    </message>
+    <message>
+        <source>its factory defaults or what it held before (the reset went out without its confirmation)</source>
+        <translation>出厂设置或原来的内容（恢复命令已发出，但未收到确认）</translation>
+    </message>
+    <message>
+        <source>%1 was stopped.</source>
+        <translation>%1已停止。</translation>
+    </message>
+    <message>
+        <source>%1 was stopped for the next command.</source>
+        <translation>%1已停止，以执行下一个命令。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the line is gone; the adapter was unplugged or the unit lost power.</source>
+        <translation>%1已中断：线路已断开，适配器已拔出或设备已断电。</translation>
+    </message>
+    <message>
+        <source>%1 ended without a response from the unit.</source>
+        <translation>%1已中断：设备无响应。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the port was closed.</source>
+        <translation>%1已中断：串口已关闭。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the unit answered with something other than its confirmation.</source>
+        <translation>%1已中断：设备的应答不是确认。</translation>
     </message>
 </context>
 <context>
@@ -289,6 +527,10 @@
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>
         <translation>文本文件 (*.txt *.log);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在。要替换它吗？</translation>
     </message>
 </context>
 <context>
@@ -429,6 +671,90 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Save Debug Log…</source>
         <translation>保存调试日志…</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>close the port</source>
+        <translation>关闭串口</translation>
+    </message>
+    <message>
+        <source>read the version</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>read the settings</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>write the settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>read the SMS table</source>
+        <translation>读取短信表</translation>
+    </message>
+    <message>
+        <source>write the SMS table</source>
+        <translation>保存短信表</translation>
+    </message>
+    <message>
+        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
+        <translation>删除设备的短信表？设备上和本页中的全部 64 个条目都将被清空。</translation>
+    </message>
+    <message>
+        <source>delete the SMS table</source>
+        <translation>删除短信表</translation>
+    </message>
+    <message>
+        <source>Load a profile anyway?</source>
+        <translation>仍要载入配置文件吗？</translation>
+    </message>
+    <message>
+        <source>Compare the unit with a profile anyway?</source>
+        <translation>仍要将设备与配置文件比较吗？</translation>
+    </message>
+    <message>
+        <source>restore the factory defaults</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Exit anyway?</source>
+        <translation>仍要退出吗？</translation>
+    </message>
+    <message>
+        <source>%1 is running (entry %2 of %3).</source>
+        <translation>正在%1（第 %2 条，共 %3 条）。</translation>
+    </message>
+    <message>
+        <source>%1 is running.</source>
+        <translation>正在%1。</translation>
+    </message>
+    <message>
+        <source>%1 Stop it and %2?</source>
+        <translation>%1要停止它并%2吗？</translation>
+    </message>
+    <message>
+        <source>%1 It will be stopped.</source>
+        <translation>%1它将被停止。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”和“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1（已断开）</translation>
     </message>
 </context>
 <context>
