@@ -284,6 +284,129 @@
     </message>
 </context>
 <context>
+    <name>cid::UnitHolds</name>
+    <message>
+        <source>SMS table unchanged</source>
+        <translation>SMS table unchanged</translation>
+    </message>
+    <message>
+        <source>%1 cleared</source>
+        <translation>%1 cleared</translation>
+    </message>
+    <message>
+        <source>%1 written</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <source>%1 not confirmed</source>
+        <translation>%1 not confirmed</translation>
+    </message>
+    <message>
+        <source>%1 unchanged</source>
+        <translation>%1 unchanged</translation>
+    </message>
+    <message>
+        <source>SMS entries %1</source>
+        <translation>SMS entries %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 did not come</source>
+        <translation>SMS entries %1 did not come</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 were read; %2 did not come</source>
+        <translation>SMS entries %1 were read; %2 did not come</translation>
+    </message>
+    <message>
+        <source>the settings as sent or as before (the record went out without its acknowledgement)</source>
+        <translation>the settings as sent or as before (the record went out without its acknowledgement)</translation>
+    </message>
+    <message>
+        <source>the settings written</source>
+        <translation>the settings written</translation>
+    </message>
+    <message>
+        <source>the unit now holds: %1</source>
+        <translation>the unit now holds: %1</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>The version read</source>
+        <translation>The version read</translation>
+    </message>
+    <message>
+        <source>The settings read</source>
+        <translation>The settings read</translation>
+    </message>
+    <message>
+        <source>The settings write</source>
+        <translation>The settings write</translation>
+    </message>
+    <message>
+        <source>The SMS table read</source>
+        <translation>The SMS table read</translation>
+    </message>
+    <message>
+        <source>The SMS table write</source>
+        <translation>The SMS table write</translation>
+    </message>
+    <message>
+        <source>The SMS table delete</source>
+        <translation>The SMS table delete</translation>
+    </message>
+    <message>
+        <source>The factory reset</source>
+        <translation>The factory reset</translation>
+    </message>
+    <message>
+        <source>The command</source>
+        <translation>The command</translation>
+    </message>
+    <message>
+        <source>the settings did not come</source>
+        <translation>the settings did not come</translation>
+    </message>
+    <message>
+        <source>the settings as before</source>
+        <translation>the settings as before</translation>
+    </message>
+    <message>
+        <source>its factory defaults or what it held before (the reset went out without its confirmation)</source>
+        <translation>its factory defaults or what it held before (the reset went out without its confirmation)</translation>
+    </message>
+    <message>
+        <source>%1 was stopped.</source>
+        <translation>%1 was stopped.</translation>
+    </message>
+    <message>
+        <source>%1 was stopped for the next command.</source>
+        <translation>%1 was stopped for the next command.</translation>
+    </message>
+    <message>
+        <source>%1 ended: the line is gone; the adapter was unplugged or the unit lost power.</source>
+        <translation>%1 ended: the line is gone; the adapter was unplugged or the unit lost power.</translation>
+    </message>
+    <message>
+        <source>%1 ended without a response from the unit.</source>
+        <translation>%1 ended without a response from the unit.</translation>
+    </message>
+    <message>
+        <source>%1 ended: the port was closed.</source>
+        <translation>%1 ended: the port was closed.</translation>
+    </message>
+    <message>
+        <source>%1 ended: the unit answered with something other than its confirmation.</source>
+        <translation>%1 ended: the unit answered with something other than its confirmation.</translation>
+    </message>
+</context>
+<context>
     <name>cid::ui::Configurator</name>
     <message>
         <source>XML (*.xml);;ALL (*)</source>
@@ -425,6 +548,10 @@
         <source>Loaded with %1</source>
         <translation>Loaded with %1</translation>
     </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -564,6 +691,90 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Save Debug Log…</source>
         <translation>Save Debug Log…</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>close the port</source>
+        <translation>close the port</translation>
+    </message>
+    <message>
+        <source>read the version</source>
+        <translation>read the version</translation>
+    </message>
+    <message>
+        <source>read the settings</source>
+        <translation>read the settings</translation>
+    </message>
+    <message>
+        <source>write the settings</source>
+        <translation>write the settings</translation>
+    </message>
+    <message>
+        <source>read the SMS table</source>
+        <translation>read the SMS table</translation>
+    </message>
+    <message>
+        <source>write the SMS table</source>
+        <translation>write the SMS table</translation>
+    </message>
+    <message>
+        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
+        <translation>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</translation>
+    </message>
+    <message>
+        <source>delete the SMS table</source>
+        <translation>delete the SMS table</translation>
+    </message>
+    <message>
+        <source>Load a profile anyway?</source>
+        <translation>Load a profile anyway?</translation>
+    </message>
+    <message>
+        <source>Compare the unit with a profile anyway?</source>
+        <translation>Compare the unit with a profile anyway?</translation>
+    </message>
+    <message>
+        <source>restore the factory defaults</source>
+        <translation>restore the factory defaults</translation>
+    </message>
+    <message>
+        <source>Exit anyway?</source>
+        <translation>Exit anyway?</translation>
+    </message>
+    <message>
+        <source>%1 is running (entry %2 of %3).</source>
+        <translation>%1 is running (entry %2 of %3).</translation>
+    </message>
+    <message>
+        <source>%1 is running.</source>
+        <translation>%1 is running.</translation>
+    </message>
+    <message>
+        <source>%1 Stop it and %2?</source>
+        <translation>%1 Stop it and %2?</translation>
+    </message>
+    <message>
+        <source>%1 It will be stopped.</source>
+        <translation>%1 It will be stopped.</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1 (gone)</translation>
     </message>
 </context>
 <context>

@@ -284,6 +284,129 @@
     </message>
 </context>
 <context>
+    <name>cid::UnitHolds</name>
+    <message>
+        <source>SMS table unchanged</source>
+        <translation>短信表未改变</translation>
+    </message>
+    <message>
+        <source>%1 cleared</source>
+        <translation>%1 已清除</translation>
+    </message>
+    <message>
+        <source>%1 written</source>
+        <translation>%1 已写入</translation>
+    </message>
+    <message>
+        <source>%1 not confirmed</source>
+        <translation>%1 未确认</translation>
+    </message>
+    <message>
+        <source>%1 unchanged</source>
+        <translation>%1 未改变</translation>
+    </message>
+    <message>
+        <source>SMS entries %1</source>
+        <translation>短信条目 %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 did not come</source>
+        <translation>短信条目 %1 未收到</translation>
+    </message>
+    <message>
+        <source>SMS entries %1 were read; %2 did not come</source>
+        <translation>短信条目 %1 已读取；%2 未收到</translation>
+    </message>
+    <message>
+        <source>the settings as sent or as before (the record went out without its acknowledgement)</source>
+        <translation>已发送的设置或原来的设置（设置已发出，但未收到确认）</translation>
+    </message>
+    <message>
+        <source>the settings written</source>
+        <translation>已写入的设置</translation>
+    </message>
+    <message>
+        <source>the unit now holds: %1</source>
+        <translation>设备现在保存的是：%1</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>The version read</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>The settings read</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>The settings write</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>The SMS table read</source>
+        <translation>读取短信表</translation>
+    </message>
+    <message>
+        <source>The SMS table write</source>
+        <translation>保存短信表</translation>
+    </message>
+    <message>
+        <source>The SMS table delete</source>
+        <translation>删除短信表</translation>
+    </message>
+    <message>
+        <source>The factory reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>The command</source>
+        <translation>该命令</translation>
+    </message>
+    <message>
+        <source>the settings did not come</source>
+        <translation>未收到设置</translation>
+    </message>
+    <message>
+        <source>the settings as before</source>
+        <translation>原来的设置</translation>
+    </message>
+    <message>
+        <source>its factory defaults or what it held before (the reset went out without its confirmation)</source>
+        <translation>出厂设置或原来的内容（恢复命令已发出，但未收到确认）</translation>
+    </message>
+    <message>
+        <source>%1 was stopped.</source>
+        <translation>%1已停止。</translation>
+    </message>
+    <message>
+        <source>%1 was stopped for the next command.</source>
+        <translation>%1已停止，以执行下一个命令。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the line is gone; the adapter was unplugged or the unit lost power.</source>
+        <translation>%1已中断：线路已断开，适配器已拔出或设备已断电。</translation>
+    </message>
+    <message>
+        <source>%1 ended without a response from the unit.</source>
+        <translation>%1已中断：设备无响应。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the port was closed.</source>
+        <translation>%1已中断：串口已关闭。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the unit answered with something other than its confirmation.</source>
+        <translation>%1已中断：设备的应答不是确认。</translation>
+    </message>
+</context>
+<context>
     <name>cid::ui::Configurator</name>
     <message>
         <source>XML (*.xml);;ALL (*)</source>
@@ -425,6 +548,10 @@
         <source>Loaded with %1</source>
         <translation>已载入，%1</translation>
     </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在。要替换它吗？</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -564,6 +691,90 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Save Debug Log…</source>
         <translation>保存调试日志…</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>close the port</source>
+        <translation>关闭串口</translation>
+    </message>
+    <message>
+        <source>read the version</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>read the settings</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>write the settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>read the SMS table</source>
+        <translation>读取短信表</translation>
+    </message>
+    <message>
+        <source>write the SMS table</source>
+        <translation>保存短信表</translation>
+    </message>
+    <message>
+        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
+        <translation>删除设备的短信表？设备上和本页中的全部 64 个条目都将被清空。</translation>
+    </message>
+    <message>
+        <source>delete the SMS table</source>
+        <translation>删除短信表</translation>
+    </message>
+    <message>
+        <source>Load a profile anyway?</source>
+        <translation>仍要载入配置文件吗？</translation>
+    </message>
+    <message>
+        <source>Compare the unit with a profile anyway?</source>
+        <translation>仍要将设备与配置文件比较吗？</translation>
+    </message>
+    <message>
+        <source>restore the factory defaults</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Exit anyway?</source>
+        <translation>仍要退出吗？</translation>
+    </message>
+    <message>
+        <source>%1 is running (entry %2 of %3).</source>
+        <translation>正在%1（第 %2 条，共 %3 条）。</translation>
+    </message>
+    <message>
+        <source>%1 is running.</source>
+        <translation>正在%1。</translation>
+    </message>
+    <message>
+        <source>%1 Stop it and %2?</source>
+        <translation>%1要停止它并%2吗？</translation>
+    </message>
+    <message>
+        <source>%1 It will be stopped.</source>
+        <translation>%1它将被停止。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”和“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1（已断开）</translation>
     </message>
 </context>
 <context>

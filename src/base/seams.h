@@ -116,6 +116,8 @@ struct SerialPort {
     std::string path;         // what is opened: /dev/ttyUSB0, or a path handed in
     std::string description;  // what the system says the device is (UTF-8, may be empty)
     std::string byId;         // its stable name under /dev/serial/by-id (may be empty)
+    // Kept in the list after its line hung up, though the system no longer lists it.
+    bool gone = false;
 
     // "ttyUSB0 — FT232R USB UART (A50285BI)"; the path itself when there is no description.
     std::string label() const;

@@ -19,6 +19,7 @@
 #include "protocol/constants.h"
 #include "protocol/grid.h"
 #include "protocol/traffictrace.h"
+#include "protocol/unitholds.h"
 
 #ifndef CIDCONF_VERSION
 #define CIDCONF_VERSION "unknown"
@@ -102,7 +103,7 @@ private:
     int output(BytesView content);
     // After an SMS table write or clear that did not complete: which entries the unit now holds
     // as sent, as far as its acknowledgements tell.
-    void sayWhatTheTableHolds(bool settingsWritten, std::string_view done);
+    void sayWhatTheTableHolds(bool settingsDone, TableWork work);
     // After a write: the exit status once the line went quiet.
     int confirmed(std::string_view step);
     // Clicks and waits for the command to end; the exit status when it did not complete.
@@ -348,6 +349,7 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
             return kExitFailed;
         case Result::NotOpen:
         case Result::Replaced:
+        case Result::Stopped:
             say("unexpected message during " + what + ": " +
                 (outcome.message.empty() ? std::string(operationName(outcome.operation)) + " ended"
                                          : outcome.message));
@@ -576,10 +578,13 @@ int Run::writeChecked(
         if (auto failed =
                 perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
             // Refused input sends nothing, and the refusal says so.
-            if (s.lastStep())
-                say(std::string("the unit now holds: the settings as sent or as before (the "
-                                "record went out without its acknowledgement)") +
-                    (sms ? "; SMS table unchanged" : ""));
+            if (s.lastStep()) {
+                const Words english = Words::english();
+                std::vector<std::string> parts{settingsUnconfirmed(english)};
+                if (sms)
+                    parts.push_back(smsTableLeft(std::nullopt, TableWork::Written, english));
+                say(unitNowHolds(parts, english));
+            }
             return *failed;
         }
     }
@@ -587,7 +592,7 @@ int Run::writeChecked(
         phase("sms write 0/" + std::to_string(proto::kAreaEntries));
         if (auto failed =
                 perform([&] { s.actions().writeSmsTable(); }, "SMS table write", limits.transferMs)) {
-            sayWhatTheTableHolds(settings, "written");
+            sayWhatTheTableHolds(settings, TableWork::Written);
             return *failed;
         }
     }
@@ -738,17 +743,21 @@ int Run::show()
     return m_host.out ? kExitDone : kExitFailed;
 }
 
-void Run::sayWhatTheTableHolds(bool settingsWritten, std::string_view done)
+void Run::sayWhatTheTableHolds(bool settingsDone, TableWork work)
 {
     const std::optional<Step> &step = m_session->lastStep();
     // Refused before anything went out: the refusal says so.
-    if (!step && !settingsWritten)
+    if (!step && !settingsDone)
         return;
     std::optional<int> unconfirmed;
     if (step)
         unconfirmed = step->index - 1;
-    say("the unit now holds: " + std::string(settingsWritten ? "the settings written; " : "") +
-        smsTableLeft(unconfirmed, done));
+    const Words english = Words::english();
+    std::vector<std::string> parts;
+    if (settingsDone)
+        parts.push_back(settingsWritten(english));
+    parts.push_back(smsTableLeft(unconfirmed, work, english));
+    say(unitNowHolds(parts, english));
 }
 
 // Every request of a write is acknowledged with the same few bytes, so a unit that repeats or
@@ -776,7 +785,7 @@ int Run::smsClear()
     const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_limits.transferMs);
     if (!r.completed()) {
         const int status = failure(r, "SMS table clear", m_limits.transferMs);
-        sayWhatTheTableHolds(false, "cleared");
+        sayWhatTheTableHolds(false, TableWork::Cleared);
         return status;
     }
     return confirmed("SMS table clear");
@@ -825,7 +834,7 @@ int Run::smsImport()
     profile::putSmsTable(read.table, s.forms());
     if (auto failed =
             perform([&] { s.actions().writeSmsTable(); }, "SMS table write", m_limits.transferMs)) {
-        sayWhatTheTableHolds(false, "written");
+        sayWhatTheTableHolds(false, TableWork::Written);
         return *failed;
     }
     return confirmed("SMS table write");

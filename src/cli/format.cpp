@@ -110,35 +110,6 @@ std::optional<std::string> accountText(std::string_view text)
     return account;
 }
 
-namespace {
-
-// "07" or "00–25".
-std::string entryRange(int first, int last)
-{
-    const auto two = [](int n) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%02d", n);
-        return std::string(text);
-    };
-    return first == last ? two(first) : two(first) + "\u2013" + two(last);
-}
-
-}  // namespace
-
-std::string smsTableLeft(std::optional<int> unconfirmed, std::string_view done)
-{
-    if (!unconfirmed)
-        return "SMS table unchanged";
-    const int u = *unconfirmed;
-    std::string text = "SMS entries ";
-    if (u > 0)
-        text += entryRange(0, u - 1) + " " + std::string(done) + ", ";
-    text += entryRange(u, u) + " not confirmed";
-    if (u < 63)
-        text += ", " + entryRange(u + 1, 63) + " unchanged";
-    return text;
-}
-
 std::string terminalSafe(std::string_view utf8)
 {
     std::string out;

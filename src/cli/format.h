@@ -27,12 +27,6 @@ Bytes trimTrailingBlanks(BytesView text);
 // Nothing for anything else.
 std::optional<std::string> accountText(std::string_view text);
 
-// What an SMS table write (or clear, with done "cleared") that ended on entry `unconfirmed`
-// left on the unit: the entries before it were acknowledged, it went out without its
-// acknowledgement, the rest were not sent: "SMS entries 00–25 written, 26 not confirmed,
-// 27–63 unchanged". No entry: the table is unchanged.
-std::string smsTableLeft(std::optional<int> unconfirmed, std::string_view done);
-
 // A text for a terminal: control characters (C0 but tab and line feed, a carriage return
 // unless a line feed follows, DEL, and C1 in UTF-8) as \xNN, so a device text cannot move the
 // cursor, clear the screen or change the terminal's settings. Everything else as it is.

@@ -19,6 +19,8 @@ std::string_view resultName(Result result)
             return "replaced";
         case Result::DeviceRefused:
             return "device refused";
+        case Result::Stopped:
+            return "stopped";
     }
     return "failed";
 }

@@ -227,6 +227,32 @@ void Trecognitionserial::relist(PortListView &combo, const std::string &openPort
                                      [&](const SerialPort &p) { return p.path == path; });
         return at == list.end() ? -1 : static_cast<int>(at - list.begin());
     };
+    const int shown = combo.shownPort();
+    const std::string shownPath = shown >= 0 && static_cast<std::size_t>(shown) < m_shown.size()
+                                      ? m_shown[shown].path
+                                      : std::string();
+
+    // The port whose line went stays shown, marked while the system does not list it (the
+    // node may go only after the hang-up, or come back): until the same adapter is listed under
+    // a new name, a port is open, or the user shows another.
+    const bool goneShown = m_gone && shownPath == m_gone->path;
+    int sameAdapter = -1;
+    if (m_gone && (!goneShown || !openPort.empty())) {
+        m_gone.reset();
+    } else if (m_gone && indexOf(ports, m_gone->path) < 0) {
+        const auto same = std::find_if(ports.begin(), ports.end(), [&](const SerialPort &p) {
+            return (!p.byId.empty() && p.byId == m_gone->byId) ||
+                   (!p.description.empty() && p.description == m_gone->description);
+        });
+        if (same != ports.end()) {
+            sameAdapter = static_cast<int>(same - ports.begin());
+            m_gone.reset();
+        } else {
+            const auto at =
+                std::min(static_cast<std::size_t>(indexOf(m_shown, m_gone->path)), ports.size());
+            ports.insert(ports.begin() + static_cast<std::ptrdiff_t>(at), *m_gone);
+        }
+    }
     // The open port stays where it stood until it is closed.
     if (!openPort.empty() && indexOf(ports, openPort) < 0) {
         const int was = indexOf(m_shown, openPort);
@@ -236,17 +262,18 @@ void Trecognitionserial::relist(PortListView &combo, const std::string &openPort
         }
     }
 
-    const int shown = combo.shownPort();
     int select = ports.empty() ? PortListView::kNoPort : 0;
     bool picked = false;
     if (shown == PortListView::kTypedText) {
         select = PortListView::kTypedText;
-    } else if (shown >= 0 && static_cast<std::size_t>(shown) < m_shown.size()) {
-        const std::string &path = m_shown[shown].path;
-        const bool chosen = combo.portPicked() || path == openPort;
-        const int now = indexOf(ports, path);
+    } else if (!shownPath.empty()) {
+        const bool chosen = combo.portPicked() || shownPath == openPort || goneShown;
+        const int now = indexOf(ports, shownPath);
         if (chosen && now >= 0) {
             select = now;
+            picked = combo.portPicked();
+        } else if (sameAdapter >= 0) {
+            select = sameAdapter;
             picked = combo.portPicked();
         }
     }
@@ -255,6 +282,17 @@ void Trecognitionserial::relist(PortListView &combo, const std::string &openPort
         return;
     m_shown = std::move(ports);
     combo.showPorts(m_shown, select, picked);
+}
+
+void Trecognitionserial::linegone(const std::string &port)
+{
+    m_gone.reset();
+    const auto at = std::find_if(m_shown.begin(), m_shown.end(),
+                                 [&](const SerialPort &p) { return p.path == port; });
+    if (at == m_shown.end())
+        return;
+    m_gone = *at;
+    m_gone->gone = true;
 }
 
 PortWatcher::PortWatcher(PortRoots roots)

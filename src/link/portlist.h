@@ -3,6 +3,7 @@
 // The serial port list and what tells it that adapters came or went. Main thread only: the
 // watcher hands its descriptor to the host's event loop and does its reading when asked.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,16 @@ public:
     //    an adapter pulled out under an open link is still shown as the one in use;
     //  - a port that went away while closed leaves the list; when it was the one shown, or
     //    when the list chose the shown port itself, the first port is selected, as at start.
+    //  - the port whose line hung up (linegone) stays shown, marked gone while it is not
+    //    listed, until the same adapter is listed under another name (which is shown instead),
+    //    a port is open, or the box shows another port.
     // Does nothing to the box when neither the ports nor the selection change.
     void relist(PortListView &combo, const std::string &openPort);
+
+    // The open port's line hung up (the adapter was pulled out, the unit lost power). Its entry
+    // is kept, so the box goes on naming the port the user worked with rather than jumping to
+    // whatever else is there.
+    void linegone(const std::string &port);
 
     // What the box was last given.
     const std::vector<SerialPort> &ports() const { return m_shown; }
@@ -64,6 +73,7 @@ private:
     std::string m_extra;
     bool m_extraSet = false;
     std::vector<SerialPort> m_shown;
+    std::optional<SerialPort> m_gone;
 };
 
 // Tells when serial device nodes appear or go: inotify on the device folder, on the by-id

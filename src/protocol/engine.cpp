@@ -119,12 +119,15 @@ void tgradualwork::begin(Operation op)
         finish(replaced);
     }
     m_operation = op;
+    m_lastStep = Step{};
     if (op != Operation::None)
         notify([op](EngineObserver &o) { o.started(op); });
 }
 
-void tgradualwork::announce(const Outcome &outcome)
+void tgradualwork::announce(Outcome outcome)
 {
+    if (m_wording)
+        outcome.message = m_wording(outcome);
     notify([&outcome](EngineObserver &o) { o.ended(outcome); });
     if (outcome.message.empty())
         return;
@@ -140,7 +143,11 @@ void tgradualwork::announce(const Outcome &outcome)
 void tgradualwork::finish(Outcome outcome)
 {
     outcome.operation = m_operation;
+    outcome.started = true;
+    if (m_lastStep.operation == m_operation)
+        outcome.lastStep = m_lastStep;
     m_operation = Operation::None;
+    m_lastStep = Step{};
     announce(outcome);
 }
 
@@ -153,6 +160,7 @@ void tgradualwork::refuse(Operation op, Outcome outcome)
 void tgradualwork::reportStep(int index, int count)
 {
     const Step step{m_operation, index, count};
+    m_lastStep = step;
     notify([&step](EngineObserver &o) { o.stepped(step); });
 }
 
@@ -416,6 +424,21 @@ void tgradualwork::linegone()
     gone.unanswered = Unanswered::LineGone;
     gone.message = translate("cid::Engine", "No Response");
     finish(gone);
+}
+
+void tgradualwork::stop(Result result)
+{
+    if (m_operation == Operation::None)
+        return;
+    // A request still out may yet be answered: the next one waits for a quiet line.
+    endExchange(false, m_seams.clock.nowMs());
+    m_seams.timer.setEnabled(false);
+    m_pendingcode = kNone;
+    m_retrycount = 0;
+    refreshStatus();
+    Outcome stopped;
+    stopped.result = result;
+    finish(stopped);
 }
 
 void tgradualwork::heldTick(std::int64_t now, bool activity)

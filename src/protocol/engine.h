@@ -37,6 +37,7 @@
 // resend and never meets this rule, so it keeps the timing of one request per answer.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ public:
     // The line hung up: the command under way, if any, ends at once unanswered; nothing is
     // left pending or timed.
     void linegone();
+    // Ends the command under way, if any, without giving a new one: its request is no longer
+    // awaited (an answer that still comes is dropped, and the next request waits for a quiet
+    // line), nothing is left pending or timed, and it ends with `result`: Stopped, or Replaced
+    // when the caller is about to give another command in its place.
+    void stop(Result result = Result::Stopped);
 
     std::uint8_t pendingcode() const { return m_pendingcode; }
     void setPendingcode(std::uint8_t code) { m_pendingcode = code; }
@@ -116,6 +122,14 @@ public:
     void removeObserver(EngineObserver *observer);
     // The command under way, as the observers were told; None between commands.
     Operation operation() const { return m_operation; }
+    // Its last step as the observers were told (index 0 before its first, and between
+    // commands).
+    const Step &lastStep() const { return m_lastStep; }
+    // How the host words the box that goes with an end: given the end with the engine's own
+    // words in outcome.message, the text to show (empty: no box). Unset: the engine's words.
+    // The observers hear of the end with the text the box shows.
+    using EndWording = std::function<std::string(const Outcome &)>;
+    void setEndWording(EndWording wording) { m_wording = std::move(wording); }
     // Bytes other than debug lines that came while no request was out (answers nobody asked
     // for: a unit that repeats or delays its answers), and when the last of them came.
     std::uint64_t strayBytes() const { return m_strayBytes; }
@@ -199,7 +213,7 @@ private:
     // How many resends the request under way may have.
     std::uint8_t resendLimit() const;
     // Tells the observers of the end, then shows its box.
-    void announce(const Outcome &outcome);
+    void announce(Outcome outcome);
     template <typename Call>
     void notify(Call call);
 
@@ -208,6 +222,8 @@ private:
     std::uint8_t m_retrycount = 0;
     std::optional<std::uint8_t> m_resendsPerRequest;
     Operation m_operation = Operation::None;
+    Step m_lastStep;
+    EndWording m_wording;
     int m_continuing = 0;
     int m_resending = 0;
     std::vector<EngineObserver *> m_observers;

@@ -36,6 +36,7 @@ enum class Result {
     InputRefused,   // a box or an SMS entry cannot be sent as it stands; nothing was sent
     Replaced,       // another command was given before this one ended
     DeviceRefused,  // the device answered with something other than the expected confirmation
+    Stopped,        // the user stopped it before it ended
 };
 
 // Which input a refusal is about.
@@ -70,6 +71,14 @@ enum class Unanswered {
     LineGone,         // the line hung up: the adapter was pulled out or the unit lost power
 };
 
+// One step of a command: entry `index` of 64 of an SMS transfer, or the settings record (1 of
+// 1), as its request goes out.
+struct Step {
+    Operation operation = Operation::None;
+    int index = 0;  // 1-based
+    int count = 0;
+};
+
 struct Outcome {
     Operation operation = Operation::None;
     Result result = Result::Completed;
@@ -78,14 +87,11 @@ struct Outcome {
     Bytes reply;           // DeviceRefused only: what the device answered
     // The message box shown with this end (UTF-8); empty when the end shows none.
     std::string message;
-};
-
-// One step of a command: entry `index` of 64 of an SMS transfer, or the settings record (1 of
-// 1), as its request goes out.
-struct Step {
-    Operation operation = Operation::None;
-    int index = 0;  // 1-based
-    int count = 0;
+    // False for a command refused before it began (nothing was stored, timed or sent).
+    bool started = false;
+    // The last step of this command whose request went out (or was held back for a quiet
+    // line); index 0 when none did. What a transfer that ended early got to.
+    Step lastStep;
 };
 
 // Who follows the engine. Called on the main thread, from inside the engine: an observer may

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -256,13 +257,21 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         AssemblySeams{m->post, m->timer, *m->box, *m->watch, w, w.settingsPage(), w.smsPage(), w,
                       w.debugPage(), w, m->codec});
     m->engine->engine.addObserver(&w);
+    m->engine->engine.setEndWording([&w](const Outcome &outcome) { return w.endText(outcome); });
+    // Before the port closes under it: the port's name is still known, and the labels go
+    // before the box that says how the command under way ended.
+    m->engine->onLineGone = [this] {
+        m->portList->linegone(m->engine->link.cm1().commName());
+        m->main->clearVersionLabels();
+    };
     m->comparison = std::make_unique<ProfileComparison>(
         w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec,
         [this] { return chooseFile(FileMode::Open, QString(), profileFilter()); });
     m->engine->engine.addObserver(m->comparison.get());
-    w.setCommands({&m->engine->actions, &m->engine->link.comtest(), [this] { saveProfile(); },
-                   [this] { loadProfile(); }, [this] { compareWithProfile(); },
-                   [this] { exportSmsCsv(); }, [this] { importSmsCsv(); }});
+    w.setCommands({&m->engine->actions, &m->engine->link.comtest(), &m->engine->engine,
+                   [this] { saveProfile(); }, [this] { loadProfile(); },
+                   [this] { compareWithProfile(); }, [this] { exportSmsCsv(); },
+                   [this] { importSmsCsv(); }, m->options.quit});
     w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
@@ -283,6 +292,8 @@ Configurator::~Configurator()
     setTrace(false);
     m->main->setLogCommands({});
     m->portWatch.reset();
+    m->engine->onLineGone = {};
+    m->engine->engine.setEndWording({});
     m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});
@@ -367,23 +378,35 @@ void Configurator::saveProfile()
                          .toStdString());
         return;
     }
-    saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
-                   QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
-                   profileFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete"));
+    if (saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
+                       QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
+                       profileFilter(),
+                       QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete")))
+        m->main->pagesKept();
 }
 
-void Configurator::saveChosenFile(BytesView content, const QString &proposed,
-                                  const QString &filter, const char *done)
+bool Configurator::saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
+                                  const char *done)
 {
     const auto chosen = chooseFile(FileMode::Save, proposed, filter);
     if (!chosen)
-        return;
+        return false;
+    // The file dialog is told not to ask (a typed name never meets its question): we ask here,
+    // for every way a name can come, with keeping the file as the default answer.
+    const QFileInfo there(*chosen);
+    if ((there.exists() || there.isSymLink()) &&
+        !m->box->confirm(
+            QCoreApplication::translate("cid::ui::Configurator", "%1 already exists. Replace it?")
+                .arg(*chosen)
+                .toStdString()))
+        return false;
     std::string error;
     if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
         m->box->show(error);
-        return;
+        return false;
     }
     m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
+    return true;
 }
 
 void Configurator::loadProfile()
@@ -411,6 +434,7 @@ void Configurator::loadProfile()
     const QStringList breaking =
         m->main->settingsPage().markLoadProblems(result.missing, result.outOfRange);
     m->main->setProgressPanel(loadReport(result, breaking).toStdString());
+    m->main->pagesKept();
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
 }

@@ -48,6 +48,8 @@ public:
         PortRoots portRoots;
         // Show the main window at once, as at start-up.
         bool show = true;
+        // Ends the program ("Exit"); unset: QCoreApplication::quit.
+        std::function<void()> quit;
     };
 
     explicit Configurator(Options options);
@@ -88,9 +90,10 @@ private:
     // The file chooser of the options, or a file dialog with the filter.
     std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
                                       const QString &filter);
-    // Asks where to save `content` (proposing `proposed`), writes it atomically and says how
-    // that went: `done` (translated) when it worked, the error otherwise.
-    void saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
+    // Asks where to save `content` (proposing `proposed`), asks before replacing a file, writes
+    // it atomically and says how that went: `done` (translated) when it worked, the error
+    // otherwise. True once it is written.
+    bool saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
                         const char *done);
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.

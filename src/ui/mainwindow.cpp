@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,7 +21,10 @@
 
 #include "link/tcomtest.h"
 #include "protocol/constants.h"
+#include "protocol/engine.h"
 #include "protocol/pageactions.h"
+#include "protocol/unitholds.h"
+#include "ui/afterboxes.h"
 #include "ui/debugpage.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -76,6 +80,7 @@ struct MainWindow::Widgets {
     QLabel *panel0 = nullptr;
     QLabel *panel1 = nullptr;
     QProgressBar *bar = nullptr;
+    QPushButton *stop = nullptr;
     QAction *trace = nullptr;
     QAction *saveDebugLog = nullptr;
 };
@@ -289,9 +294,18 @@ void MainWindow::buildStatusBar()
     m->bar->setTextVisible(true);
     m->bar->setFormat("%v/%m");
     m->bar->hide();
+    // Stops whatever command runs; shown only then, so Esc stops nothing else.
+    m->stop = new QPushButton(tr("Stop"), stat1);
+    m->stop->setObjectName("btn_stop");
+    m->stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    m->stop->setFixedSize(64, kStatusHeight);
+    m->stop->setFocusPolicy(Qt::NoFocus);
+    m->stop->hide();
+    connect(m->stop, &QPushButton::clicked, this, &MainWindow::stopClick);
     stat1->addWidget(m->panel0);
     stat1->addWidget(m->panel1, 1);
     stat1->addPermanentWidget(m->bar);
+    stat1->addPermanentWidget(m->stop);
 }
 
 void MainWindow::connectPages()
@@ -304,6 +318,8 @@ void MainWindow::connectPages()
     connect(&sms, &SmsPage::saveClicked, this, &MainWindow::btn_area_wClick);
     connect(&sms, &SmsPage::deleteClicked, this, &MainWindow::btn_area_allclrClick);
     connect(&sms, &SmsPage::clearClicked, this, &MainWindow::btn_clearmmoClick);
+    connect(&settings, &SettingsPage::edited, this, [this] { ++m_settingsEdits; });
+    connect(&sms, &SmsPage::edited, this, [this] { ++m_smsEdits; });
     DebugPage &debug = *m->debug;
     connect(&debug, &DebugPage::clearReceivedClicked, this, &MainWindow::btn_c_rClick);
     connect(&debug, &DebugPage::clearSentClicked, this, &MainWindow::btn_c_sClick);
@@ -311,22 +327,35 @@ void MainWindow::connectPages()
 }
 
 // Before the Configurator has given the window its commands, a click does nothing.
+// A command given while another runs would end that one half done: the user is asked first.
+// Closing the port ends what runs too; only a command that changes the unit is worth a question
+// (a read loses nothing there), but either is stopped and its end said before the port closes.
 void MainWindow::btn_opencomClick()
 {
-    if (m_commands.actions && m_commands.com)
-        m_commands.actions->openOrClosePort(*m_commands.com, portName());
+    if (!m_commands.actions || !m_commands.com)
+        return;
+    if (m_commands.com->iscomopen() && running()) {
+        const Operation op = m_commands.engine->operation();
+        const bool changesUnit = op == Operation::SettingsWrite || op == Operation::SmsWrite ||
+                                 op == Operation::SmsClear || op == Operation::FactoryReset;
+        if (changesUnit && !mayReplaceRunning(tr("close the port"), Result::Stopped))
+            return;
+        stopRunning(Result::Stopped);
+    }
+    m_commands.actions->openOrClosePort(*m_commands.com, portName());
 }
 void MainWindow::btn_rmacClick()
 {
-    if (m_commands.actions)
+    if (m_commands.actions && mayReplaceRunning(tr("read the version")))
         m_commands.actions->readVersion();
 }
 void MainWindow::btn1Click()
 {
+    if (!m_commands.actions || !mayReplaceRunning(tr("read the settings")))
+        return;
     m->settings->clearDifferenceMarks();
     m->settings->clearInputProblems();
-    if (m_commands.actions)
-        m_commands.actions->readSettings();
+    m_commands.actions->readSettings();
 }
 // A character the code page cannot hold would reach the device as '?': both saves refuse it,
 // naming where it stands, before anything is sent.
@@ -342,23 +371,37 @@ bool MainWindow::refuseUnencodable(const std::optional<Unencodable> &found)
 
 void MainWindow::btn2Click()
 {
-    if (m_commands.actions && !refuseUnencodable(m->settings->findUnencodable()))
+    if (m_commands.actions && !refuseUnencodable(m->settings->findUnencodable()) &&
+        mayReplaceRunning(tr("write the settings")))
         m_commands.actions->writeSettings();
 }
 void MainWindow::btn_area_rClick()
 {
+    if (!m_commands.actions || !mayReplaceRunning(tr("read the SMS table")))
+        return;
     m->sms->clearDifferenceMarks();
-    if (m_commands.actions)
-        m_commands.actions->readSmsTable();
+    m_commands.actions->readSmsTable();
 }
 void MainWindow::btn_area_wClick()
 {
-    if (m_commands.actions && !refuseUnencodable(m->sms->findUnencodable()))
+    if (!m_commands.actions || refuseUnencodable(m->sms->findUnencodable()))
+        return;
+    // A table that would be refused stops nothing.
+    if (running() && m_commands.engine && !m_commands.engine->areacheck())
+        return;
+    if (mayReplaceRunning(tr("write the SMS table")))
         m_commands.actions->writeSmsTable();
 }
+// Nothing brings back what a delete erases, so the user says yes first; cancel is the default.
 void MainWindow::btn_area_allclrClick()
 {
-    if (m_commands.actions)
+    if (!m_commands.actions)
+        return;
+    if (!m_box.confirm(tr("Delete the unit's SMS table? All 64 entries are emptied, on the unit "
+                          "and on this page.")
+                           .toStdString()))
+        return;
+    if (mayReplaceRunning(tr("delete the SMS table")))
         m_commands.actions->clearSmsTable();
 }
 void MainWindow::btn_clearmmoClick()
@@ -383,13 +426,18 @@ void MainWindow::btn_monitorClick()
 }
 void MainWindow::N5Click()
 {
-    if (m_commands.loadProfile)
+    if (m_commands.loadProfile && mayLoseWork(tr("Load a profile anyway?")))
         m_commands.loadProfile();
 }
 void MainWindow::compareWithProfileClick()
 {
-    if (m_commands.compareWithProfile)
-        m_commands.compareWithProfile();
+    if (!m_commands.compareWithProfile)
+        return;
+    // With the port closed the comparison reads nothing into the pages: it says so itself.
+    const bool reads = m_commands.com && m_commands.com->iscomopen();
+    if (reads && !mayLoseWork(tr("Compare the unit with a profile anyway?")))
+        return;
+    m_commands.compareWithProfile();
 }
 void MainWindow::N4Click()
 {
@@ -406,11 +454,134 @@ void MainWindow::N3Click()
                           "SMS table are erased.")
                            .toStdString()))
         return;
-    m_commands.actions->factoryReset();
+    if (mayReplaceRunning(tr("restore the factory defaults")))
+        m_commands.actions->factoryReset();
 }
 void MainWindow::N1Click()
 {
-    QCoreApplication::quit();
+    if (!mayLoseWork(tr("Exit anyway?")))
+        return;
+    if (m_commands.quit)
+        m_commands.quit();
+    else
+        QCoreApplication::quit();
+}
+void MainWindow::stopClick()
+{
+    stopRunning(Result::Stopped);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!mayLoseWork(tr("Exit anyway?"))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::running() const
+{
+    return m_commands.engine && m_commands.engine->operation() != Operation::None;
+}
+
+QString MainWindow::runningText() const
+{
+    if (!running())
+        return {};
+    const Step &step = m_commands.engine->lastStep();
+    const QString what =
+        utf8(operationPhrase(m_commands.engine->operation(), Words::usersLanguage()));
+    // Entries are named as the grid numbers them, 00 to 63.
+    if (step.count > 1 && step.index > 0)
+        return tr("%1 is running (entry %2 of %3).")
+            .arg(what, QStringLiteral("%1").arg(step.index - 1, 2, 10, QLatin1Char('0')),
+                 QString::number(step.count));
+    return tr("%1 is running.").arg(what);
+}
+
+bool MainWindow::mayReplaceRunning(const QString &next, Result how)
+{
+    if (!running())
+        return true;
+    if (!m_box.confirm(tr("%1 Stop it and %2?").arg(runningText(), next).toStdString()))
+        return false;
+    // It may have ended by itself while the question was open.
+    stopRunning(how);
+    return true;
+}
+
+bool MainWindow::mayLoseWork(const QString &question)
+{
+    QStringList said;
+    if (running())
+        said << tr("%1 It will be stopped.").arg(runningText());
+    const bool settings = settingsEdited();
+    const bool sms = smsEdited();
+    if (settings && sms)
+        said << tr(
+            "The changes on the Basic Information and SMS Message pages are neither "
+            "written to the unit nor saved to a profile, and will be lost.");
+    else if (settings)
+        said << tr(
+            "The changes on the Basic Information page are neither written to the unit "
+            "nor saved to a profile, and will be lost.");
+    else if (sms)
+        said << tr(
+            "The changes on the SMS Message page are neither written to the unit nor "
+            "saved to a profile, and will be lost.");
+    if (said.isEmpty())
+        return true;
+    said << question;
+    if (!m_box.confirm(said.join(QLatin1Char(' ')).toStdString()))
+        return false;
+    stopRunning(Result::Stopped);
+    return true;
+}
+
+void MainWindow::stopRunning(Result how)
+{
+    if (!running())
+        return;
+    m_replacing = how == Result::Replaced;
+    m_commands.engine->stop(how);
+    m_replacing = false;
+}
+
+void MainWindow::pagesKept()
+{
+    m_settingsKept = m_settingsEdits;
+    m_smsKept = m_smsEdits;
+}
+
+void MainWindow::clearVersionLabels()
+{
+    m->model->clear();
+    m->version->clear();
+    m->imei->clear();
+}
+
+std::string MainWindow::endText(const Outcome &outcome) const
+{
+    // The engine replaces a command by itself only for roads other than this window's, where a
+    // box would open in the middle of the hand-over: those keep the engine's own words.
+    if (outcome.result == Result::Replaced && !m_replacing)
+        return outcome.message;
+    return earlyEndText(outcome, Words::usersLanguage()).value_or(outcome.message);
+}
+
+void MainWindow::readBackAfterReset()
+{
+    whenNoBoxIsOpen(this, [this] {
+        if (m_readBack == ReadBack::None || running() || !m_commands.actions) {
+            m_readBack = ReadBack::None;
+            return;
+        }
+        if (m_readBack == ReadBack::Settings)
+            m_commands.actions->readSettings();
+        else
+            m_commands.actions->readSmsTable();
+    });
 }
 
 void MainWindow::installDrag()
@@ -485,6 +656,10 @@ QProgressBar *MainWindow::transferBar() const
 {
     return m->bar;
 }
+QPushButton *MainWindow::stopButton() const
+{
+    return m->stop;
+}
 LinkPicture MainWindow::linkPicture() const
 {
     return m->pictures->currentWidget() == m->img2 ? LinkPicture::Open : LinkPicture::Closed;
@@ -508,6 +683,13 @@ void MainWindow::setProgressPanel(const std::string &text)
     m->panel0->setText(utf8(text));
 }
 
+void MainWindow::started(Operation)
+{
+    m_settingsEditsAtStart = m_settingsEdits;
+    m_smsEditsAtStart = m_smsEdits;
+    m->stop->show();
+}
+
 void MainWindow::stepped(const Step &step)
 {
     switch (step.operation) {
@@ -525,7 +707,50 @@ void MainWindow::stepped(const Step &step)
 
 void MainWindow::ended(const Outcome &outcome)
 {
-    m->bar->hide();
+    // A refusal of a new command ends nothing that runs.
+    if (!running()) {
+        m->bar->hide();
+        m->stop->hide();
+    }
+    const bool done = outcome.result == Result::Completed;
+    // What the page showed when the command started is now on the unit, or came from it.
+    switch (outcome.operation) {
+        case Operation::SettingsRead:
+        case Operation::SettingsWrite:
+            if (done)
+                m_settingsKept = m_settingsEditsAtStart;
+            break;
+        case Operation::SmsRead:
+        case Operation::SmsWrite:
+        case Operation::SmsClear:
+            if (done)
+                m_smsKept = m_smsEditsAtStart;
+            break;
+        case Operation::FactoryReset:
+            if (done) {
+                m_settingsKept = m_settingsEditsAtStart;
+                m_smsKept = m_smsEditsAtStart;
+            }
+            break;
+        case Operation::None:
+        case Operation::VersionRead:
+            break;
+    }
+
+    // Once the unit has confirmed a reset, the pages are read back from it, so that they show
+    // what it holds now, which need not be empty.
+    if (outcome.operation == Operation::FactoryReset && done) {
+        // Its account number is unset now, which a read leaves as the box shows it.
+        m->settings->setText(SettingsBox::Edit1, "");
+        m_readBack = ReadBack::Settings;
+        readBackAfterReset();
+    } else if (m_readBack == ReadBack::Settings && outcome.operation == Operation::SettingsRead &&
+               done) {
+        m_readBack = ReadBack::Sms;
+        readBackAfterReset();
+    } else if (outcome.operation != Operation::None && outcome.started) {
+        m_readBack = ReadBack::None;
+    }
     if (outcome.result == Result::InputRefused)
         showRefusedInput(outcome.refused);
 }
@@ -605,7 +830,10 @@ void MainWindow::showPorts(const std::vector<SerialPort> &ports, int select, boo
         for (const SerialPort &port : ports) {
             const QString path =
                 QString::fromLocal8Bit(port.path.data(), static_cast<qsizetype>(port.path.size()));
-            const QString label = QString::fromStdString(port.label());
+            QString label = QString::fromStdString(port.label());
+            // Its line hung up: it stays named, so the user sees which port went.
+            if (port.gone)
+                label = tr("%1 (gone)").arg(label);
             QString tip = label.toHtmlEscaped();
             if (label != path)
                 tip += QStringLiteral("<br>") + path.toHtmlEscaped();

@@ -28,9 +28,12 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 
+class QCloseEvent;
+
 namespace cid {
 class PageActions;
 class Tcomtest;
+class tmonitor;
 }  // namespace cid
 
 namespace cid::ui {
@@ -62,6 +65,8 @@ public:
     QLabel *progressPanel() const;    // stat1 panel 0
     QLabel *replyPanel() const;       // stat1 panel 1
     QProgressBar *transferBar() const;
+    // "Stop", beside the transfer bar while a command runs; Esc presses it.
+    QPushButton *stopButton() const;
     // Which link picture is in front.
     LinkPicture linkPicture() const;
     // The port to open: the shown entry's device path, or the text the user typed.
@@ -71,12 +76,16 @@ public:
     struct Commands {
         PageActions *actions = nullptr;
         Tcomtest *com = nullptr;
+        // The engine the actions drive: what runs, and stopping it.
+        tmonitor *engine = nullptr;
         std::function<void()> saveProfile;
         std::function<void()> loadProfile;
         std::function<void()> compareWithProfile;
         // The SMS grid to and from a CSV file (the Configurator's).
         std::function<void()> exportSmsCsv;
         std::function<void()> importSmsCsv;
+        // Ends the program ("Exit"); unset: QCoreApplication::quit.
+        std::function<void()> quit;
     };
     void setCommands(Commands commands) { m_commands = std::move(commands); }
     // The Tools menu's log items. traceToFile is asked to start (true) or stop (false) the
@@ -106,9 +115,24 @@ public:
     void N3Click();
     void N1Click();
     void compareWithProfileClick();
+    void stopClick();
+
+    // Edits the user made that neither a write to the unit, a read from it nor a profile has
+    // taken up since, per page.
+    bool settingsEdited() const { return m_settingsEdits != m_settingsKept; }
+    bool smsEdited() const { return m_smsEdits != m_smsKept; }
+    // A profile was saved from the pages or loaded into them: they hold nothing that would be
+    // lost.
+    void pagesKept();
+    // The line hung up: what the labels say of the unit no longer stands.
+    void clearVersionLabels();
+    // The text of the box that goes with an end (the engine's end wording): an end that left
+    // the unit other than asked says how it ended and what the unit now holds.
+    std::string endText(const Outcome &outcome) const;
 
     // EngineObserver: the SMS table transfer's step is shown in a bar beside the panels while
     // one runs.
+    void started(Operation op) override;
     void stepped(const Step &step) override;
     void ended(const Outcome &outcome) override;
 
@@ -137,6 +161,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildTopBand(QWidget *central);
@@ -151,12 +176,37 @@ private:
     bool refuseUnencodable(const std::optional<Unencodable> &found);
     // Brings the box or SMS cell a refused command names before the user, with the keys on it.
     void showRefusedInput(const RefusedInput &refused);
+    bool running() const;
+    // "The SMS table write is running (entry 34 of 64)."
+    QString runningText() const;
+    // True when nothing runs, or the user agreed to stop what runs so that `next` (a verb
+    // phrase: "read the settings") can start; what ran is then stopped and its end reported.
+    // No is the default answer.
+    bool mayReplaceRunning(const QString &next, Result how = Result::Replaced);
+    // True when nothing runs and no page holds edits that would be lost, or the user agreed to
+    // go on (`question`: "Exit anyway?"); what ran is then stopped and its end reported.
+    bool mayLoseWork(const QString &question);
+    void stopRunning(Result how);
+    // After a reset the unit confirmed: the settings, then the SMS table, read back.
+    void readBackAfterReset();
 
     const Codec &m_codec;
     MessageBox &m_box;
     Commands m_commands;
     LogCommands m_logCommands;
     bool m_portPicked = false;
+    // Edits counted per page, and the count a write, a read or a profile last took up; the
+    // counts when the command under way started.
+    int m_settingsEdits = 0;
+    int m_smsEdits = 0;
+    int m_settingsKept = 0;
+    int m_smsKept = 0;
+    int m_settingsEditsAtStart = 0;
+    int m_smsEditsAtStart = 0;
+    // Set while the window itself stops a command for the next one.
+    bool m_replacing = false;
+    enum class ReadBack { None, Settings, Sms };
+    ReadBack m_readBack = ReadBack::None;
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };

@@ -15,6 +15,7 @@
 #include "link/tcomtest.h"
 #include "profile/profile.h"
 #include "protocol/pageactions.h"
+#include "ui/afterboxes.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
@@ -100,14 +101,7 @@ void ProfileComparison::ended(const Outcome &outcome)
 // while it is open: the next step waits until the user has closed it, as between two clicks.
 void ProfileComparison::whenIdle(std::function<void()> step)
 {
-    QTimer::singleShot(0, this, [this, step = std::move(step)]() mutable {
-        if (QApplication::activeModalWidget()) {
-            QTimer::singleShot(50, this,
-                               [this, step = std::move(step)]() mutable { whenIdle(step); });
-            return;
-        }
-        step();
-    });
+    whenNoBoxIsOpen(this, std::move(step));
 }
 
 void ProfileComparison::readSms()

@@ -431,6 +431,12 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
     for (QCheckBox *tick : m->ticks)
         connect(tick, &QCheckBox::clicked, tick, [tick, unmark] { unmark(*tick); });
     connect(m->cbb1, &QComboBox::activated, m->cbb1, [this, unmark] { unmark(*m->cbb1); });
+    // The same user changes are what a write or a profile save has yet to keep.
+    for (PageBox *box : m->boxes)
+        connect(box, &QLineEdit::textEdited, this, &SettingsPage::edited);
+    for (QCheckBox *tick : m->ticks)
+        connect(tick, &QCheckBox::clicked, this, &SettingsPage::edited);
+    connect(m->cbb1, &QComboBox::activated, this, &SettingsPage::edited);
 }
 
 namespace {

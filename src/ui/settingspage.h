@@ -72,6 +72,8 @@ public:
 signals:
     void readClicked();  // btn1 "Read Settings"
     void saveClicked();  // btn2 "Save Settings"
+    // The user changed a box, a tick or the protocol type (a read or a load is no edit).
+    void edited();
 
 private:
     struct Widgets;

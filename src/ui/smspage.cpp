@@ -548,7 +548,11 @@ void SmsPage::clearDifferenceMarks()
 void SmsPage::editorTextChanged(int column, int row, const QString &text)
 {
     setDifferenceMark(column, row, false);
+    // An editor that closes hands in its text once more, changed or not.
+    const bool changed = cellText(column, row) != text;
     setCellText(column, row, text);
+    if (changed)
+        emit edited();
     strngrd1SetEditText(column, row, text);
 }
 

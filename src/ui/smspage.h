@@ -53,6 +53,8 @@ signals:
     void saveClicked();    // btn_area_w "Save Settings"
     void deleteClicked();  // btn_area_allclr "Delete Settings"
     void clearClicked();   // btn_clearmmo "Clear Display"
+    // The user changed a cell's text (a transfer, a load or an import is no edit).
+    void edited();
 
 protected:
     void changeEvent(QEvent *event) override;

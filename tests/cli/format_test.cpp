@@ -77,24 +77,6 @@ TEST(CidctlFormat, AccountTakesOneToFourOfTheDigitsTheBoxTakes)
         EXPECT_EQ(accountText(c.given), c.taken) << "--account '" << c.given << "'";
 }
 
-TEST(CidctlFormat, TheTableLeftByAnInterruptedWriteNamesEachRange)
-{
-    const struct {
-        std::optional<int> unconfirmed;
-        const char *done;
-        const char *says;
-    } cases[] = {
-        {26, "written", "SMS entries 00\u201325 written, 26 not confirmed, 27\u201363 unchanged"},
-        {0, "written", "SMS entries 00 not confirmed, 01\u201363 unchanged"},
-        {1, "cleared", "SMS entries 00 cleared, 01 not confirmed, 02\u201363 unchanged"},
-        {62, "written", "SMS entries 00\u201361 written, 62 not confirmed, 63 unchanged"},
-        {63, "written", "SMS entries 00\u201362 written, 63 not confirmed"},
-        {std::nullopt, "written", "SMS table unchanged"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(smsTableLeft(c.unconfirmed, c.done), c.says);
-}
-
 TEST(CidctlFormat, ATerminalGetsDeviceTextsWithTheirControlsEscaped)
 {
     const struct {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "link/portlist.h"
 #include "support/recorders.h"
@@ -283,6 +284,96 @@ TEST_F(FakeSystem, RelistKeepsWhatTheBoxShows)
     EXPECT_TRUE(combo.items.empty());
     EXPECT_EQ(combo.selected, -1);
     EXPECT_EQ(combo.text, "");
+}
+
+// The adapter under an open port is pulled out: once the hang-up has closed the port, its entry
+// stays, marked gone and shown, instead of the box jumping to another port. It is back to an
+// ordinary entry when the port comes back; it gives way to the same adapter under another name,
+// and to another port the user shows.
+TEST_F(FakeSystem, APortWhoseLineWentStaysShownMarkedGone)
+{
+    addNode("ttyS0");
+    const fs::path ftdi = addUsbDevice("1-1", "0403", "6001", "", "FT232R USB UART", "A1");
+    const fs::path ch340 = addUsbDevice("1-3", "1a86", "7523", "", "", "");
+    const auto flags = [](const std::vector<SerialPort> &ports) {
+        std::vector<bool> gone;
+        for (const SerialPort &p : ports)
+            gone.push_back(p.gone);
+        return gone;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(test::RecordingPortList &)> user;  // what the user does meanwhile
+        std::function<void()> plugged;                        // what comes back, if anything
+        std::vector<std::string> listed;
+        std::string shown;
+        std::vector<bool> gone;
+    };
+    const std::vector<Case> cases = {
+        {"nothing comes back",
+         [](test::RecordingPortList &) {},
+         [] {},
+         {dev("ttyUSB0"), dev("ttyS0")},
+         dev("ttyUSB0"),
+         {true, false}},
+        {"it comes back under its name",
+         [](test::RecordingPortList &) {},
+         [&] { addUsbSerial("ttyUSB0", ftdi); },
+         {dev("ttyUSB0"), dev("ttyS0")},
+         dev("ttyUSB0"),
+         {false, false}},
+        {"the same adapter comes back under another name",
+         [](test::RecordingPortList &) {},
+         [&] { addUsbSerial("ttyUSB1", ftdi); },
+         {dev("ttyUSB1"), dev("ttyS0")},
+         dev("ttyUSB1"),
+         {false, false}},
+        {"another adapter comes",
+         [](test::RecordingPortList &) {},
+         [&] { addUsbSerial("ttyUSB1", ch340); },
+         {dev("ttyUSB0"), dev("ttyUSB1"), dev("ttyS0")},
+         dev("ttyUSB0"),
+         {true, false, false}},
+        {"the user picks another port",
+         [](test::RecordingPortList &c) { c.pick(1); },
+         [] {},
+         {dev("ttyS0")},
+         dev("ttyS0"),
+         {false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addUsbSerial("ttyUSB0", ftdi);
+        Trecognitionserial list(roots());
+        list.setExtraPorts("");
+        test::RecordingPortList combo;
+        list.listports(combo);
+        ASSERT_EQ(combo.text, dev("ttyUSB0"));
+
+        // Open, hung up and closed; the node goes only after that.
+        list.relist(combo, dev("ttyUSB0"));
+        list.linegone(dev("ttyUSB0"));
+        list.relist(combo, "");
+        ASSERT_EQ(combo.text, dev("ttyUSB0"));
+        ASSERT_EQ(flags(list.ports()), (std::vector<bool>{false, false}));
+        remove("ttyUSB0");
+        list.relist(combo, "");
+        ASSERT_EQ(combo.items, (std::vector<std::string>{dev("ttyUSB0"), dev("ttyS0")}));
+        ASSERT_EQ(combo.text, dev("ttyUSB0"));
+        ASSERT_EQ(flags(list.ports()), (std::vector<bool>{true, false}));
+        // Other device events keep it as it is.
+        list.relist(combo, "");
+        ASSERT_EQ(combo.text, dev("ttyUSB0"));
+
+        c.user(combo);
+        c.plugged();
+        list.relist(combo, "");
+        EXPECT_EQ(combo.items, c.listed);
+        EXPECT_EQ(combo.text, c.shown);
+        EXPECT_EQ(flags(list.ports()), c.gone);
+        remove("ttyUSB0");
+        remove("ttyUSB1");
+    }
 }
 
 // Waits for the watcher's descriptor to become readable, as an event loop would.

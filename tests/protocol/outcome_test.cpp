@@ -15,6 +15,7 @@ namespace cid {
 namespace {
 
 using test::EngineRig;
+using test::VirtualClock;
 using Kind = test::RecordingObserver::Event::Kind;
 
 // The events as short lines, so a whole sequence compares at once.
@@ -32,9 +33,9 @@ std::vector<std::string> trace(const EngineRig &rig)
                                 std::to_string(e.step.count));
                 break;
             case Kind::Ended: {
-                static const char *const kResults[] = {"completed", "no response",
-                                                       "not open",  "input refused",
-                                                       "replaced",  "device refused"};
+                static const char *const kResults[] = {
+                    "completed", "no response",    "not open", "input refused",
+                    "replaced",  "device refused", "stopped"};
                 lines.push_back("end " + op + " " + kResults[static_cast<int>(e.outcome.result)] +
                                 (e.outcome.message.empty() ? "" : ": " + e.outcome.message));
                 break;
@@ -280,6 +281,111 @@ TEST(EngineOutcomes, ANewCommandReplacesTheOneUnderWayAndAClosedPortDoesNot)
                     }));
     EXPECT_EQ(rig.engine.operation(), Operation::None);
     expectBoxesMatchEnds(rig);
+}
+
+// Stop ends the command under way at once and gives no new one: nothing more goes out for it,
+// an answer still on its way is taken by nothing, and the next command's request waits for the
+// line to be quiet.
+TEST(EngineOutcomes, StopEndsTheCommandUnderWayAndNothingMoreGoesOutForIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PageActions &)> start;
+        std::size_t stopAtRequest;  // stopped as this request has just gone out
+        Result result;
+        Operation operation;
+        int step;  // the last step reported with the end
+    };
+    const std::vector<Case> cases = {
+        {"SMS write", [](PageActions &a) { a.writeSmsTable(); }, 6, Result::Stopped,
+         Operation::SmsWrite, 6},
+        {"SMS read", [](PageActions &a) { a.readSmsTable(); }, 10, Result::Stopped,
+         Operation::SmsRead, 10},
+        {"SMS clear in place of a new command", [](PageActions &a) { a.clearSmsTable(); }, 3,
+         Result::Replaced, Operation::SmsClear, 3},
+        {"settings write", [](PageActions &a) { a.writeSettings(); }, 1, Result::Stopped,
+         Operation::SettingsWrite, 1},
+        {"factory reset", [](PageActions &a) { a.factoryReset(); }, 1, Result::Stopped,
+         Operation::FactoryReset, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.forms.setText(SettingsBox::edt_g_apn, "kept");
+        c.start(rig.actions);
+        while (rig.sent.size() < c.stopAtRequest && rig.clock.now() < 60000)
+            rig.clock.advanceBy(1);
+        ASSERT_EQ(rig.sent.size(), c.stopAtRequest);
+        const VirtualClock::Ms stoppedAt = rig.clock.now();
+        rig.engine.stop(c.result);
+
+        ASSERT_EQ(rig.observed.outcomes.size(), 1u);
+        const Outcome &end = rig.observed.outcomes[0];
+        EXPECT_EQ(end.result, c.result);
+        EXPECT_EQ(end.operation, c.operation);
+        EXPECT_TRUE(end.started);
+        EXPECT_EQ(end.lastStep.index, c.step);
+        EXPECT_EQ(end.message, "") << "the engine has no words of its own for a stop";
+        EXPECT_EQ(rig.engine.operation(), Operation::None);
+        EXPECT_EQ(rig.engine.pendingcode(), 0);
+        EXPECT_FALSE(rig.timer.enabled());
+        EXPECT_EQ(rig.forms.progressPanel, "") << "the status bar no longer says it reads";
+
+        // The stopped request's answer comes meanwhile; the version request waits it out.
+        rig.actions.readVersion();
+        rig.settle();
+        ASSERT_EQ(rig.sent.size(), c.stopAtRequest + 1) << "one request more: the version's";
+        EXPECT_GE(rig.sent.back().at, stoppedAt + proto::kQuietMs);
+        ASSERT_EQ(rig.observed.outcomes.size(), 2u);
+        EXPECT_EQ(rig.observed.outcomes[1].operation, Operation::VersionRead);
+        EXPECT_EQ(rig.observed.outcomes[1].result, Result::Completed);
+        EXPECT_EQ(rig.forms.text(SettingsBox::edt_g_apn), "kept")
+            << "a reset the unit confirmed too late empties nothing";
+        expectBoxesMatchEnds(rig);
+    }
+
+    // With nothing under way there is nothing to end.
+    EngineRig idle;
+    idle.engine.stop();
+    idle.settle();
+    EXPECT_TRUE(idle.observed.events.empty());
+    EXPECT_TRUE(idle.sent.empty());
+}
+
+// The host's words are the box, and the observers hear the end with them; the engine hands over
+// its own words to start from. Empty words show no box.
+TEST(EngineOutcomes, TheHostWordsTheBoxAndTheObserversHearItsWords)
+{
+    EngineRig rig;
+    std::vector<Outcome> given;
+    rig.engine.setEndWording([&given](const Outcome &o) -> std::string {
+        given.push_back(o);
+        if (o.operation == Operation::SettingsRead)
+            return "";
+        if (o.result == Result::Stopped)
+            return "stopped at step " + std::to_string(o.lastStep.index);
+        return "[" + o.message + "]";
+    });
+    rig.actions.readVersion();
+    rig.settle();
+    rig.actions.readSettings();
+    rig.settle();
+    rig.actions.readSmsTable();
+    while (rig.sent.size() < 2 + 5)
+        rig.clock.advanceBy(1);
+    rig.engine.stop();
+    rig.settle();
+
+    EXPECT_EQ(rig.messages(),
+              (std::vector<std::string>{"[versioninf receive completes]", "stopped at step 5"}));
+    expectBoxesMatchEnds(rig);
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[1].message, "sysinf read receive completes");
+    EXPECT_EQ(given[1].lastStep.index, 1);
+    EXPECT_EQ(given[2].lastStep.operation, Operation::SmsRead);
+    EXPECT_EQ(given[2].lastStep.count, 64);
+    ASSERT_EQ(rig.observed.outcomes.size(), 3u);
+    EXPECT_EQ(rig.observed.outcomes[1].message, "") << "no box, and the observers hear so";
 }
 
 TEST(EngineOutcomes, TheEndIsReportedBeforeItsBoxOpens)

@@ -248,7 +248,12 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
 
         fillWindow("new");
         const std::size_t before = m_box.shown.size();
+        // Saving over the old profile is asked first; the user says yes.
+        const std::size_t asked = m_box.asked.size();
+        m_box.answer = true;
         trigger("N4");
+        m_box.answer = false;
+        EXPECT_EQ(m_box.asked.size(), asked + 1);
         const std::vector<std::string> shown = shownSince(before);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0], "save complete");

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,12 +124,23 @@ protected:
         ASSERT_EQ(window().linkPicture(), LinkPicture::Closed);
     }
     // The hang-up closed the port: the unplugged picture, "Open Com", and why in the status bar.
+    // The port box still names the port; what the labels said of the unit is gone.
     void expectUnplugged()
     {
         EXPECT_EQ(window().openButton()->text(), "Open Com");
         EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
         EXPECT_TRUE(window().progressPanel()->text().startsWith("The line is gone"))
             << window().progressPanel()->text().toStdString();
+        EXPECT_EQ(window().portName(), m_port);
+        for (const char *label : {"lbl_v_1", "lbl_V_2", "lbl_v_3"})
+            EXPECT_EQ(window().findChild<QLabel *>(label)->text(), "") << label;
+    }
+    // The boxes shown since the last open, the version read's own left out.
+    std::vector<std::string> shownAfterOpen() const
+    {
+        const auto last = std::find(m_box.shown.rbegin(), m_box.shown.rend(),
+                                    std::string("versioninf receive completes"));
+        return std::vector<std::string>(last.base(), m_box.shown.end());
     }
     std::size_t countOf(const std::string &text) const
     {
@@ -201,7 +213,14 @@ TEST_F(LineFaults, LineGoingDeadDuringASettingsWriteIsReportedAndAReplugWorks)
 
     window().settingsPage().setText(SettingsBox::edt_g_apn, "internet");
     click("btn2");
-    ASSERT_TRUE(waitForMessageCount("No Response", 1));
+    // One message, which says the line went and what the unit may now hold.
+    const std::string gone =
+        "The settings write ended: the line is gone; the adapter was unplugged or the unit lost "
+        "power.\nthe unit now holds: the settings as sent or as before (the record went out "
+        "without its acknowledgement)";
+    ASSERT_TRUE(waitForMessageCount(gone, 1));
+    EXPECT_EQ(shownAfterOpen(), std::vector<std::string>{gone});
+    EXPECT_EQ(countOf("No Response"), 0u);
     EXPECT_TRUE(m_sim->finished()) << "the unit really hung up";
     EXPECT_EQ(countOf("sysinf write completes"), 0u);
     expectUnplugged();
@@ -232,7 +251,11 @@ TEST_F(LineFaults, LineGoingDeadDuringAnSmsReadKeepsWhatWasReadAndAReplugReadsAl
 
     window().pages()->setCurrentIndex(1);
     click("btn_area_r");
-    ASSERT_TRUE(waitForMessageCount("No Response", 1));
+    const std::string gone =
+        "The SMS table read ended: the line is gone; the adapter was "
+        "unplugged or the unit lost power.\n";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !shownAfterOpen().empty() && shownAfterOpen()[0].starts_with(gone); }, 30000));
     EXPECT_EQ(countOf("areainf read receive completes"), 0u);
     SmsPage &sms = window().smsPage();
     EXPECT_EQ(sms.cell(3, 1), "Entry 00");
@@ -241,6 +264,14 @@ TEST_F(LineFaults, LineGoingDeadDuringAnSmsReadKeepsWhatWasReadAndAReplugReadsAl
     // for it, so it is there or not at all.
     EXPECT_TRUE(sms.cell(3, 20) == "Entry 19" || sms.cell(3, 20) == "") << sms.cell(3, 20);
     EXPECT_EQ(sms.cell(3, 21), "") << "entry 20 was never answered";
+    // The one message says which entries came, as the page shows them.
+    const bool nineteen = sms.cell(3, 20) == "Entry 19";
+    EXPECT_EQ(shownAfterOpen(),
+              std::vector<std::string>{gone + (nineteen ? "SMS entries 00\u201319 were read; "
+                                                          "20\u201363 did not come"
+                                                        : "SMS entries 00\u201318 were read; "
+                                                          "19\u201363 did not come")});
+    EXPECT_EQ(countOf("No Response"), 0u);
     expectUnplugged();
     EXPECT_LT(idleLoad(), 0.1);
 

@@ -257,7 +257,10 @@ TEST_F(WindowComparison, AMarkGoesWhenTheUserChangesTheFieldOrThePageIsLoadedOrR
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_EQ(marks(), (std::vector<std::string>{"cell 3,1", "chk_del4_4", "edt_alrno3"}));
 
-    // "Read Settings" takes the settings page's marks, the SMS read the grid's.
+    // "Read Settings" takes the settings page's marks, the SMS read the grid's. The comparison
+    // said the same words: each read is waited out, as the SMS read would otherwise ask before
+    // stopping the settings read.
+    m_box.shown.clear();
     window().btn1Click();
     ASSERT_TRUE(waitForMessage("sysinf read receive completes"));
     EXPECT_EQ(marks(), (std::vector<std::string>{"cell 3,1"}));

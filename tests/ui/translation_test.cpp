@@ -216,12 +216,18 @@ TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
          "«" + m_scratch.pathOf("p.xml") +
              " was not imported: line 1: «no column 'text'». The SMS table was left as it was.»"},
     };
+    // Each file goes over the last one: replacing it is asked, in the user's language, and
+    // agreed to.
+    m_box.answer = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         m_box.shown.clear();
         c.act();
         EXPECT_EQ(m_box.shown, std::vector<std::string>{c.message});
     }
+    ASSERT_FALSE(m_box.asked.empty());
+    for (const std::string &question : m_box.asked)
+        EXPECT_TRUE(isMarked(QString::fromStdString(question))) << question;
 }
 
 struct ShownText {
