@@ -151,7 +151,10 @@ protected:
         ASSERT_TRUE(profile::writeFileAtomically(file.string(), document, error)) << error;
         m_chosen = QString::fromStdString(file.string());
         const std::size_t before = m_box.shown.size();
+        // Edits an earlier case typed are given up for the profile, as the user agrees to.
+        m_box.answer = true;
         window().findChild<QAction *>("N5")->trigger();
+        m_box.answer = false;
         ASSERT_EQ(m_box.shown.size(), before + 1);
         ASSERT_EQ(m_box.shown.back(), "load complete");
     }
