@@ -10,6 +10,7 @@
 
 #include "base/translate.h"
 #include "support/enginerig.h"
+#include "support/recorders.h"
 
 namespace cid {
 namespace {
@@ -451,14 +452,7 @@ TEST(EngineOutcomes, AnObserverRemovedHearsNoMore)
 // numbers go into the translated text.
 TEST(EngineTexts, ComeFromTheTranslationBackend)
 {
-    struct Marking {
-        Marking()
-        {
-            setTranslationBackend(
-                [](const char *, const char *source) { return "<" + std::string(source) + ">"; });
-        }
-        ~Marking() { setTranslationBackend({}); }
-    } marking;
+    const test::MarkedTranslations marking;
 
     EngineRig rig;
     rig.actions.readVersion();

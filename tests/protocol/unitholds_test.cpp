@@ -7,6 +7,7 @@
 
 #include "base/translate.h"
 #include "protocol/unitholds.h"
+#include "support/recorders.h"
 
 namespace cid {
 namespace {
@@ -127,14 +128,7 @@ TEST(UnitHolds, EveryEarlyEndSaysHowItEndedAndWhatItLeft)
 // cidctl's words stay English whatever the language; the window's go through the translations.
 TEST(UnitHolds, OnlyTheUsersLanguageIsTranslated)
 {
-    struct Marking {
-        Marking()
-        {
-            setTranslationBackend(
-                [](const char *, const char *source) { return "<" + std::string(source) + ">"; });
-        }
-        ~Marking() { setTranslationBackend({}); }
-    } marking;
+    const test::MarkedTranslations marking;
     EXPECT_EQ(smsTableLeft(2, TableWork::Written, kEnglish),
               "SMS entries 00\u201301 written, 02 not confirmed, 03\u201363 unchanged");
     EXPECT_EQ(smsTableLeft(2, TableWork::Written, Words::usersLanguage()),

@@ -7,8 +7,22 @@
 #include <vector>
 
 #include "base/seams.h"
+#include "base/translate.h"
 
 namespace cid::test {
+
+// While it lives, every text the program translates comes back marked "<source>", so a test sees
+// which texts went through the translations.
+struct MarkedTranslations {
+    MarkedTranslations()
+    {
+        setTranslationBackend(
+            [](const char *, const char *source) { return "<" + std::string(source) + ">"; });
+    }
+    ~MarkedTranslations() { setTranslationBackend({}); }
+    MarkedTranslations(const MarkedTranslations &) = delete;
+    MarkedTranslations &operator=(const MarkedTranslations &) = delete;
+};
 
 class RecordingMessageBox : public MessageBox {
 public:
