@@ -89,7 +89,11 @@ public:
 class ReplyHandler {
 public:
     virtual ~ReplyHandler() = default;
+    // The reply timer fired.
     virtual void checkreply() = 0;
+    // Bytes arrived, in order. A handler that owns the reply timer sets it as these require and
+    // returns true; otherwise the link starts the timer's collect window itself.
+    virtual bool received(BytesView) { return false; }
 };
 
 // Lets the engine run while someone waits for it (cidctl's commands, a test): timer ticks,

@@ -333,6 +333,11 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                 hint = m_options.retries ? "; more --retries may help"
                                          : "; --retries N gives every request N resends of its own";
             }
+            if (outcome.inheritedResends > 0 && !m_options.retries) {
+                hint += "; an earlier command had used " +
+                        std::to_string(outcome.inheritedResends) + " of the " +
+                        std::to_string(proto::kMaxResends) + " shared resends";
+            }
             say("no response from the device on " + m_port + " (" + what + ")" +
                 (why ? std::string(": ") + why : std::string()) +
                 (usable ? "; nothing it sent was taken" : "") + hint);
@@ -342,11 +347,34 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
             say(what + " refused: " + outcome.message + "; nothing was sent");
             return kExitRefused;
         case Result::DeviceRefused:
-            say("the device answered the " + what + " with " +
-                jsonQuoted(utf8(blankedReply(outcome.reply))) + " instead of \"setok\": the " +
-                (outcome.operation == Operation::FactoryReset ? "reset" : "command") +
-                " is not confirmed");
+            if (outcome.operation == Operation::FactoryReset) {
+                say("the device answered the " + what + " with " +
+                    jsonQuoted(utf8(blankedReply(outcome.reply))) +
+                    " instead of \"setok\": the reset is not confirmed");
+            } else {
+                say("the device refused the " + what + ": it answered " +
+                    jsonQuoted(utf8(blankedReply(outcome.reply))));
+            }
             return kExitFailed;
+        case Result::WrongAnswer:
+            say("the device answered the " + what + " with " +
+                jsonQuoted(utf8(blankedReply(outcome.reply.substr(0, 120)))) +
+                (outcome.reply.size() > 120 ? "..." : "") + " (" +
+                std::to_string(outcome.reply.size()) +
+                " bytes), which cannot be its answer; nothing of it was taken");
+            return kExitFailed;
+        case Result::NotStored: {
+            std::string fields;
+            for (SettingsBox b : outcome.notStored)
+                fields += (fields.empty() ? "" : ", ") + boxCaptionText(b);
+            if (outcome.ticksNotStored)
+                fields += std::string(fields.empty() ? "" : ", ") + "the event ticks";
+            if (outcome.protocolNotStored)
+                fields += std::string(fields.empty() ? "" : ", ") + "the protocol type";
+            say("the device confirmed the " + what + ", but reading it back shows other values in: " +
+                fields);
+            return kExitFailed;
+        }
         case Result::NotOpen:
         case Result::Replaced:
         case Result::Stopped:

@@ -21,6 +21,10 @@ std::string_view resultName(Result result)
             return "device refused";
         case Result::Stopped:
             return "stopped";
+        case Result::WrongAnswer:
+            return "wrong answer";
+        case Result::NotStored:
+            return "not stored";
     }
     return "failed";
 }

@@ -58,9 +58,8 @@ void LinkHost::cm1ReceiveData(TComm &, const std::uint8_t *buffer, std::uint16_t
         m_recdata.setLastitem(Bytes(1, byte));
     m_recdata.logitem();
     m_recdata.appenditem();
-    m_timer.setEnabled(true);
-    m_timer.setInterval(m_recdata.collectms());
     m_cm1.setReceiveBacklog(m_recdata.received().size());
+    handOver(BytesView(&byte, 1));
 }
 
 void LinkHost::cm1ReceiveReads(TComm &, const ReceivedReads &reads)
@@ -92,9 +91,17 @@ void LinkHost::cm1ReceiveReads(TComm &, const ReceivedReads &reads)
         m_watch.appendLog(bytes);
         m_recdata.appenditems(bytes);
     }
+    m_cm1.setReceiveBacklog(m_recdata.received().size());
+    handOver(bytes);
+}
+
+void LinkHost::handOver(BytesView bytes)
+{
+    if (m_handler && m_handler->received(bytes))
+        return;
+    // Nobody owns the timer: a batch is looked at one collect window after its first byte.
     m_timer.setEnabled(true);
     m_timer.setInterval(m_recdata.collectms());
-    m_cm1.setReceiveBacklog(m_recdata.received().size());
 }
 
 void LinkHost::tmr1Timer()

@@ -4,7 +4,9 @@
 // byte lands in the receive buffer and (re)arms the timer; each tick hands the buffer to the
 // reply handler, shows it in the watch window and empties it.
 //
-// Reply timing. The engine arms the timer with 500 ms when it sends a request. The first byte
+// Reply timing. The reply handler owns the timer (protocol/exchange.h); the rule below is the
+// one it keeps for a well-behaved unit, and the one the host applies itself when no handler
+// takes the timer. The engine arms the timer with 500 ms when it sends a request. The first byte
 // that arrives switches the interval to 100 ms, which restarts the countdown; later bytes set
 // the same values again and so change nothing. A reply is therefore examined 100 ms after its
 // first byte, not after its last: a device that spreads a reply over more than 100 ms has it
@@ -62,6 +64,10 @@ public:
     void tmr1Timer();
 
 private:
+    // The received bytes go to the reply handler, which sets the timer; without one the timer
+    // is started here.
+    void handOver(BytesView bytes);
+
     ReplyTimer &m_timer;
     WatchView &m_watch;
     TComm m_cm1;

@@ -23,8 +23,10 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
     link.comtest().onOpenTried = [this](const OpenFailure *failure) {
         if (failure)
             statusbar.showopenfailure(describeOpenFailure(*failure));
-        else
+        else {
             statusbar.openworked();
+            engine.lineopened();
+        }
     };
 }
 

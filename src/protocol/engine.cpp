@@ -36,11 +36,6 @@ Bytes twoDigits(int n)
     return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
-bool isDigits(BytesView text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 // ---- operations ----
@@ -111,8 +106,11 @@ void tgradualwork::notify(Call call)
 void tgradualwork::begin(Operation op)
 {
     // A request still out for the command being replaced may yet be answered.
-    endExchange(false, m_seams.clock.nowMs());
+    m_exchange.abandon(m_seams.clock.nowMs());
     m_heard = Unanswered::Silence;
+    // With the window's shared budget, what an earlier command used is not this one's.
+    m_inheritedResends = m_resendsPerRequest ? 0 : m_retrycount;
+    m_written.reset();
     if (m_operation != Operation::None) {
         Outcome replaced;
         replaced.result = Result::Replaced;
@@ -199,7 +197,8 @@ void tgradualwork::sendcommand(std::uint8_t code)
         notOpen.message = translate("cid::Engine", "not open");
         // A new command is refused before it starts; the command under way cannot go on.
         if (continuing()) {
-            endExchange(false, m_seams.clock.nowMs());
+            m_exchange.abandon(m_seams.clock.nowMs());
+            applyWake();
             finish(notOpen);
         } else {
             refuse(operationOf(code), notOpen);
@@ -212,42 +211,41 @@ void tgradualwork::sendcommand(std::uint8_t code)
     if (m_resendsPerRequest && !m_resending)
         m_retrycount = 0;
     m_pendingcode = code;
-    // On, then 500 ms: a timer that was off or collecting now counts 500 ms from here; one
-    // already waiting at 500 ms for another command keeps its countdown.
-    const std::int64_t now = m_seams.clock.nowMs();
-    if (!(m_seams.timer.enabled() && m_seams.timer.interval() == kReplyWaitMs))
-        m_due = now + kReplyWaitMs;
+    // The timer is on from here; when it fires is the exchange's to say.
     m_seams.timer.setEnabled(true);
-    m_seams.timer.setInterval(kReplyWaitMs);
     refreshStatus();
 
     switch (m_pendingcode) {
         case kSettingsRead:
-            if (!m_resending)
+            if (!m_resending && !m_written)
                 reportStep(1, 1);
-            transmit(sysinfreadrequest());
+            transmit({AnswerShape::Record, sysinfreadrequest()});
             break;
         case kSettingsWrite:
             if (auto frame = sysinfwriterequest()) {
                 if (!m_resending)
                     reportStep(1, 1);
-                transmit(*frame);
+                transmit({AnswerShape::Ack, *frame});
             } else {
                 // Nothing went out, so nothing can answer: no later byte may complete it.
-                endExchange(false, now);
+                m_exchange.abandon(m_seams.clock.nowMs());
                 m_pendingcode = kNone;
-                m_seams.timer.setEnabled(false);
+                applyWake();
             }
             break;
         case kVersionRead:
-            transmit(versionrequest());
+            transmit({AnswerShape::Version, versionrequest()});
             break;
         case kAreaRead:
-        case kAreaWrite:
+        case kAreaWrite: {
             if (!m_resending)
                 reportStep(transferStep(), kAreaEntries);
-            transmit(m_pendingcode == kAreaRead ? areareadrequest() : areawriterequest());
+            const bool read = m_pendingcode == kAreaRead;
+            Bytes request = read ? areareadrequest() : areawriterequest();
+            transmit({read ? AnswerShape::SmsEntry : AnswerShape::Ack, std::move(request),
+                      read ? transferStep() - 1 : -1});
             break;
+        }
         case kAreaReadStart:
             ++m_continuing;
             arearead();
@@ -260,72 +258,67 @@ void tgradualwork::sendcommand(std::uint8_t code)
             --m_continuing;
             break;
         case kFactoryReset:
-            transmit(kFactoryRequest);
+            transmit({AnswerShape::Setok, kFactoryRequest});
             break;
         default:
-            break;  // stored and timed, nothing sent
+            // Stored and timed, nothing sent: only silence can end it.
+            transmit({AnswerShape::None, {}});
+            break;
     }
 }
 
-void tgradualwork::transmit(const Bytes &request)
+void tgradualwork::transmit(ExchangeRequest request)
 {
+    act(m_exchange.send(request, m_seams.clock.nowMs(), m_resending > 0));
+    applyWake();
+}
+
+void tgradualwork::applyWake()
+{
+    const std::optional<std::int64_t> wake = m_exchange.wakeAt();
+    ReplyTimer &timer = m_seams.timer;
+    if (!wake) {
+        timer.setEnabled(false);
+        m_armedFor.reset();
+        return;
+    }
+    if (m_armedFor == wake && timer.enabled())
+        return;
     const std::int64_t now = m_seams.clock.nowMs();
-    if (m_resending && m_exchange.open) {
-        m_exchange.request = request;
-    } else {
-        endExchange(false, now);
-        m_exchange = Exchange{};
-        m_exchange.open = true;
-        m_exchange.request = request;
-    }
-    if (m_quietRequired && now - m_lastActivity < kQuietMs) {
-        if (!m_exchange.held) {
-            m_exchange.held = true;
-            m_exchange.heldSince = now;
-        }
-        arm(kQuietMs - (now - m_lastActivity));
-        return;
-    }
-    m_quietRequired = false;
-    m_exchange.held = false;
-    m_deadline = m_due;
-    release(now);
+    const int interval = static_cast<int>(std::max<std::int64_t>(1, *wake - now));
+    // Setting the interval it already has would not restart the countdown.
+    if (timer.enabled() && timer.interval() == interval)
+        timer.setEnabled(false);
+    timer.setInterval(interval);
+    timer.setEnabled(true);
+    m_armedFor = wake;
 }
 
-void tgradualwork::release(std::int64_t now)
+void tgradualwork::act(const Verdict &verdict)
 {
-    Exchange &x = m_exchange;
-    // What is in the buffer now came before the request and is no part of its answer; a debug
-    // line it ends inside of is still recognised (and taken out) once the rest of it comes.
-    const Bytes &buffer = m_seams.recdata.received();
-    x.raw = Bytes(unfinishedDebugLine(m_lineTail + buffer));
-    x.context = x.raw.size();
-    x.skip = buffer.size();
-    x.lastSize = 0;
-    x.sentAt = now;
-    ++x.sends;
-    m_seams.connection.senddevice(x.request);
-}
-
-void tgradualwork::endExchange(bool answered, std::int64_t now)
-{
-    if (!m_exchange.open)
-        return;
-    // A held request that never went out has nothing to be answered.
-    if (m_exchange.sends - (answered ? 1 : 0) > 0) {
-        m_quietRequired = true;
-        m_lastActivity = now;
+    heard(verdict.heard);
+    switch (verdict.kind) {
+        case Verdict::Kind::Wait:
+            break;
+        case Verdict::Kind::Send:
+            if (!verdict.bytes.empty())
+                m_seams.connection.senddevice(verdict.bytes);
+            break;
+        case Verdict::Kind::Answer:
+            dispatch(verdict.bytes);
+            break;
+        case Verdict::Kind::Wrong:
+            wrongAnswer(verdict.bytes);
+            monitorAfter();
+            break;
+        case Verdict::Kind::Resend:
+            silence();
+            break;
+        case Verdict::Kind::GiveUp:
+            m_retrycount = resendLimit();
+            silence();
+            break;
     }
-    m_exchange = Exchange{};
-}
-
-void tgradualwork::arm(std::int64_t ms)
-{
-    const int interval = static_cast<int>(std::max<std::int64_t>(1, ms));
-    m_seams.timer.setEnabled(false);
-    m_seams.timer.setInterval(interval);
-    m_seams.timer.setEnabled(true);
-    m_due = m_seams.clock.nowMs() + interval;
 }
 
 void tgradualwork::heard(Unanswered what)
@@ -333,90 +326,52 @@ void tgradualwork::heard(Unanswered what)
     m_heard = std::max(m_heard, what);
 }
 
-tgradualwork::Verdict tgradualwork::judge(const Bytes &answer, bool grew) const
+bool tgradualwork::received(BytesView bytes)
 {
-    if (answer.empty())
-        return Verdict::Nothing;
-    // Still on its way in: the echo of a request, one byte after another.
-    if (answer.size() < m_exchange.request.size() &&
-        BytesView(m_exchange.request).starts_with(answer))
-        return Verdict::Partial;
-    std::size_t least = 1;
-    switch (m_pendingcode) {
-        case kSettingsRead:
-            least = kRecordSize;
-            break;
-        case kVersionRead:
-            least = kVersionAnswerMin;
-            break;
-        case kAreaRead:
-            least = kAreaAnswerMin;
-            break;
-        default:
-            break;
+    const Verdict verdict = m_exchange.received(bytes, m_seams.clock.nowMs());
+    // Only a fast answer is acted on between ticks; the tick shows the monitor its bytes.
+    if (verdict.kind == Verdict::Kind::Answer) {
+        heard(verdict.heard);
+        ++m_quietMonitor;
+        dispatch(verdict.bytes);
+        --m_quietMonitor;
     }
-    if (answer.size() < least)
-        return Verdict::Partial;
-    const bool terminated = BytesView(answer).ends_with("\r\n");
-    if (m_pendingcode == kAreaRead) {
-        // An entry's answer starts with its number; another entry's is a late one.
-        const BytesView number = BytesView(m_exchange.request).substr(3, 2);
-        if (answer.size() > 2 && answer[2] == ':' && isDigits(BytesView(answer).substr(0, 2)) &&
-            BytesView(answer).substr(0, 2) != number)
-            return Verdict::Doubtful;
-        const std::size_t end = answer.find("\r\n");
-        if (end != Bytes::npos && end + 2 < answer.size())
-            return Verdict::Doubtful;
-        return terminated ? Verdict::Complete : Verdict::Partial;
-    }
-    if (terminated || (m_pendingcode == kFactoryReset && isSetok(answer)))
-        return Verdict::Complete;
-    return grew ? Verdict::Quiet : Verdict::Complete;
+    applyWake();
+    return true;
+}
+
+void tgradualwork::lineopened()
+{
+    m_exchange.restart(m_seams.clock.nowMs());
+    applyWake();
 }
 
 void tgradualwork::checkreply()
 {
     refreshStatus();
-    const std::uint64_t tick = ++m_ticks;
-    const std::int64_t now = m_seams.clock.nowMs();
-    // A copy: a nested tick (a message box keeps the loop running) may clear the buffer.
-    const Bytes raw = m_seams.recdata.received();
-    const Bytes lineBefore = m_lineTail;
-    if (m_exchange.open && m_exchange.held) {
-        heldTick(now, !withoutDebugLines(lineBefore + raw, lineBefore.size()).empty());
-    } else if (m_exchange.open) {
-        answerTick(now, raw);
-    } else {
-        if (const Bytes stray = withoutDebugLines(lineBefore + raw, lineBefore.size());
-            !stray.empty()) {
-            // The line end of an answer taken before it came whole (a unit that sends its
-            // "OK" and its CR LF apart) answers nothing: only bytes beyond line ends count.
-            if (stray.find_first_not_of("\r\n") != Bytes::npos) {
-                m_strayBytes += stray.size();
-                m_lastStrayAt = now;
-            }
-            // Answers to sends given up on keep the line from counting as quiet.
-            if (m_quietRequired)
-                m_lastActivity = now;
-        }
-        plainTick(raw);
-    }
-    // The link empties the buffer when we return: a request sent during this tick found these
-    // bytes there already, and none of them will be there for its own ticks.
-    m_exchange.skip = 0;
-    if (tick == m_ticks)
-        m_lineTail = Bytes(unfinishedDebugLine(lineBefore + raw));
+    m_armedFor.reset();
+    const Verdict verdict = m_exchange.tick(m_seams.clock.nowMs());
+    act(verdict);
+    // An answer's handler and a wrong answer show the monitor the bytes themselves.
+    if (verdict.kind != Verdict::Kind::Answer && verdict.kind != Verdict::Kind::Wrong)
+        monitorAfter();
+    // Bytes with nothing awaited reach the monitor only, and leave no code pending.
+    if (verdict.kind == Verdict::Kind::Wait && !m_exchange.awaiting() &&
+        m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
+        m_pendingcode = kNone;
+    applyWake();
 }
 
 void tgradualwork::linegone()
 {
     forgetReturnedValues();
+    m_exchange.restart(m_seams.clock.nowMs());
     m_seams.timer.setEnabled(false);
-    m_exchange = Exchange{};
-    m_quietRequired = false;
+    m_armedFor.reset();
     const bool running = m_operation != Operation::None;
     m_pendingcode = kNone;
     m_retrycount = 0;
+    m_written.reset();
     if (!running)
         return;
     Outcome gone;
@@ -431,100 +386,15 @@ void tgradualwork::stop(Result result)
     if (m_operation == Operation::None)
         return;
     // A request still out may yet be answered: the next one waits for a quiet line.
-    endExchange(false, m_seams.clock.nowMs());
-    m_seams.timer.setEnabled(false);
+    m_exchange.abandon(m_seams.clock.nowMs());
+    applyWake();
     m_pendingcode = kNone;
     m_retrycount = 0;
+    m_written.reset();
     refreshStatus();
     Outcome stopped;
     stopped.result = result;
     finish(stopped);
-}
-
-void tgradualwork::heldTick(std::int64_t now, bool activity)
-{
-    if (activity)
-        m_lastActivity = now;
-    if (now - m_lastActivity >= kQuietMs) {
-        m_quietRequired = false;
-        m_exchange.held = false;
-        arm(kReplyWaitMs);
-        m_deadline = m_due;
-        release(now);
-    } else if (now - m_exchange.heldSince >= kQuietLimitMs) {
-        heard(Unanswered::Busy);
-        m_retrycount = resendLimit();
-        silence();
-    } else {
-        arm(kQuietMs - (now - m_lastActivity));
-    }
-    monitorAfter();
-}
-
-void tgradualwork::answerTick(std::int64_t now, const Bytes &raw)
-{
-    Exchange &x = m_exchange;
-    x.raw.append(BytesView(raw).substr(std::min(x.skip, raw.size())));
-    Bytes answer = withoutDebugLines(x.raw, x.context);
-    if (answer.empty() && x.raw.size() > x.context)
-        heard(Unanswered::DebugLinesOnly);
-    if (!answer.empty() && answer.starts_with(x.request)) {
-        answer.erase(0, x.request.size());
-        heard(Unanswered::Echo);
-    }
-    if (m_pendingcode != kVersionRead && !m_versionReply.empty() &&
-        answer.starts_with(m_versionReply)) {
-        answer.erase(0, m_versionReply.size());
-        heard(Unanswered::VersionReply);
-    }
-    // The same answer twice in one window (a unit that repeats itself) is that answer.
-    if (const std::size_t half = answer.size() / 2;
-        half > 0 && answer.size() % 2 == 0 &&
-        BytesView(answer).substr(0, half) == BytesView(answer).substr(half))
-        answer.resize(half);
-    const bool grew = answer.size() != x.lastSize;
-    const Verdict verdict = judge(answer, grew);
-    if (verdict == Verdict::Doubtful) {
-        heard(Unanswered::Doubled);
-        silence();
-        monitorAfter();
-        return;
-    }
-    x.lastSize = answer.size();
-    if (verdict == Verdict::Complete) {
-        if (x.sends > 1)
-            heard(Unanswered::Late);
-        endExchange(true, now);
-        if (m_pendingcode == kVersionRead)
-            m_versionReply = answer;
-        dispatch(answer);
-        return;
-    }
-    if (verdict == Verdict::Partial)
-        heard(Unanswered::Incomplete);
-    // The start of an answer that keeps coming stretches the wait; debug lines do not.
-    if (grew && !answer.empty())
-        m_deadline = std::max(m_deadline, std::min(now + kReplyWaitMs, x.sentAt + kAnswerLimitMs));
-    if (now >= m_deadline) {
-        silence();
-    } else if (verdict == Verdict::Quiet) {
-        arm(std::min<std::int64_t>(kCollectMs, m_deadline - now));
-    } else {
-        arm(m_deadline - now);
-    }
-    monitorAfter();
-}
-
-void tgradualwork::plainTick(const Bytes &raw)
-{
-    if (raw.empty()) {
-        silence();
-        return;
-    }
-    // No request is out, so nothing here is an answer: the monitor alone sees it.
-    monitorAfter();
-    if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
-        m_pendingcode = kNone;
 }
 
 void tgradualwork::dispatch(const Bytes &reply)
@@ -553,8 +423,9 @@ void tgradualwork::dispatch(const Bytes &reply)
             break;
     }
     --m_continuing;
-    monitorAfter();
-    if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite)
+    if (!m_quietMonitor)
+        monitorAfter();
+    if (m_pendingcode != kAreaRead && m_pendingcode != kAreaWrite && !m_exchange.awaiting())
         m_pendingcode = kNone;
 }
 
@@ -580,14 +451,28 @@ void tgradualwork::silence()
         --m_resending;
         return;
     }
-    endExchange(false, m_seams.clock.nowMs());
+    m_exchange.abandon(m_seams.clock.nowMs());
+    applyWake();
     m_pendingcode = kNone;
     m_retrycount = 0;
+    m_written.reset();
     Outcome silent;
     silent.result = Result::NoResponse;
     silent.unanswered = m_heard;
+    silent.inheritedResends = m_inheritedResends;
     silent.message = translate("cid::Engine", "No Response");
     finish(silent);
+}
+
+void tgradualwork::wrongAnswer(const Bytes &what)
+{
+    m_pendingcode = kNone;
+    m_written.reset();
+    Outcome wrong;
+    wrong.result = Result::WrongAnswer;
+    wrong.reply = what;
+    wrong.message = translate("cid::Engine", "The unit's answer was not the one asked for");
+    finish(wrong);
 }
 
 SettingsValues tgradualwork::pageValues() const
@@ -626,12 +511,17 @@ std::optional<Bytes> tgradualwork::sysinfwriterequest()
         finish(refused);
         return std::nullopt;
     }
-    return settingsWriteFrame(std::get<Bytes>(record));
+    m_writing = std::get<Bytes>(record);
+    return settingsWriteFrame(m_writing);
 }
 
 void tgradualwork::sysinfreadreply(BytesView reply)
 {
     const SettingsReply parsed = parseSettingsReply(reply.substr(0, kRecordReplyBlock));
+    if (m_written) {
+        checkWritten(parsed);
+        return;
+    }
     for (SettingsBox b : kAllBoxes) {
         if (b != SettingsBox::Edit1) {
             m_seams.settings.setText(b, parsed.values.box(b));
@@ -648,9 +538,48 @@ void tgradualwork::sysinfreadreply(BytesView reply)
     finish(completed(translate("cid::Engine", "sysinf read receive completes")));
 }
 
-void tgradualwork::sysinfwritereply(BytesView)
+void tgradualwork::sysinfwritereply(BytesView reply)
 {
+    if (isRefusal(reply)) {
+        m_pendingcode = kNone;
+        Outcome refused;
+        refused.result = Result::DeviceRefused;
+        refused.reply = Bytes(reply);
+        finish(refused);
+        return;
+    }
+    // Confirmed is not yet stored: the record is read back (one exchange) and compared with what
+    // went out, so a unit that acknowledges and keeps nothing, or something else, is caught.
+    m_written = m_writing;
+    sendnext(kSettingsRead);
+}
+
+void tgradualwork::checkWritten(const SettingsReply &readBack)
+{
+    const SettingsReply sent = parseSettingsReply(*m_written);
+    m_written.reset();
     m_pendingcode = kNone;
+    Outcome differs;
+    differs.result = Result::NotStored;
+    for (SettingsBox b : kAllBoxes) {
+        const bool same = b == SettingsBox::Edit1 ? readBack.account == sent.account
+                                                  : readBack.values.box(b) == sent.values.box(b);
+        if (!same)
+            differs.notStored.push_back(b);
+    }
+    differs.ticksNotStored = readBack.values.flags != sent.values.flags;
+    differs.protocolNotStored = readBack.values.protocolIndex != sent.values.protocolIndex;
+    if (!differs.notStored.empty() || differs.ticksNotStored || differs.protocolNotStored) {
+        differs.message = translate("cid::Engine", "Written, but the unit holds something else");
+        finish(differs);
+        return;
+    }
+    // The unit returned these values now: they write back as they are.
+    for (SettingsBox b : kAllBoxes) {
+        if (b != SettingsBox::Edit1)
+            m_returned.boxes[static_cast<std::size_t>(b)] = readBack.values.box(b);
+    }
+    m_returned.boxes[static_cast<std::size_t>(SettingsBox::Edit1)] = readBack.account;
     finish(completed(translate("cid::Engine", "sysinf write completes")));
 }
 
@@ -777,10 +706,21 @@ void tareac::areareadreply(BytesView reply)
     finish(completed(translate("cid::Engine", "areainf read receive completes")));
 }
 
-void tareac::areawritereply(BytesView)
+void tareac::areawritereply(BytesView reply)
 {
     if (m_areacount == 0)
         return;
+    if (isRefusal(reply)) {
+        // The unit says it did not store this entry: the transfer ends here, naming it.
+        m_areacount = 0;
+        m_clearmode = false;
+        setPendingcode(kNone);
+        Outcome refused;
+        refused.result = Result::DeviceRefused;
+        refused.reply = Bytes(reply);
+        finish(refused);
+        return;
+    }
     if (m_areacount >= kAreaEntries) {
         m_areacount = 0;
         m_clearmode = false;

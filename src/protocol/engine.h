@@ -15,26 +15,10 @@
 // each step of a transfer, and its end. An end and its message box come from one place,
 // finish(), observers first.
 //
-// Taking an answer. A unit in service prints GPRS debug lines at any time, answers late or in
-// pieces, and a wrong cable echoes the requests back. So a reply reaches its handler only once
-// it is an answer to the request under way:
-//  - every finished debug line is taken out of it first (the monitor still sees everything);
-//  - the request's own bytes at its start are the line's echo, and the unit's version reply
-//    is no answer to anything but the version request; both are dropped;
-//  - it must be possible for its command: the whole settings record, a version reply that
-//    holds its three fields, an SMS entry up to its CR LF, anything for an acknowledgement.
-//    An answer without a CR LF at its end is taken once a collect window has passed with
-//    nothing new. The same answer twice over is one answer; an SMS entry with more after its
-//    CR LF is two answers run together, which cannot be told apart: the request is sent again.
-// A tick with no answer yet is no answer: the request goes on waiting until 500 ms after it
-// was sent, as on silence; while the start of an answer keeps arriving the wait is stretched.
-// Bytes that were there before a request went out are never part of its answer.
-//
-// Late answers. When an exchange ends with sends that got no answer of their own (the answer
-// came after a resend, "No Response", or a new command replaced it), their answers may still
-// come. The next request then goes out only once the line has been quiet (nothing but debug
-// lines) for kQuietMs; what comes meanwhile is dropped. A well-behaved unit never needs a
-// resend and never meets this rule, so it keeps the timing of one request per answer.
+// Taking an answer. Whether the bytes on the line are the answer to the request under way, when
+// to look again, when to send again and when to give up is the exchange's to say
+// (protocol/exchange.h); it alone decides when the reply timer fires. The engine sends what it
+// is told to send, hands whole answers to the handlers below and keeps the resend budget.
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +35,7 @@
 #include "link/trecdata.h"
 #include "protocol/codecs.h"
 #include "protocol/constants.h"
+#include "protocol/exchange.h"
 #include "protocol/outcome.h"
 #include "protocol/statusbar.h"
 
@@ -97,6 +82,14 @@ public:
     void sendcommand(std::uint8_t code);
     // The reply timer's tick: hands a reply to its handler and the monitor, or resends.
     void checkreply() override;
+    // Bytes from the line, for the exchange; the engine owns the reply timer.
+    bool received(BytesView bytes) override;
+    // The port was opened: the first request waits for one quiet collect window, so nothing an
+    // earlier session left on its way is taken for an answer.
+    void lineopened();
+    // Fast answers: a whole answer is taken the moment it is whole (off: the collect window).
+    void setFast(bool fast) { m_exchange.setFast(fast); }
+    bool fast() const { return m_exchange.fast(); }
     // The line hung up: the command under way, if any, ends at once unanswered; nothing is
     // left pending or timed.
     void linegone();
@@ -132,8 +125,8 @@ public:
     void setEndWording(EndWording wording) { m_wording = std::move(wording); }
     // Bytes other than debug lines that came while no request was out (answers nobody asked
     // for: a unit that repeats or delays its answers), and when the last of them came.
-    std::uint64_t strayBytes() const { return m_strayBytes; }
-    std::int64_t lastStrayAt() const { return m_lastStrayAt; }
+    std::uint64_t strayBytes() const { return m_exchange.strayBytes(); }
+    std::int64_t lastStrayAt() const { return m_exchange.lastStrayAt(); }
 
     // The settings record.
     Bytes sysinfreadrequest() const { return proto::kSettingsReadRequest; }
@@ -175,38 +168,19 @@ protected:
     virtual Operation operationOf(std::uint8_t code) const;
 
 private:
-    // The request under way and what the line has carried for it.
-    struct Exchange {
-        bool open = false;         // a request is out (or held back) and its answer awaited
-        bool held = false;         // waiting for a quiet line before it goes out
-        Bytes request;             // as sent, to tell an echo apart
-        Bytes raw;                 // what came since it went out, debug lines and all
-        std::size_t context = 0;   // leading bytes of raw from before: an unfinished debug line
-        std::size_t skip = 0;      // bytes of the receive buffer that were there before it went
-        std::int64_t sentAt = 0;
-        std::size_t lastSize = 0;  // the answer so far, at the previous tick
-        int sends = 0;             // resends included
-        std::int64_t heldSince = 0;
-    };
-    enum class Verdict { Nothing, Partial, Quiet, Complete, Doubtful };
-
-    // Sends a request as the code's request (or holds it back until the line is quiet).
-    void transmit(const Bytes &request);
-    void release(std::int64_t now);
-    // The exchange ends, answered or not; unanswered sends make the next request wait.
-    void endExchange(bool answered, std::int64_t now);
-    void arm(std::int64_t ms);
+    // Puts a request on the line through the exchange (which may hold it for a quiet line).
+    void transmit(ExchangeRequest request);
+    // Carries out what the exchange said.
+    void act(const Verdict &verdict);
+    // Sets the reply timer to the exchange's next look.
+    void applyWake();
     void heard(Unanswered what);
-    // What the pending code's answer needs.
-    Verdict judge(const Bytes &answer, bool grew) const;
-    // The tick of a held request, and the tick of one whose answer is awaited.
-    void heldTick(std::int64_t now, bool activity);
-    void answerTick(std::int64_t now, const Bytes &raw);
-    // The tick as it always was: the buffer to the pending code's handler, or the resend path.
-    void plainTick(const Bytes &raw);
     void dispatch(const Bytes &reply);
     void silence();
+    void wrongAnswer(const Bytes &what);
     void monitorAfter();
+    // A settings write is checked by reading the record back.
+    void checkWritten(const proto::SettingsReply &readBack);
 
     proto::SettingsValues pageValues() const;
     void begin(Operation op);
@@ -229,21 +203,16 @@ private:
     std::vector<EngineObserver *> m_observers;
 
     Exchange m_exchange;
-    // When the reply timer's running 500 ms wait ends, and when the request under way counts
-    // as unanswered.
-    std::int64_t m_due = 0;
-    std::int64_t m_deadline = 0;
-    // An unfinished debug line at the end of everything received so far.
-    Bytes m_lineTail;
-    std::uint64_t m_ticks = 0;
-    // Set while answers to earlier sends may still come; the line counts as quiet kQuietMs
-    // after m_lastActivity.
-    bool m_quietRequired = false;
-    std::int64_t m_lastActivity = 0;
-    std::uint64_t m_strayBytes = 0;
-    std::int64_t m_lastStrayAt = 0;
-    // The unit's version reply, as last read.
-    Bytes m_versionReply;
+    // When the reply timer was last set to fire; nothing while it is off.
+    std::optional<std::int64_t> m_armedFor;
+    // The record of the settings write under way, while it is read back to check it.
+    std::optional<Bytes> m_written;
+    // The record of the last settings write request built.
+    Bytes m_writing;
+    // Set while a fast answer is handled between ticks: the tick shows the monitor its bytes.
+    int m_quietMonitor = 0;
+    // Resends an earlier command had used of a shared budget when this one started.
+    std::uint8_t m_inheritedResends = 0;
     Unanswered m_heard = Unanswered::Silence;
 };
 

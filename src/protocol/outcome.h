@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/forms.h"
@@ -37,6 +38,8 @@ enum class Result {
     Replaced,       // another command was given before this one ended
     DeviceRefused,  // the device answered with something other than the expected confirmation
     Stopped,        // the user stopped it before it ended
+    WrongAnswer,    // the device answered with something that cannot be the answer asked for
+    NotStored,      // the device confirmed a write, but reading it back shows something else
 };
 
 // Which input a refusal is about.
@@ -84,7 +87,15 @@ struct Outcome {
     Result result = Result::Completed;
     Unanswered unanswered = Unanswered::Silence;  // NoResponse only
     RefusedInput refused;  // InputRefused only
-    Bytes reply;           // DeviceRefused only: what the device answered
+    Bytes reply;           // DeviceRefused, WrongAnswer: what the device answered
+    // NotStored: the boxes whose value read back differs from the one written (the event ticks
+    // and the protocol type count as their own entries below).
+    std::vector<SettingsBox> notStored;
+    bool ticksNotStored = false;
+    bool protocolNotStored = false;
+    // NoResponse: resends an earlier command had already used of the shared budget, so this
+    // one had fewer of its own.
+    int inheritedResends = 0;
     // The message box shown with this end (UTF-8); empty when the end shows none.
     std::string message;
     // False for a command refused before it began (nothing was stored, timed or sent).

@@ -179,6 +179,13 @@ std::optional<std::string> earlyEndText(const Outcome &outcome, const Words &wor
                 "cid::UnitHolds",
                 "%1 ended: the unit answered with something other than its confirmation.");
             break;
+        case Result::WrongAnswer:
+            how = words.translate("cid::UnitHolds",
+                                  "%1 ended: the unit's answer was not the one asked for.");
+            break;
+        case Result::NotStored:
+            // The settings write is the only one read back; what differs is said with it.
+            return std::nullopt;
     }
     std::string text = fillArguments(how, {operationPhrase(outcome.operation, words)});
     if (const std::string left = whatItLeft(outcome, words); !left.empty())

@@ -126,11 +126,11 @@ Bytes DeviceModel::versionReply() const
 {
     // Fixed columns: the reader takes the model at 6, the version at 28 and the IMEI at 48.
     Bytes reply;
-    reply += "Model:";
+    reply += "#RMAC:";
     reply += fitWidth(m_identity.model, kModelWidth);
-    reply += " Version: ";
+    reply += "|VERSION:|";
     reply += fitWidth(m_identity.version, kVersionWidth);
-    reply += " IMEI: ";
+    reply += "|IMEI:|";
     reply += fitWidth(m_identity.imei, kImeiWidth);
     reply += kLineEnd;
     return reply;

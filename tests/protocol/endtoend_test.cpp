@@ -92,8 +92,9 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     rig.actions.writeSettings();
     rig.settle();
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"sysinf write completes"});
-    ASSERT_EQ(rig.sent.size(), 1u);
+    ASSERT_EQ(rig.sent.size(), 2u) << "the write and the read that checks it";
     EXPECT_EQ(rig.sent[0].bytes.size(), 384u);
+    EXPECT_EQ(rig.sent[1].bytes, proto::kSettingsReadRequest);
 
     // The record as the device keeps it, at a few fixed places.
     const Bytes &record = rig.device.record();
@@ -131,7 +132,7 @@ TEST(EngineEndToEnd, SettingsWriteStoresThePageAndReadBringsItBack)
     EXPECT_EQ(g.protocolIndex(), 1);
     again.actions.writeSettings();
     again.settle();
-    ASSERT_EQ(again.sent.size(), 2u);
+    ASSERT_EQ(again.sent.size(), 3u) << "the read, the write, and the read that checks it";
     EXPECT_EQ(again.sent[1].bytes, rig.sent[0].bytes) << "read then write sends the same record";
 }
 
@@ -189,7 +190,7 @@ TEST(EngineEndToEnd, ARecordReadAndWrittenBackIsSentByteForByte)
 
     rig.actions.writeSettings();
     rig.settle();
-    ASSERT_EQ(rig.sent.size(), 2u);
+    ASSERT_EQ(rig.sent.size(), 3u) << "the read, the write, and the read that checks it";
     EXPECT_EQ(toHexDigits(rig.sent[1].bytes), toHexDigits(writeFrame(record)));
 
     // A digit typed after a text that was read goes out after it, not cut off by padding.

@@ -82,8 +82,9 @@ TEST(Engine, AResendRebuildsTheRequestFromThePageAsItIsThen)
     rig.clock.advanceTo(100);
     rig.forms.setText(SettingsBox::edt_passcode, "9999");
     rig.settle();
-    ASSERT_EQ(rig.sent.size(), 2u);
+    ASSERT_EQ(rig.sent.size(), 3u) << "the write, its resend, and the read that checks it";
     EXPECT_EQ(rig.sent[1].bytes.substr(5, 4), "9999");
+    EXPECT_EQ(rig.sent[2].bytes, proto::kSettingsReadRequest);
 }
 
 TEST(Engine, TheMonitorShowsOneLineOfEachTagPerTickAndNothingWhilePaused)

@@ -322,7 +322,8 @@ TEST(MisbehavingUnit, ARecordInBurstsIsGatheredWhole)
     EXPECT_EQ(rig.shown[0].at - start, 442);
     EXPECT_TRUE(settingsBoxesHold(rig.forms, settingsOf(rig.device)));
     EXPECT_EQ(rig.forms.text(SettingsBox::Edit1), "12BC");
-    EXPECT_EQ(rig.sent.size(), 2u) << "the write that set the unit up, and one read";
+    EXPECT_EQ(rig.sent.size(), 3u)
+        << "the write that set the unit up, the read that checked it, and one read";
     expectIdle(rig, "after the bursts");
 }
 

@@ -36,7 +36,7 @@ std::vector<std::string> trace(const EngineRig &rig)
             case Kind::Ended: {
                 static const char *const kResults[] = {
                     "completed", "no response",    "not open", "input refused",
-                    "replaced",  "device refused", "stopped"};
+                    "replaced",  "device refused", "stopped",  "wrong answer", "not stored"};
                 lines.push_back("end " + op + " " + kResults[static_cast<int>(e.outcome.result)] +
                                 (e.outcome.message.empty() ? "" : ": " + e.outcome.message));
                 break;

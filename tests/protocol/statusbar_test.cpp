@@ -143,7 +143,10 @@ struct StatusRig {
 // A version reply, so that "Reading Version" stands in panel 0 with nothing pending.
 void readVersion(StatusRig &rig)
 {
-    rig.answer("#RMAC", [](const Bytes &) { return Bytes(63, 'v'); });
+    rig.answer("#RMAC", [](const Bytes &) {
+        return "#RMAC:" + Bytes(12, 'v') + "|VERSION:|" + Bytes(13, 'v') + "|IMEI:|" +
+               Bytes(15, 'v') + "\r\n";
+    });
     rig.actions.readVersion();
     rig.settle();
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"versioninf receive completes"});

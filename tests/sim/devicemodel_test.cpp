@@ -12,7 +12,7 @@ using Replies = std::vector<Bytes>;
 
 const Bytes kOk = "OK\r\n";
 const Bytes kError = "ERROR\r\n";
-const Bytes kDefaultVersion = "Model:NEXO-CID-200 Version: V1.2-20190315 IMEI: 869170031234561\r\n";
+const Bytes kDefaultVersion = "#RMAC:NEXO-CID-200|VERSION:|V1.2-20190315|IMEI:|869170031234561\r\n";
 
 Bytes blankRead(const char *number)
 {
@@ -56,9 +56,9 @@ TEST(DeviceModel, VersionReplyPutsIdentityAtItsColumns)
     const std::vector<Case> cases = {
         {Identity{}, kDefaultVersion},
         {Identity{"GC8", "V2", "1"},
-         "Model:GC8          Version: V2            IMEI: 1              \r\n"},
+         "#RMAC:GC8         |VERSION:|V2           |IMEI:|1              \r\n"},
         {Identity{"ABCDEFGHIJKLMNOP", "0123456789ABCDEF", "86917003123456789"},
-         "Model:ABCDEFGHIJKL Version: 0123456789ABC IMEI: 869170031234567\r\n"},
+         "#RMAC:ABCDEFGHIJKL|VERSION:|0123456789ABC|IMEI:|869170031234567\r\n"},
     };
     for (const Case &c : cases) {
         DeviceModel model(c.identity);

@@ -94,7 +94,7 @@ private:
     int m_fd = -1;
 };
 
-const Bytes kVersion = "Model:NEXO-CID-200 Version: V1.2-20190315 IMEI: 869170031234561\r\n";
+const Bytes kVersion = "#RMAC:NEXO-CID-200|VERSION:|V1.2-20190315|IMEI:|869170031234561\r\n";
 
 bool contains(const Bytes &haystack, BytesView needle)
 {

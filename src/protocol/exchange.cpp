@@ -1,0 +1,659 @@
+#include "protocol/exchange.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "protocol/codecs.h"
+#include "protocol/constants.h"
+
+namespace cid {
+
+using namespace proto;
+
+namespace {
+
+constexpr BytesView kLineEnd = "\r\n";
+constexpr BytesView kVersionHead = "#RMAC:";
+constexpr BytesView kVersionMark = "|VERSION:|";
+constexpr BytesView kImeiMark = "|IMEI:|";
+constexpr std::size_t kVersionMarkAt = 18;
+constexpr std::size_t kImeiMarkAt = 41;
+// An SMS entry's answer holds at least its number, the colon, the partition and the zone.
+constexpr std::size_t kEntryLineMin = 8;
+// A stream this long without an answer in it is not going to hold one.
+constexpr std::size_t kStreamLimit = 8192;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+Bytes entryNumber(int entry)
+{
+    return Bytes{static_cast<char>('0' + entry / 10 % 10), static_cast<char>('0' + entry % 10)};
+}
+
+// Whether `bytes` agree with `pattern` placed at `at` wherever both have a byte.
+bool agreesAt(BytesView bytes, std::size_t at, BytesView pattern)
+{
+    if (bytes.size() <= at)
+        return true;
+    const BytesView there = bytes.substr(at, pattern.size());
+    return pattern.starts_with(there);
+}
+
+// The version reply up to its line end, or a start of one.
+bool couldBeVersion(BytesView line)
+{
+    return agreesAt(line, 0, kVersionHead) && agreesAt(line, kVersionMarkAt, kVersionMark) &&
+           agreesAt(line, kImeiMarkAt, kImeiMark);
+}
+
+bool isVersionLine(BytesView line)
+{
+    return line.size() >= kVersionAnswerMin && couldBeVersion(line);
+}
+
+// A line that names an SMS entry at its head: two digits and a colon.
+bool isEntryLine(BytesView line)
+{
+    return line.size() >= kEntryLineMin && isDigit(line[0]) && isDigit(line[1]) && line[2] == ':';
+}
+
+// Whether a line can be the answer for `entry`. Its first three bytes are not the entry's data;
+// a unit that puts the entry's number and a colon there must put this entry's, and a line that
+// holds this entry's head one or two bytes in has bytes in front that do not belong to it.
+bool isAnswerForEntry(BytesView line, int entry)
+{
+    if (line.size() < kEntryLineMin)
+        return false;
+    const Bytes head = entryNumber(entry) + ":";
+    if (line.starts_with(head))
+        return true;
+    if (isEntryLine(line))
+        return false;
+    const std::size_t shifted = line.substr(0, head.size() + 2).find(head);
+    return shifted == BytesView::npos;
+}
+
+std::string upper(BytesView text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isAckWord(BytesView line)
+{
+    static const std::array<std::string_view, 7> words = {"OK",   "ERROR", "ER", "ERR",
+                                                          "FAIL", "NG",    "SETOK"};
+    const std::string word = upper(line);
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+BytesView withoutLineEnd(BytesView request)
+{
+    return request.ends_with(kLineEnd) ? request.substr(0, request.size() - kLineEnd.size())
+                                       : request;
+}
+
+// A whole line in front of (or after) an answer that is plainly the answer to something else.
+bool isStaleLine(const ExchangeRequest &request, BytesView line, StreamJudgement &j)
+{
+    if (line.empty())
+        return true;
+    if (!request.bytes.empty() && line == withoutLineEnd(request.bytes)) {
+        j.echo = true;
+        return true;
+    }
+    if (request.shape != AnswerShape::Version && isVersionLine(line)) {
+        j.version = true;
+        return true;
+    }
+    if (isEntryLine(line)) {
+        if (request.shape == AnswerShape::SmsEntry &&
+            line.substr(0, 2) == BytesView(entryNumber(request.entry)))
+            return false;
+        j.stale = true;
+        return true;
+    }
+    if (request.shape != AnswerShape::Ack && request.shape != AnswerShape::Setok &&
+        isAckWord(line)) {
+        j.stale = true;
+        return true;
+    }
+    return false;
+}
+
+// Takes whole stale lines off the front of `rest`.
+void skipStaleLines(const ExchangeRequest &request, BytesView &rest, StreamJudgement &j)
+{
+    for (;;) {
+        const std::size_t end = rest.find(kLineEnd);
+        if (end == BytesView::npos || !isStaleLine(request, rest.substr(0, end), j))
+            return;
+        rest.remove_prefix(end + kLineEnd.size());
+    }
+}
+
+// Takes copies of the request (a loopback, a wrong cable) off the front of `rest`.
+void skipEchoes(const ExchangeRequest &request, BytesView &rest, StreamJudgement &j)
+{
+    if (request.bytes.empty())
+        return;
+    while (rest.starts_with(request.bytes)) {
+        rest.remove_prefix(request.bytes.size());
+        j.echo = true;
+    }
+}
+
+enum class Tail { Clean, Growing, Junk };
+
+// What follows a whole answer: more copies of it, whole stale lines, the start of another copy
+// (still coming), or something else.
+Tail judgeTail(const ExchangeRequest &request, BytesView answer, BytesView rest, StreamJudgement &j)
+{
+    for (;;) {
+        if (rest.empty())
+            return Tail::Clean;
+        if (rest.starts_with(answer)) {
+            rest.remove_prefix(answer.size());
+            j.doubled = true;
+            continue;
+        }
+        const std::size_t end = rest.find(kLineEnd);
+        if (end != BytesView::npos && isStaleLine(request, rest.substr(0, end), j)) {
+            rest.remove_prefix(end + kLineEnd.size());
+            continue;
+        }
+        if (answer.starts_with(rest) || (end == BytesView::npos && rest.size() < answer.size()))
+            return Tail::Growing;
+        return Tail::Junk;
+    }
+}
+
+StreamJudgement finishWith(StreamJudgement j, BytesView answer, Tail tail, bool settled,
+                           BytesView stream)
+{
+    switch (tail) {
+        case Tail::Clean:
+            j.kind = StreamJudgement::Kind::Whole;
+            j.answer = Bytes(answer);
+            return j;
+        case Tail::Growing:
+            if (!settled) {
+                j.kind = StreamJudgement::Kind::Partial;
+                return j;
+            }
+            [[fallthrough]];
+        case Tail::Junk:
+            break;
+    }
+    j.kind = StreamJudgement::Kind::Wrong;
+    j.answer = Bytes(stream);
+    return j;
+}
+
+StreamJudgement judgeRecordAt(const ExchangeRequest &request, BytesView body, bool settled,
+                              StreamJudgement j, BytesView stream)
+{
+    using Kind = StreamJudgement::Kind;
+    const std::size_t n = body.size();
+    if (n < kRecordSize) {
+        j.kind = Kind::Partial;
+        return j;
+    }
+    if (n >= kRecordSize + 2 && body.substr(kRecordSize, 2) == kLineEnd) {
+        const BytesView answer = body.substr(0, kRecordSize + 2);
+        return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j),
+                          settled, stream);
+    }
+    if (n == kRecordSize || (n == kRecordSize + 1 && body.back() == '\r')) {
+        // The line end may still come; only a settled line says there is none.
+        if (!settled || n != kRecordSize) {
+            j.kind = settled ? Kind::Wrong : Kind::Partial;
+            if (settled)
+                j.answer = Bytes(stream);
+            return j;
+        }
+        j.kind = Kind::Whole;
+        j.answer = Bytes(body);
+        return j;
+    }
+    // A record without its line end, followed by more: only further copies of it are sound.
+    const BytesView answer = body.substr(0, kRecordSize);
+    const Tail tail = judgeTail(request, answer, body.substr(kRecordSize), j);
+    return finishWith(j, answer, tail == Tail::Clean && !settled ? Tail::Growing : tail, settled,
+                      stream);
+}
+
+StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bool settled,
+                            StreamJudgement j)
+{
+    using Kind = StreamJudgement::Kind;
+    // The record is binary and may hold anything, so it is first taken as it stands; only when
+    // that cannot be a record are whole lines in front of it taken for stale answers.
+    BytesView body = stream;
+    skipEchoes(request, body, j);
+    if (body.empty()) {
+        j.kind = Kind::Nothing;
+        return j;
+    }
+    if (request.bytes.starts_with(body)) {
+        j.echo = true;
+        j.kind = Kind::Partial;
+        return j;
+    }
+    StreamJudgement first = judgeRecordAt(request, body, settled, j, stream);
+    if (first.kind == Kind::Whole)
+        return first;
+    BytesView rest = body;
+    bool partial = first.kind == Kind::Partial;
+    for (;;) {
+        const std::size_t end = rest.find(kLineEnd);
+        StreamJudgement k = j;
+        if (end == BytesView::npos || !isStaleLine(request, rest.substr(0, end), k))
+            break;
+        rest.remove_prefix(end + kLineEnd.size());
+        if (rest.empty()) {
+            k.kind = Kind::Nothing;
+            return k;
+        }
+        StreamJudgement next = judgeRecordAt(request, rest, settled, k, stream);
+        if (next.kind == Kind::Whole)
+            return next;
+        partial = partial || next.kind == Kind::Partial;
+    }
+    if (partial) {
+        first.kind = Kind::Partial;
+        first.answer.clear();
+    }
+    return first;
+}
+
+StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool settled,
+                          StreamJudgement j)
+{
+    using Kind = StreamJudgement::Kind;
+    BytesView body = stream;
+    for (;;) {
+        const std::size_t before = body.size();
+        skipEchoes(request, body, j);
+        skipStaleLines(request, body, j);
+        if (body.size() == before)
+            break;
+    }
+    if (body.empty()) {
+        j.kind = Kind::Nothing;
+        return j;
+    }
+    if (request.bytes.starts_with(body)) {
+        j.echo = true;
+        j.kind = Kind::Partial;
+        return j;
+    }
+    const std::size_t end = body.find(kLineEnd);
+    if (end == BytesView::npos) {
+        // No line end yet.
+        const auto wrong = [&] {
+            j.kind = Kind::Wrong;
+            j.answer = Bytes(stream);
+            return j;
+        };
+        switch (request.shape) {
+            case AnswerShape::Setok:
+                if (isSetok(body)) {
+                    j.kind = Kind::Whole;
+                    j.answer = Bytes(body);
+                    return j;
+                }
+                [[fallthrough]];
+            case AnswerShape::Ack:
+                // A unit that sends its acknowledgement without a line end: taken once settled.
+                if (settled) {
+                    j.kind = Kind::Whole;
+                    j.answer = Bytes(body);
+                    return j;
+                }
+                break;
+            case AnswerShape::Version:
+                if (!couldBeVersion(body))
+                    return settled ? wrong() : (j.kind = Kind::Partial, j);
+                if (settled && isVersionLine(body) && body.back() != '\r') {
+                    j.kind = Kind::Whole;
+                    j.answer = Bytes(body);
+                    return j;
+                }
+                break;
+            default:
+                break;
+        }
+        j.kind = Kind::Partial;
+        return j;
+    }
+    const BytesView line = body.substr(0, end);
+    bool sound = true;
+    switch (request.shape) {
+        case AnswerShape::Version:
+            sound = isVersionLine(line);
+            break;
+        case AnswerShape::SmsEntry:
+            sound = isAnswerForEntry(line, request.entry);
+            break;
+        default:
+            break;
+    }
+    if (!sound) {
+        j.kind = Kind::Wrong;
+        j.answer = Bytes(stream);
+        return j;
+    }
+    const BytesView answer = body.substr(0, end + kLineEnd.size());
+    return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j),
+                      settled, stream);
+}
+
+}  // namespace
+
+StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled)
+{
+    StreamJudgement j;
+    if (stream.empty())
+        return j;
+    if (stream.size() > kStreamLimit) {
+        j.kind = StreamJudgement::Kind::Wrong;
+        j.answer = Bytes(stream.substr(0, 256));
+        return j;
+    }
+    switch (request.shape) {
+        case AnswerShape::None:
+            // Nothing was asked, so nothing is its answer.
+            return j;
+        case AnswerShape::Record:
+            return judgeRecord(request, stream, settled, j);
+        case AnswerShape::Version:
+        case AnswerShape::SmsEntry:
+        case AnswerShape::Ack:
+        case AnswerShape::Setok:
+            return judgeLine(request, stream, settled, j);
+    }
+    return j;
+}
+
+bool isRefusal(BytesView acknowledgement)
+{
+    const std::string text = upper(withoutLineEnd(acknowledgement));
+    if (text.empty())
+        return false;
+    for (std::string_view word : {"ERR", "FAIL", "REFUS", "DENIED", "INVALID"}) {
+        if (text.find(word) != std::string::npos)
+            return true;
+    }
+    return text == "ER" || text == "NG" || text == "NO";
+}
+
+// ---- the exchange ----
+
+Exchange::Exchange() = default;
+
+void Exchange::heard(Unanswered what)
+{
+    m_heard = std::max(m_heard, what);
+}
+
+Verdict Exchange::verdict(Verdict::Kind kind, Bytes bytes) const
+{
+    Verdict v;
+    v.kind = kind;
+    v.bytes = std::move(bytes);
+    v.heard = m_heard;
+    return v;
+}
+
+void Exchange::restart(std::int64_t now)
+{
+    m_state = State::Idle;
+    m_raw.clear();
+    m_context = 0;
+    m_tickRaw.clear();
+    m_tickContext = 0;
+    m_sends = 0;
+    m_overdue = false;
+    m_resendAfterSettle = false;
+    m_collectUntil.reset();
+    m_wake.reset();
+    m_waitingOnSend = false;
+    m_quietRequired = true;
+    m_quietMs = kCollectMs;
+    m_lastActivity = now;
+}
+
+void Exchange::close(bool answered, std::int64_t now)
+{
+    if (m_state == State::Idle)
+        return;
+    // Sends whose answers were not taken may still be answered: the next request waits for a
+    // quiet line. A request held back and never sent has nothing to be answered.
+    if (m_sends - (answered ? 1 : 0) > 0) {
+        m_quietRequired = true;
+        m_quietMs = kQuietMs;
+        m_lastActivity = now;
+    }
+    m_state = State::Idle;
+    m_raw.clear();
+    m_context = 0;
+    m_sends = 0;
+    m_overdue = false;
+    m_resendAfterSettle = false;
+    m_waitingOnSend = false;
+    m_wake = m_collectUntil;
+}
+
+void Exchange::abandon(std::int64_t now)
+{
+    close(false, now);
+}
+
+Verdict Exchange::send(const ExchangeRequest &request, std::int64_t now, bool again)
+{
+    // The reply timer's countdown of a send still waiting at 500 ms is not restarted by another
+    // request: a command that replaces one keeps its wait.
+    std::optional<std::int64_t> keptDeadline;
+    if (!again && m_waitingOnSend && m_wake)
+        keptDeadline = m_wake;
+    if (!again || m_state == State::Idle) {
+        close(false, now);
+        m_heard = Unanswered::Silence;
+        m_raw.clear();
+        m_context = 0;
+        m_sends = 0;
+    } else if (m_resendAfterSettle) {
+        // What came for the earlier send was not an answer; the resend's answer starts afresh.
+        m_raw.clear();
+        m_context = 0;
+        m_sends = 0;
+    }
+    m_request = request;
+    m_overdue = false;
+    m_resendAfterSettle = false;
+    if (m_quietRequired && now - m_lastActivity < m_quietMs) {
+        if (m_state != State::Held) {
+            m_state = State::Held;
+            m_heldSince = now;
+        }
+        m_waitingOnSend = false;
+        m_wake = m_lastActivity + m_quietMs;
+        return verdict(Verdict::Kind::Wait);
+    }
+    m_quietRequired = false;
+    const bool continuing = m_state == State::Awaiting;
+    m_state = State::Awaiting;
+    if (!continuing) {
+        // An unfinished debug line is recognised (and taken out) once the rest of it comes.
+        m_raw = Bytes(unfinishedDebugLine(m_tickRaw));
+        m_context = m_raw.size();
+        m_lastSize = 0;
+    }
+    m_sentAt = now;
+    ++m_sends;
+    m_deadline = keptDeadline.value_or(now + kReplyWaitMs);
+    m_collectUntil.reset();
+    m_waitingOnSend = true;
+    m_wake = m_deadline;
+    return verdict(Verdict::Kind::Send, request.bytes);
+}
+
+Verdict Exchange::release(std::int64_t now)
+{
+    m_quietRequired = false;
+    m_state = State::Awaiting;
+    m_raw = Bytes(unfinishedDebugLine(m_tickRaw));
+    m_context = m_raw.size();
+    m_lastSize = 0;
+    m_sentAt = now;
+    ++m_sends;
+    m_deadline = now + kReplyWaitMs;
+    m_waitingOnSend = true;
+    m_wake = m_deadline;
+    return verdict(Verdict::Kind::Send, m_request.bytes);
+}
+
+Verdict Exchange::received(BytesView bytes, std::int64_t now)
+{
+    if (bytes.empty())
+        return verdict(Verdict::Kind::Wait);
+    m_tickRaw.append(bytes);
+    if (m_state == State::Awaiting)
+        m_raw.append(bytes);
+    // Bytes are looked at one collect window after the first of them. A send's 500 ms wait gives
+    // way to it; in fast mode the earlier of the two stands.
+    if (!m_collectUntil) {
+        m_collectUntil = now + kCollectMs;
+        if (m_fast && m_wake && m_state != State::Idle)
+            m_wake = std::min(*m_wake, *m_collectUntil);
+        else
+            m_wake = m_collectUntil;
+        m_waitingOnSend = false;
+    }
+    if (m_fast && m_state == State::Awaiting) {
+        Verdict v = look(now, false);
+        if (v.kind == Verdict::Kind::Answer || v.kind == Verdict::Kind::Wrong)
+            return v;
+    }
+    return verdict(Verdict::Kind::Wait);
+}
+
+Verdict Exchange::tick(std::int64_t now)
+{
+    m_collectUntil.reset();
+    m_wake.reset();
+    m_waitingOnSend = false;
+    // What came since the last tick, debug lines taken out (one that began before is context).
+    const Bytes beyond = withoutDebugLines(m_tickRaw, m_tickContext);
+    m_tickRaw = Bytes(unfinishedDebugLine(m_tickRaw));
+    m_tickContext = m_tickRaw.size();
+    if (!beyond.empty())
+        m_lastActivity = now;
+    // The line end of an answer taken before it came whole answers nothing; anything else that
+    // came with nothing awaited is an answer nobody asked for.
+    if (m_state == State::Idle && beyond.find_first_not_of("\r\n") != Bytes::npos) {
+        m_strayBytes += beyond.size();
+        m_lastStrayAt = now;
+    }
+    switch (m_state) {
+        case State::Idle:
+            return verdict(Verdict::Kind::Wait);
+        case State::Held:
+            if (now - m_lastActivity >= m_quietMs)
+                return release(now);
+            if (now - m_heldSince >= kQuietLimitMs) {
+                heard(Unanswered::Busy);
+                m_state = State::Idle;
+                return verdict(Verdict::Kind::GiveUp);
+            }
+            m_wake = m_lastActivity + m_quietMs;
+            return verdict(Verdict::Kind::Wait);
+        case State::Awaiting:
+            return look(now, true);
+    }
+    return verdict(Verdict::Kind::Wait);
+}
+
+Verdict Exchange::look(std::int64_t now, bool atTick)
+{
+    using Kind = StreamJudgement::Kind;
+    const Bytes stream = withoutDebugLines(m_raw, m_context);
+    if (atTick && stream.empty() && m_raw.size() > m_context)
+        heard(Unanswered::DebugLinesOnly);
+    const bool grew = stream.size() != m_lastSize;
+    const bool settled = atTick && !grew;
+    const StreamJudgement j = judgeStream(m_request, stream, settled);
+    if (j.echo)
+        heard(Unanswered::Echo);
+    if (j.version)
+        heard(Unanswered::VersionReply);
+    if (!atTick) {
+        // Fast mode, between ticks: only a whole answer (or a settled wrong one) is acted on.
+        if (j.kind == Kind::Whole) {
+            if (m_sends > 1)
+                heard(Unanswered::Late);
+            close(true, now);
+            return verdict(Verdict::Kind::Answer, j.answer);
+        }
+        return verdict(Verdict::Kind::Wait);
+    }
+    m_lastSize = stream.size();
+    switch (j.kind) {
+        case Kind::Whole:
+            if (m_sends > 1)
+                heard(Unanswered::Late);
+            close(true, now);
+            return verdict(Verdict::Kind::Answer, j.answer);
+        case Kind::Wrong:
+            if (j.doubled || j.stale)
+                heard(Unanswered::Doubled);
+            close(false, now);
+            return verdict(Verdict::Kind::Wrong, j.answer);
+        case Kind::Partial:
+            heard(Unanswered::Incomplete);
+            // The start of an answer that keeps coming stretches its wait; debug lines do not.
+            if (grew)
+                m_deadline =
+                    std::max(m_deadline, std::min(now + kReplyWaitMs, m_sentAt + kAnswerLimitMs));
+            break;
+        case Kind::Nothing:
+            break;
+    }
+    const bool begun = j.kind == Kind::Partial;
+    if (now >= m_deadline || m_overdue) {
+        if (!begun && !m_overdue)
+            return verdict(Verdict::Kind::Resend);
+        // An answer has begun: the rest may still come, and a resend now could meet it half
+        // way. The request goes again only once the line has been quiet; what came so far is
+        // then let go of.
+        m_overdue = true;
+        if (now - m_lastActivity >= kQuietMs) {
+            m_resendAfterSettle = true;
+            return verdict(Verdict::Kind::Resend);
+        }
+        if (now - m_sentAt >= kQuietLimitMs) {
+            heard(Unanswered::Busy);
+            m_resendAfterSettle = true;
+            return verdict(Verdict::Kind::Resend);
+        }
+        m_wake = std::min(m_lastActivity + kQuietMs, m_sentAt + kQuietLimitMs);
+        return verdict(Verdict::Kind::Wait);
+    }
+    // Something that only a settled line can decide is looked at again one collect window on;
+    // otherwise the next bytes bring the next look, or the wait ends.
+    if (begun && judgeStream(m_request, stream, true).kind != Kind::Partial)
+        m_wake = std::min<std::int64_t>(now + kCollectMs, m_deadline);
+    else
+        m_wake = m_deadline;
+    return verdict(Verdict::Kind::Wait);
+}
+
+}  // namespace cid
