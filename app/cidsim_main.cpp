@@ -34,6 +34,9 @@ const char kUsage[] =
     "  --bursts N            with --split: N pieces instead of two\n"
     "  --garbage             answer every request with as many bytes of noise\n"
     "  --repeat GAP_MS       send every reply a second time, GAP_MS after the first\n"
+    "  --noise-before        send one byte of noise in front of every reply\n"
+    "  --stale               send the previous reply again before each reply\n"
+    "  --short-version N     send the version reply N bytes short, its line end kept\n"
     "  --chatter-in-replies  print a GPRS debug line into the middle of every reply\n"
     "  --chatter-before-replies  print a GPRS debug line just before every reply\n"
     "  --chatter-after-replies   print a GPRS debug line just after every reply\n"
@@ -47,6 +50,7 @@ const char kUsage[] =
     "                        and \\\\ stand for those bytes (a unit passing on control bytes)\n"
     "  --state FILE          keep settings and SMS table in FILE between runs\n"
     "  --ignore-writes       acknowledge settings and SMS writes but store nothing\n"
+    "  --refuse-writes       answer settings and SMS writes with ERROR and store nothing\n"
     "  --exit-with-parent    end when the process that started cidsim ends\n"
     "  --help                show this text\n";
 
@@ -188,6 +192,14 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             error = value(o.stateFile);
         else if (name == "--ignore-writes")
             error = flag(o.ignoreWrites);
+        else if (name == "--refuse-writes")
+            error = flag(o.refuseWrites);
+        else if (name == "--noise-before")
+            error = flag(o.timing.noiseBefore);
+        else if (name == "--stale")
+            error = flag(o.timing.staleBefore);
+        else if (name == "--short-version")
+            error = number(o.timing.shortVersion, 1, 60);
         else if (name == "--exit-with-parent")
             error = flag(args.exitWithParent);
         else if (name == "--help" || name == "-h")

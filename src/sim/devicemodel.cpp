@@ -228,6 +228,8 @@ Bytes DeviceModel::handleSettingsWrite(BytesView frame)
     const auto checksum = byteAt(frame, kWriteTag.size() + kRecordSize);
     if (frame.substr(kWriteFrameSize - kLineEnd.size()) != kLineEnd || xorOf(record) != checksum)
         return Bytes(kError);
+    if (m_refuseWrites)
+        return Bytes(kError);
     if (m_ignoreWrites)
         return Bytes(kOk);
     m_record = Bytes(record);
@@ -262,6 +264,8 @@ Bytes DeviceModel::handleEntryWrite(BytesView request)
         written = SmsEntry{Bytes(payload.substr(0, 2)), Bytes(payload.substr(2, 3)),
                            Bytes(payload.substr(5))};
     }
+    if (m_refuseWrites)
+        return Bytes(kError);
     if (m_ignoreWrites)
         return Bytes(kOk);
     m_entries[static_cast<std::size_t>(number)] = std::move(written);

@@ -68,6 +68,8 @@ public:
     // A unit whose memory does not take writes: settings and SMS entry writes are acknowledged
     // as usual ("setok" for a good one) and nothing is stored.
     void setIgnoreWrites(bool ignore) { m_ignoreWrites = ignore; }
+    // Answer every settings and SMS write with "ERROR" and store nothing.
+    void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
 
     const Identity &identity() const { return m_identity; }
     const Bytes &record() const { return m_record; }
@@ -102,6 +104,7 @@ private:
     std::uint64_t m_requestCount = 0;
     std::uint64_t m_revision = 0;
     bool m_ignoreWrites = false;
+    bool m_refuseWrites = false;
 };
 
 enum class GprsDirection { Received, Sent };

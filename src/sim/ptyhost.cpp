@@ -60,6 +60,7 @@ PtyHost::PtyHost(HostOptions options)
     : m_options(std::move(options)), m_model(m_options.identity), m_scheduler(m_options.timing)
 {
     m_model.setIgnoreWrites(m_options.ignoreWrites);
+    m_model.setRefuseWrites(m_options.refuseWrites);
 }
 
 PtyHost::~PtyHost()

@@ -32,6 +32,7 @@ struct HostOptions {
     std::string stateFile;
     // Writes are acknowledged and not stored (DeviceModel::setIgnoreWrites).
     bool ignoreWrites = false;
+    bool refuseWrites = false;
     // Told about problems that do not stop the unit (a corrupt state file, a failed save).
     std::function<void(const std::string &)> notice;
 };

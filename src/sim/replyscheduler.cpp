@@ -41,6 +41,13 @@ Bytes ReplyScheduler::spoil(BytesView reply) const
             c = static_cast<char>(state >> 24);
         }
     }
+    if (m_timing.shortVersion > 0 && bytes.starts_with("#RMAC:") && bytes.ends_with("\r\n")) {
+        const std::size_t cut =
+            std::min(bytes.size() - 2, static_cast<std::size_t>(m_timing.shortVersion));
+        bytes.erase(bytes.size() - 2 - cut, cut);
+    }
+    if (m_timing.noiseBefore)
+        bytes.insert(0, 1, static_cast<char>(0x21 + m_requests % 90));
     if (m_timing.chatterInReplies) {
         const std::size_t middle = bytes.size() / 2;
         bytes.insert(middle, chatterBurst(m_requests, "1234"));
@@ -84,12 +91,17 @@ std::vector<TimedChunk> ReplyScheduler::reply(std::int64_t requestEndMs, BytesVi
     const bool answer = !m_timing.silent && !ignored && !reply.empty();
     const std::int64_t start = std::max(requestEndMs + m_timing.latencyMs, m_lineFreeAt);
     std::int64_t end = start;
+    if (m_timing.staleBefore && !m_timing.silent && !m_previous.empty()) {
+        end = send(start, m_previous, out);
+        m_lineFreeAt = end;
+    }
     if (answer) {
         const Bytes bytes = spoil(reply);
-        end = send(start, bytes, out);
+        end = send(end, bytes, out);
         if (m_timing.repeatGapMs >= 0)
             end = send(end + m_timing.repeatGapMs, bytes, out);
         m_lineFreeAt = end;
+        m_previous = bytes;
     }
     if (m_timing.hangupAfter > 0 &&
         m_requests == static_cast<std::uint64_t>(m_timing.hangupAfter)) {

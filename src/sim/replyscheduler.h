@@ -40,6 +40,13 @@ struct LineTiming {
     bool chatterInReplies = false;
     bool chatterBeforeReplies = false;
     bool chatterAfterReplies = false;
+    // One byte of noise in front of every reply.
+    bool noiseBefore = false;
+    // Before each reply, the previous reply again (a unit whose answers lag one request behind
+    // and catch up); a request left unanswered still gets the stale one.
+    bool staleBefore = false;
+    // The version reply this many bytes short, its line end kept.
+    int shortVersion = 0;
     // A loopback plug or a wrong cable: every byte the host sends comes straight back and the
     // unit hears nothing. Carried out by the host (it owns the line); the scheduler times it.
     bool loopback = false;
@@ -92,6 +99,7 @@ private:
     std::int64_t m_lineFreeAt = 0;
     std::uint64_t m_requests = 0;
     bool m_hungUp = false;
+    Bytes m_previous;  // the last reply that went out, for staleBefore
 };
 
 // The n-th burst (n from 1) of the debug lines a unit prints while it keeps its monitoring
