@@ -2,6 +2,8 @@
 //  - the 64-entry SMS read and write, a settings read and a settings write, each against its
 //    floor: per exchange, the request's time on the wire + the device's 20 ms + the 100 ms
 //    collect window (the reply itself arrives inside the window);
+//  - the same SMS read and write with fast answers, against the line's own floor: per exchange
+//    the request and its answer on the wire and the device's 20 ms;
 //  - the collect window's spread: from a reply's first byte to the tick that hands it over;
 //  - the SMS read from a unit that prints a GPRS debug line every 500 ms: time against the same
 //    floor, and how many entries came back exact.
@@ -92,7 +94,13 @@ public:
             windows.push_back(msSince(m_firstByte));
         m_engine.checkreply();
     }
+    bool received(cid::BytesView bytes) override
+    {
+        receivedBytes += bytes.size();
+        return m_engine.received(bytes);
+    }
     std::vector<double> windows;
+    std::size_t receivedBytes = 0;
 
 private:
     cid::ReplyHandler &m_engine;
@@ -148,6 +156,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s\n", sim.port.c_str());
         return 1;
     }
+    // A fresh line is first listened to for one quiet collect window.
+    pump.runUntil([] { return false; }, 200);
 
     // Runs one button's work; returns {elapsed ms, floor ms}.
     auto run = [&](const char *done, auto &&click) {
@@ -204,6 +214,31 @@ int main(int argc, char **argv)
     report("settings write", setWrite);
 
     std::vector<double> w = ticks.windows;
+
+    // Fast answers: each answer is taken the moment it is whole. The floor is what the line and
+    // the unit cannot go below: per exchange the request and its answer on the wire and the
+    // unit's 20 ms.
+    parts.engine.setFast(true);
+    auto fastRun = [&](const char *name, const char *done, auto &&click) {
+        const std::size_t before = ticks.receivedBytes;
+        const auto [elapsed, slowFloor] = run(done, click);
+        (void)slowFloor;
+        std::size_t sent = 0;
+        for (std::size_t n : connection.sentBytes)
+            sent += n;
+        const double floorMs = (sent + ticks.receivedBytes - before) / kLineBytesPerMs +
+                               connection.sentBytes.size() * kDeviceMs;
+        const double ratio = elapsed / floorMs;
+        std::printf("%-16s fast  %9.1f ms  floor %9.1f ms  ratio %.3f\n", name, elapsed, floorMs,
+                    ratio);
+        cid::bench::row(std::string(name) + ", fast: time / line floor",
+                        cid::bench::format("%.0f / %.0f ms = %.3f", elapsed, floorMs, ratio),
+                        "<= 1.25", ratio <= 1.25);
+    };
+    fastRun("sms read", "areainf read receive completes", [&] { actions.readSmsTable(); });
+    fastRun("sms write", "areainf write receive completes", [&] { actions.writeSmsTable(); });
+    parts.engine.setFast(false);
+
     std::sort(w.begin(), w.end());
     std::printf(
         "collect window   ticks %zu  min %.2f ms  median %.2f ms  p99 %.2f ms  max %.2f ms\n",
@@ -224,6 +259,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s\n", chatty.port.c_str());
         return 1;
     }
+    pump.runUntil([] { return false; }, 200);
     const auto written = [](int n) {
         return std::array<std::string, 3>{"01", "0" + std::to_string(10 + n),
                                           "Zone " + std::to_string(n) + " alarm, front door"};

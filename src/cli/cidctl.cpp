@@ -234,6 +234,7 @@ std::optional<int> Run::start(bool bare)
     Session &s = *m_session;
     if (m_options.retries)
         s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
+    s.engine().setFast(m_options.fast);
     if (m_trace)
         s.link().setTap(m_trace.get());
     std::string why;

@@ -71,6 +71,9 @@ const char kUsage[] =
     "                       to several units prints one such line per unit, not the table\n"
     "  --retries N          resends each request gets when its answer does not come (0 to\n"
     "                       20; default: the window's rule, two for a whole command)\n"
+    "  --fast               take each answer the moment it is whole rather than 100 ms\n"
+    "                       after its first byte (units in the field were made for the\n"
+    "                       100 ms; about four times faster for the SMS table)\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
     "  --log FILE           monitor: also append the lines to FILE (created readable by you\n"
@@ -101,7 +104,7 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false, retries = false, verify = false, showSecrets = false,
+         yes = false, seconds = false, retries = false, verify = false, fast = false, showSecrets = false,
          trace = false, log = false, accounts = false;
 };
 
@@ -163,6 +166,9 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--yes", "factory-reset' and 'sms-clear");
     if (seen.seconds && o.command != Command::Monitor)
         return notFor("--seconds", "monitor");
+    if (seen.fast && (o.command == Command::Ports || o.command == Command::Monitor))
+        return std::string("--fast is not used by '") +
+               (o.command == Command::Ports ? "ports" : "monitor") + "'";
     if (seen.verify && o.command != Command::Write)
         return notFor("--verify", "write");
     if (seen.showSecrets && o.command != Command::Show)
@@ -315,6 +321,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
             seen.accounts = true;
         } else if (arg == "--all-ports") {
             flag(o.allPorts);
+        } else if (arg == "--fast") {
+            flag(o.fast);
+            seen.fast = true;
         } else if (arg == "--verify") {
             flag(o.verify);
             seen.verify = true;

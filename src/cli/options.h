@@ -48,6 +48,7 @@ struct Options {
     bool yes = false;                    // factory-reset, sms-clear
     std::optional<int> seconds;          // monitor
     bool verify = false;                 // write --verify
+    bool fast = false;                   // --fast: take a whole answer at once
     bool showSecrets = false;            // show --show-secrets
     std::optional<std::string> trace;    // --trace: every command that opens a port
     std::optional<std::string> log;      // monitor --log
