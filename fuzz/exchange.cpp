@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -175,8 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const cid::test::ExchangeRun run = cid::test::driveExchange(truth.request, line, options);
     if (run.end != cid::test::ExchangeRun::End::Answer)
         return 0;
-    if (!noise && run.bytes != truth.answer)
-        std::abort();  // other bytes taken for the answer
+    // An answer whose line end is slow to come is taken without it, once the line has settled.
+    const bool same = run.bytes == truth.answer ||
+                      (truth.answer.ends_with("\r\n") &&
+                       run.bytes == truth.answer.substr(0, truth.answer.size() - 2));
+    if (!noise && !same) {
+        // Other bytes taken for the answer.
+        std::fprintf(stderr, "took %s\nfor  %s\n", cid::toHexDigits(run.bytes).c_str(),
+                     cid::toHexDigits(truth.answer).c_str());
+        for (const cid::test::LinePiece &p : line)
+            std::fprintf(stderr, "  at %lld: %s\n", static_cast<long long>(p.at),
+                         cid::toHexDigits(p.bytes).c_str());
+        std::abort();
+    }
     // Whatever was taken has the shape of an answer on its own.
     const cid::StreamJudgement alone = cid::judgeStream(truth.request, run.bytes, true);
     if (alone.kind != cid::StreamJudgement::Kind::Whole || alone.answer != run.bytes)

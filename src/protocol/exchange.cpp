@@ -154,7 +154,8 @@ enum class Tail { Clean, Growing, Junk };
 
 // What follows a whole answer: more copies of it, whole stale lines, the start of another copy
 // (still coming), or something else.
-Tail judgeTail(const ExchangeRequest &request, BytesView answer, BytesView rest, StreamJudgement &j)
+Tail judgeTail(const ExchangeRequest &request, BytesView answer, BytesView rest, StreamJudgement &j,
+               const StreamContext &context)
 {
     for (;;) {
         if (rest.empty())
@@ -164,6 +165,22 @@ Tail judgeTail(const ExchangeRequest &request, BytesView answer, BytesView rest,
             j.doubled = true;
             continue;
         }
+        // A late copy of an earlier answer, whole or still coming.
+        bool old = false;
+        for (const Bytes &earlier : context.recent) {
+            if (earlier.empty() || earlier == Bytes(answer))
+                continue;
+            if (rest.starts_with(earlier)) {
+                rest.remove_prefix(earlier.size());
+                j.stale = true;
+                old = true;
+                break;
+            }
+            if (BytesView(earlier).starts_with(rest))
+                return Tail::Growing;
+        }
+        if (old)
+            continue;
         const std::size_t end = rest.find(kLineEnd);
         if (end != BytesView::npos && isStaleLine(request, rest.substr(0, end), j)) {
             rest.remove_prefix(end + kLineEnd.size());
@@ -198,7 +215,7 @@ StreamJudgement finishWith(StreamJudgement j, BytesView answer, Tail tail, bool 
 }
 
 StreamJudgement judgeRecordAt(const ExchangeRequest &request, BytesView body, bool settled,
-                              StreamJudgement j, BytesView stream)
+                              StreamJudgement j, BytesView stream, const StreamContext &context)
 {
     using Kind = StreamJudgement::Kind;
     const std::size_t n = body.size();
@@ -208,7 +225,7 @@ StreamJudgement judgeRecordAt(const ExchangeRequest &request, BytesView body, bo
     }
     if (n >= kRecordSize + 2 && body.substr(kRecordSize, 2) == kLineEnd) {
         const BytesView answer = body.substr(0, kRecordSize + 2);
-        return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j),
+        return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j, context),
                           settled, stream);
     }
     if (n == kRecordSize || (n == kRecordSize + 1 && body.back() == '\r')) {
@@ -225,13 +242,13 @@ StreamJudgement judgeRecordAt(const ExchangeRequest &request, BytesView body, bo
     }
     // A record without its line end, followed by more: only further copies of it are sound.
     const BytesView answer = body.substr(0, kRecordSize);
-    const Tail tail = judgeTail(request, answer, body.substr(kRecordSize), j);
+    const Tail tail = judgeTail(request, answer, body.substr(kRecordSize), j, context);
     return finishWith(j, answer, tail == Tail::Clean && !settled ? Tail::Growing : tail, settled,
                       stream);
 }
 
 StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bool settled,
-                            StreamJudgement j)
+                            StreamJudgement j, const StreamContext &context)
 {
     using Kind = StreamJudgement::Kind;
     // The record is binary and may hold anything, so it is first taken as it stands; only when
@@ -247,7 +264,7 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
         j.kind = Kind::Partial;
         return j;
     }
-    StreamJudgement first = judgeRecordAt(request, body, settled, j, stream);
+    StreamJudgement first = judgeRecordAt(request, body, settled, j, stream, context);
     if (first.kind == Kind::Whole)
         return first;
     BytesView rest = body;
@@ -262,7 +279,7 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
             k.kind = Kind::Nothing;
             return k;
         }
-        StreamJudgement next = judgeRecordAt(request, rest, settled, k, stream);
+        StreamJudgement next = judgeRecordAt(request, rest, settled, k, stream, context);
         if (next.kind == Kind::Whole)
             return next;
         partial = partial || next.kind == Kind::Partial;
@@ -275,7 +292,7 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
 }
 
 StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool settled,
-                          StreamJudgement j)
+                          StreamJudgement j, const StreamContext &context)
 {
     using Kind = StreamJudgement::Kind;
     BytesView body = stream;
@@ -352,13 +369,43 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
         return j;
     }
     const BytesView answer = body.substr(0, end + kLineEnd.size());
-    return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j),
+    return finishWith(j, answer, judgeTail(request, answer, body.substr(answer.size()), j, context),
                       settled, stream);
 }
 
 }  // namespace
 
-StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled)
+namespace {
+
+StreamJudgement judgeShape(const ExchangeRequest &request, BytesView stream, bool settled,
+                           StreamJudgement j, const StreamContext &context)
+{
+    switch (request.shape) {
+        case AnswerShape::None:
+            // Nothing was asked, so nothing is its answer.
+            return j;
+        case AnswerShape::Record:
+            return judgeRecord(request, stream, settled, j, context);
+        case AnswerShape::Version:
+        case AnswerShape::SmsEntry:
+        case AnswerShape::Ack:
+        case AnswerShape::Setok:
+            return judgeLine(request, stream, settled, j, context);
+    }
+    return j;
+}
+
+// Whether `bytes` on their own are exactly one answer to the request.
+bool isExactlyAnAnswer(const ExchangeRequest &request, BytesView bytes)
+{
+    const StreamJudgement alone = judgeShape(request, bytes, true, StreamJudgement{}, {});
+    return alone.kind == StreamJudgement::Kind::Whole && alone.answer == bytes;
+}
+
+}  // namespace
+
+StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled,
+                            const StreamContext &context)
 {
     StreamJudgement j;
     if (stream.empty())
@@ -368,19 +415,37 @@ StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bo
         j.answer = Bytes(stream.substr(0, 256));
         return j;
     }
-    switch (request.shape) {
-        case AnswerShape::None:
-            // Nothing was asked, so nothing is its answer.
-            return j;
-        case AnswerShape::Record:
-            return judgeRecord(request, stream, settled, j);
-        case AnswerShape::Version:
-        case AnswerShape::SmsEntry:
-        case AnswerShape::Ack:
-        case AnswerShape::Setok:
-            return judgeLine(request, stream, settled, j);
+    BytesView rest = stream;
+    if (!context.unfinished.empty()) {
+        // The rest of the line of an answer taken before its line end came.
+        if (context.unfinished.back() == '\r' && rest.starts_with("\n")) {
+            rest.remove_prefix(1);
+        } else if (const std::size_t end = rest.find(kLineEnd); end != BytesView::npos && end <= 8) {
+            const Bytes line = context.unfinished + Bytes(rest.substr(0, end));
+            if (end == 0 || isAckWord(line) || isSetok(line))
+                rest.remove_prefix(end + kLineEnd.size());
+        }
     }
-    return j;
+    for (bool skipped = true; skipped && !rest.empty();) {
+        skipped = false;
+        for (const Bytes &old : context.recent) {
+            if (old.empty() || isExactlyAnAnswer(request, old))
+                continue;
+            if (rest.starts_with(old)) {
+                rest.remove_prefix(old.size());
+                j.stale = true;
+                skipped = true;
+            } else if (!settled && rest.size() < old.size() && BytesView(old).starts_with(rest)) {
+                // A late copy still on its way.
+                j.stale = true;
+                j.kind = StreamJudgement::Kind::Partial;
+                return j;
+            }
+        }
+    }
+    if (rest.empty())
+        return j;
+    return judgeShape(request, rest, settled, j, context);
 }
 
 bool isRefusal(BytesView acknowledgement)
@@ -415,6 +480,7 @@ Verdict Exchange::verdict(Verdict::Kind kind, Bytes bytes) const
 
 void Exchange::restart(std::int64_t now)
 {
+    m_said = StreamContext{};
     m_state = State::Idle;
     m_raw.clear();
     m_context = 0;
@@ -450,6 +516,14 @@ void Exchange::close(bool answered, std::int64_t now)
     m_resendAfterSettle = false;
     m_waitingOnSend = false;
     m_wake = m_collectUntil;
+}
+
+void Exchange::remember(const Bytes &answer)
+{
+    m_said.recent.push_back(answer);
+    if (m_said.recent.size() > 4)
+        m_said.recent.erase(m_said.recent.begin());
+    m_said.unfinished = answer.ends_with(kLineEnd) ? Bytes() : answer;
 }
 
 void Exchange::abandon(std::int64_t now)
@@ -590,7 +664,7 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
         heard(Unanswered::DebugLinesOnly);
     const bool grew = stream.size() != m_lastSize;
     const bool settled = atTick && !grew;
-    const StreamJudgement j = judgeStream(m_request, stream, settled);
+    const StreamJudgement j = judgeStream(m_request, stream, settled, m_said);
     if (j.echo)
         heard(Unanswered::Echo);
     if (j.version)
@@ -600,6 +674,7 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
         if (j.kind == Kind::Whole) {
             if (m_sends > 1)
                 heard(Unanswered::Late);
+            remember(j.answer);
             close(true, now);
             return verdict(Verdict::Kind::Answer, j.answer);
         }
@@ -610,6 +685,7 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
         case Kind::Whole:
             if (m_sends > 1)
                 heard(Unanswered::Late);
+            remember(j.answer);
             close(true, now);
             return verdict(Verdict::Kind::Answer, j.answer);
         case Kind::Wrong:
@@ -649,7 +725,7 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
     }
     // Something that only a settled line can decide is looked at again one collect window on;
     // otherwise the next bytes bring the next look, or the wait ends.
-    if (begun && judgeStream(m_request, stream, true).kind != Kind::Partial)
+    if (begun && judgeStream(m_request, stream, true, m_said).kind != Kind::Partial)
         m_wake = std::min<std::int64_t>(now + kCollectMs, m_deadline);
     else
         m_wake = m_deadline;

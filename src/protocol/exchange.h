@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/bytes.h"
 #include "protocol/outcome.h"
@@ -71,6 +72,33 @@ struct Verdict {
     // request so far.
     Unanswered heard = Unanswered::Silence;
 };
+
+// The shape checks on their own, for the fuzz target and the tests: whether `stream` (debug
+// lines already taken out) is, for `request`, nothing yet, the start of an answer, the whole
+// answer (then `answer` holds it), or something that cannot become the answer.
+struct StreamJudgement {
+    enum class Kind { Nothing, Partial, Whole, Wrong } kind = Kind::Nothing;
+    Bytes answer;
+    bool echo = false;     // the request's own bytes came back
+    bool version = false;  // the unit's version reply came, and was not asked for
+    bool stale = false;    // whole answers to something else came first
+    bool doubled = false;  // the answer came more than once
+};
+// What the line said lately, which may still echo into a stream.
+struct StreamContext {
+    // Answers taken lately, newest last: a late copy of one that cannot be this request's answer
+    // is skipped (a unit that repeats its answers some time after).
+    std::vector<Bytes> recent;
+    // The last answer, when it was taken before its line end came: the rest of its line ("K",
+    // the line end) is skipped at the start of the next stream.
+    Bytes unfinished;
+};
+// `settled`: nothing new came for a collect window, so what is there is all there is for now.
+StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled,
+                            const StreamContext &context = {});
+
+// An acknowledgement that says the unit did not do it ("ERROR", "ER", "FAIL", "NG" ...).
+bool isRefusal(BytesView acknowledgement);
 
 class Exchange {
 public:
@@ -114,6 +142,7 @@ private:
     Verdict look(std::int64_t now, bool atTick);
     Verdict release(std::int64_t now);
     void close(bool answered, std::int64_t now);
+    void remember(const Bytes &answer);
     void heard(Unanswered what);
     Verdict verdict(Verdict::Kind kind, Bytes bytes = {}) const;
     void setWake(std::optional<std::int64_t> at) { m_wake = at; }
@@ -135,6 +164,7 @@ private:
     bool m_resendAfterSettle = false;  // a fresh answer is needed for the next send
     std::size_t m_lastSize = 0;        // the answer's size at the previous look
     Unanswered m_heard = Unanswered::Silence;
+    StreamContext m_said;
 
     // The collect window: bytes are looked at 100 ms after the first that arrived since the
     // last tick.
@@ -157,22 +187,5 @@ private:
     std::uint64_t m_strayBytes = 0;
     std::int64_t m_lastStrayAt = 0;
 };
-
-// The shape checks on their own, for the fuzz target and the tests: whether `stream` (debug
-// lines already taken out) is, for `request`, nothing yet, the start of an answer, the whole
-// answer (then `answer` holds it), or something that cannot become the answer.
-struct StreamJudgement {
-    enum class Kind { Nothing, Partial, Whole, Wrong } kind = Kind::Nothing;
-    Bytes answer;
-    bool echo = false;     // the request's own bytes came back
-    bool version = false;  // the unit's version reply came, and was not asked for
-    bool stale = false;    // whole answers to something else came first
-    bool doubled = false;  // the answer came more than once
-};
-// `settled`: nothing new came for a collect window, so what is there is all there is for now.
-StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled);
-
-// An acknowledgement that says the unit did not do it ("ERROR", "ER", "FAIL", "NG" ...).
-bool isRefusal(BytesView acknowledgement);
 
 }  // namespace cid
