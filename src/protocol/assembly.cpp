@@ -26,6 +26,12 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
         else
             statusbar.openworked();
     };
+    link.onLineEvents = [this](const LineCounts &changes, const LineCounts &total) {
+        if (changes.errors())
+            statusbar.showlinetrouble(describeLineTrouble(total));
+        if (onLineEvents)
+            onLineEvents(changes, total);
+    };
 }
 
 void EngineAssembly::lineGone()
@@ -49,6 +55,7 @@ EngineAssembly::~EngineAssembly()
     link.setReplyHandler(nullptr);
     link.cm1().onRequestHangup = {};
     link.comtest().onOpenTried = {};
+    link.onLineEvents = {};
 }
 
 }  // namespace cid

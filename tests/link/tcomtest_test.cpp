@@ -42,7 +42,7 @@ TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
     EXPECT_EQ(host.cm1().commName(), pty.slavePath());
     EXPECT_EQ(view.caption, "Close Com");
     EXPECT_EQ(view.picture, LinkPicture::Open);
-    EXPECT_EQ(host.cm1().baudRate(), 115200u);
+    EXPECT_EQ(host.cm1().lineSettings().baudRate, 115200u);
 
     com().togglecom("whatever");
     EXPECT_FALSE(com().iscomopen());
@@ -62,8 +62,8 @@ TEST_F(Connection, FailedOpensStayClosed)
     const std::vector<Case> cases = {
         {"", {"no find com"}},
         {" \r\n\t ", {"no find com"}},
-        {"/nonexistent/ttyQ", {}},  // raised and swallowed: no message
-        {file, {}},                 // not a terminal: nothing raised, still no link
+        {"/nonexistent/ttyQ", {}},  // no box: the reason goes to the status bar
+        {file, {}},                 // not a terminal: no link either
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +77,8 @@ TEST_F(Connection, FailedOpensStayClosed)
         if (c.messages.empty()) {
             EXPECT_EQ(view.caption, "Open Com");
             EXPECT_EQ(view.picture, LinkPicture::Closed);
-            EXPECT_FALSE(com().lastOpenError().empty()) << "the reason is kept for the window";
-            EXPECT_FALSE(com().lastOpenReason().empty());
+            ASSERT_FALSE(com().lastOpen().ok()) << "the reason is kept for the window";
+            EXPECT_FALSE(com().lastOpen().error().message.empty());
         }
     }
     std::filesystem::remove(file);
