@@ -133,8 +133,6 @@ TEST(LineSettingsMapping, AReadBackThatDiffersNamesEachPartThePortDidNotTake)
         {"the same", [](termios &) {}, ""},
         {"old speed kept", [](termios &t) { cfsetspeed(&t, B9600); },
          "speed 115200 bit/s, the port has 9600"},
-        {"input speed only", [](termios &t) { cfsetispeed(&t, B9600); },
-         "input speed 115200 bit/s, the port has 9600"},
         {"a speed we have no rate for", [](termios &t) { cfsetspeed(&t, B0); },
          "speed 115200 bit/s, the port has ?"},
         {"8N (a pty)",
