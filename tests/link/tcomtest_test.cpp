@@ -7,31 +7,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "link/linkhost.h"
-#include "support/postqueue.h"
-#include "support/pty.h"
-#include "support/recorders.h"
+#include "linkrig.h"
 #include "support/scratch.h"
-#include "support/virtualclock.h"
 
 namespace cid {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Connection : public ::testing::Test {
+class Connection : public ::testing::Test, protected test::LinkRig {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()); }
-    Tcomtest &com() { return host.comtest(); }
-
-    test::PtyPair pty;
-    test::PostQueue post;
-    test::VirtualClock clock;
-    test::VirtualReplyTimer timer{clock};
-    test::RecordingWatchView watch;
-    test::RecordingLinkView view;
-    test::RecordingMessageBox box;
-    LinkHost host{{post, timer, watch, view, box}};
 };
 
 TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
@@ -82,6 +68,29 @@ TEST_F(Connection, FailedOpensStayClosed)
         }
     }
     std::filesystem::remove(file);
+}
+
+TEST_F(Connection, AnOpenRefusedForItsLineSettingsSaysSoWithTheComponentsText)
+{
+    LineSettings line = host.cm1().lineSettings();
+    line.baudRate = 12345;
+    ASSERT_TRUE(host.cm1().setLineSettings(line).ok());
+    std::vector<std::string> told;
+    com().onOpenTried = [&](const OpenFailure *f) { told.push_back(f ? describeOpenFailure(*f) : ""); };
+    com().togglecom(pty.slavePath());
+    EXPECT_FALSE(com().iscomopen());
+    EXPECT_FALSE(host.cm1().portOpen());
+    ASSERT_FALSE(com().lastOpen().ok());
+    EXPECT_EQ(com().lastOpen().error().kind, ErrorKind::Unsupported);
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot open " + pty.slavePath() +
+                                             ": Unsupported line speed: 12345 bit/s"});
+    EXPECT_TRUE(box.shown.empty());
+
+    line.baudRate = 115200;
+    ASSERT_TRUE(host.cm1().setLineSettings(line).ok());
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(com().lastOpen().ok());
+    EXPECT_EQ(told.back(), "");
 }
 
 TEST_F(Connection, SenddeviceWritesTheBytesAsTheyAre)
