@@ -64,10 +64,10 @@ struct CommShared {
 // takes single reads, so it stays queued until its last read has gone.
 struct PendingNotice {
     Notice code = Notice::ReceiveData;
-    ReceivedReads reads;  // ReceiveData
-    LineCounts counts;    // LineEvents: what changed since the last look
-    int sysErrno = 0;     // WriteFailed
-    Bytes unsent;         // WriteFailed
+    ReceivedReads reads;   // ReceiveData
+    LineCounts counts;     // LineEvents: what changed since the last look
+    int sysErrno = 0;      // WriteFailed
+    Bytes unsent;          // WriteFailed
     std::size_t next = 0;  // the next read to hand over
     std::shared_ptr<CommShared> shared;
 };

@@ -161,18 +161,19 @@ std::string lineMismatch(const termios &wanted, const termios &got)
                           {speedText(cfgetispeed(&wanted)), speedText(cfgetispeed(&got))}));
     }
     if ((wanted.c_cflag & CSIZE) != (got.c_cflag & CSIZE)) {
-        add(fillArguments(translate("cid::Link", "%1 data bits, the port has %2"),
-                          {std::to_string(dataBits(wanted.c_cflag)),
-                           std::to_string(dataBits(got.c_cflag))}));
+        add(fillArguments(
+            translate("cid::Link", "%1 data bits, the port has %2"),
+            {std::to_string(dataBits(wanted.c_cflag)), std::to_string(dataBits(got.c_cflag))}));
     }
     if ((wanted.c_cflag & kParityBits) != (got.c_cflag & kParityBits)) {
-        add(fillArguments(translate("cid::Link", "parity %1, the port has %2"),
-                          {parityName(parityOf(wanted.c_cflag)),
-                           parityName(parityOf(got.c_cflag))}));
+        add(fillArguments(
+            translate("cid::Link", "parity %1, the port has %2"),
+            {parityName(parityOf(wanted.c_cflag)), parityName(parityOf(got.c_cflag))}));
     }
     if ((wanted.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB)) {
-        add(fillArguments(translate("cid::Link", "%1 stop bits, the port has %2"),
-                          {(wanted.c_cflag & CSTOPB) ? "2" : "1", (got.c_cflag & CSTOPB) ? "2" : "1"}));
+        add(fillArguments(
+            translate("cid::Link", "%1 stop bits, the port has %2"),
+            {(wanted.c_cflag & CSTOPB) ? "2" : "1", (got.c_cflag & CSTOPB) ? "2" : "1"}));
     }
     return out;
 }

@@ -313,11 +313,10 @@ Status TComm::applyLineSettings(const LineSettings &line)
         return wanted.error();
     if (m_sys.tcsetattr(m_fd, TCSANOW, &*wanted) != 0) {
         const int err = errno;
-        return makeError(
-            ErrorKind::Io,
-            fillArguments(translate("cid::Link", "Cannot set up the line of %1: %2"),
-                          {portPath(), std::strerror(err)}),
-            err);
+        return makeError(ErrorKind::Io,
+                         fillArguments(translate("cid::Link", "Cannot set up the line of %1: %2"),
+                                       {portPath(), std::strerror(err)}),
+                         err);
     }
     termios got{};
     if (m_sys.tcgetattr(m_fd, &got) != 0) {
@@ -331,10 +330,10 @@ Status TComm::applyLineSettings(const LineSettings &line)
     }
     if (const std::string mismatch = lineMismatch(*wanted, got); !mismatch.empty()) {
         m_sys.tcsetattr(m_fd, TCSANOW, &current);
-        return makeError(ErrorKind::Unsupported,
-                         fillArguments(translate("cid::Link",
-                                                 "%1 did not take the line settings: %2"),
-                                       {portPath(), mismatch}));
+        return makeError(
+            ErrorKind::Unsupported,
+            fillArguments(translate("cid::Link", "%1 did not take the line settings: %2"),
+                          {portPath(), mismatch}));
     }
     m_applied = got;
     ++m_lineApplied;

@@ -139,7 +139,7 @@ private:
         std::size_t begin = 0;  // a received batch held back: its place in m_received
         std::size_t end = 0;
         bool held = false;
-        bool notSent = false;   // a sent block that never reached the line
+        bool notSent = false;  // a sent block that never reached the line
     };
     std::string stamp() const;
     void write(const Held &item, const std::vector<bool> *secret);

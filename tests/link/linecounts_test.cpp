@@ -35,8 +35,7 @@ TEST(LineTrouble, CountsAreWordedWithTheirNumberAndTheLikelyCause)
          "2 overruns: bytes came faster than this computer took them"},
         {"a break", make([](LineCounts &c) { c.breaks = 1; }), "1 break",
          "1 break: was the cable pulled or the unit restarted?"},
-        {"modem lines only: no guess",
-         make([](LineCounts &c) {
+        {"modem lines only: no guess", make([](LineCounts &c) {
              c.cts = 2;
              c.dsr = 1;
              c.dcd = 1;

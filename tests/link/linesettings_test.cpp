@@ -93,8 +93,14 @@ TEST(LineSettingsMapping, EverySpeedWithAConstantMapsBothWaysAndOthersAreRefused
         std::uint32_t baud;
         std::optional<speed_t> speed;
     } cases[] = {
-        {50, B50},           {9600, B9600},   {115200, B115200}, {921600, B921600},
-        {4000000, B4000000}, {0, std::nullopt}, {12345, std::nullopt}, {115201, std::nullopt},
+        {50, B50},
+        {9600, B9600},
+        {115200, B115200},
+        {921600, B921600},
+        {4000000, B4000000},
+        {0, std::nullopt},
+        {12345, std::nullopt},
+        {115201, std::nullopt},
         {4000001, std::nullopt},
     };
     for (const auto &c : cases) {
@@ -135,14 +141,16 @@ TEST(LineSettingsMapping, AReadBackThatDiffersNamesEachPartThePortDidNotTake)
          "speed 115200 bit/s, the port has 9600"},
         {"a speed we have no rate for", [](termios &t) { cfsetspeed(&t, B0); },
          "speed 115200 bit/s, the port has ?"},
-        {"8N (a pty)",
-         [](termios &t) { t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8; },
+        {"8N (a pty)", [](termios &t) { t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8; },
          "7 data bits, the port has 8; parity even, the port has none"},
         {"odd for even", [](termios &t) { t.c_cflag |= PARODD; }, "parity even, the port has odd"},
-        {"one stop bit", [](termios &t) { t.c_cflag &= ~CSTOPB; },
-         "2 stop bits, the port has 1"},
+        {"one stop bit", [](termios &t) { t.c_cflag &= ~CSTOPB; }, "2 stop bits, the port has 1"},
         // Only the line format counts: flags the driver adds of its own are no mismatch.
-        {"flags outside the format", [](termios &t) { t.c_iflag |= IGNBRK; t.c_cflag |= HUPCL; },
+        {"flags outside the format",
+         [](termios &t) {
+             t.c_iflag |= IGNBRK;
+             t.c_cflag |= HUPCL;
+         },
          ""},
     };
     for (const Case &c : cases) {

@@ -14,7 +14,8 @@
 namespace cid::test {
 
 struct LinkRig {
-    explicit LinkRig(const SysApi &sys = SysApi::system()) : host({post, timer, watch, view, box}, sys)
+    explicit LinkRig(const SysApi &sys = SysApi::system())
+        : host({post, timer, watch, view, box}, sys)
     {
     }
     Tcomtest &com() { return host.comtest(); }

@@ -1,6 +1,7 @@
 // The serial component on real pseudo-terminals: what only a real tty shows (byte transparency,
 // one notice per byte, hang-up, prompt close, exclusive open, a line format the port will not
-// take), plus its property rules and its failures, each one error value with its kind and text. Real time is used only to wait for the kernel, with generous limits.
+// take), plus its property rules and its failures, each one error value with its kind and text.
+// Real time is used only to wait for the kernel, with generous limits.
 
 #include <gtest/gtest.h>
 
@@ -276,8 +277,8 @@ TEST_F(CommOnPty, OpenFailuresComeBackAsOneErrorWithKindTextAndErrno)
     const std::vector<Case> cases = {
         {file, ErrorKind::Invalid, "File handle is not a comm handle: not a terminal device",
          ENOTTY},
-        {"/dev/null", ErrorKind::Invalid,
-         "File handle is not a comm handle: not a terminal device", ENOTTY},
+        {"/dev/null", ErrorKind::Invalid, "File handle is not a comm handle: not a terminal device",
+         ENOTTY},
         {"/nonexistent/ttyX", ErrorKind::NotFound, missing, ENOENT},
         {"COM1", ErrorKind::NotFound, missing, ENOENT},  // a bare name looks in /dev
     };

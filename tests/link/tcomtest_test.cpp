@@ -76,7 +76,9 @@ TEST_F(Connection, AnOpenRefusedForItsLineSettingsSaysSoWithTheComponentsText)
     line.baudRate = 12345;
     ASSERT_TRUE(host.cm1().setLineSettings(line).ok());
     std::vector<std::string> told;
-    com().onOpenTried = [&](const OpenFailure *f) { told.push_back(f ? describeOpenFailure(*f) : ""); };
+    com().onOpenTried = [&](const OpenFailure *f) {
+        told.push_back(f ? describeOpenFailure(*f) : "");
+    };
     com().togglecom(pty.slavePath());
     EXPECT_FALSE(com().iscomopen());
     EXPECT_FALSE(host.cm1().portOpen());
