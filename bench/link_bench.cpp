@@ -73,10 +73,11 @@ RunResult runStream(std::uint64_t total, double rate)
     Receiver rx;
     rx.attach(comm);
     comm.setCommName(pty.slavePath());
-    comm.setBaudRate(115200);
-    comm.OpenPort();
-    if (!comm.portOpen()) {
-        std::fprintf(stderr, "open failed: %s\n", comm.portOpenError().c_str());
+    cid::LineSettings line;
+    line.baudRate = 115200;
+    (void)comm.setLineSettings(line);  // closed: stored, checked at open
+    if (const cid::Status opened = comm.OpenPort(); !opened) {
+        std::fprintf(stderr, "open failed: %s\n", opened.error().message.c_str());
         std::exit(1);
     }
 
@@ -177,7 +178,8 @@ int main(int argc, char **argv)
     comm.setCommName(pty.slavePath());
     std::vector<double> ms;
     for (int i = 0; i < closes; ++i) {
-        comm.OpenPort();
+        if (!comm.OpenPort())
+            std::exit(1);
         std::this_thread::sleep_for(milliseconds(5));  // let both workers reach their waits
         const auto t0 = steady_clock::now();
         comm.ClosePort();

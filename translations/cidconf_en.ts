@@ -199,6 +199,85 @@
     </message>
 </context>
 <context>
+    <name>cid::LineTrouble</name>
+    <message>
+        <source>%1 framing error</source>
+        <translation>%1 framing error</translation>
+    </message>
+    <message>
+        <source>%1 framing errors</source>
+        <translation>%1 framing errors</translation>
+    </message>
+    <message>
+        <source>%1 parity error</source>
+        <translation>%1 parity error</translation>
+    </message>
+    <message>
+        <source>%1 parity errors</source>
+        <translation>%1 parity errors</translation>
+    </message>
+    <message>
+        <source>%1 overrun</source>
+        <translation>%1 overrun</translation>
+    </message>
+    <message>
+        <source>%1 overruns</source>
+        <translation>%1 overruns</translation>
+    </message>
+    <message>
+        <source>%1 break</source>
+        <translation>%1 break</translation>
+    </message>
+    <message>
+        <source>%1 breaks</source>
+        <translation>%1 breaks</translation>
+    </message>
+    <message>
+        <source>CTS changed %1 time</source>
+        <translation>CTS changed %1 time</translation>
+    </message>
+    <message>
+        <source>CTS changed %1 times</source>
+        <translation>CTS changed %1 times</translation>
+    </message>
+    <message>
+        <source>DSR changed %1 time</source>
+        <translation>DSR changed %1 time</translation>
+    </message>
+    <message>
+        <source>DSR changed %1 times</source>
+        <translation>DSR changed %1 times</translation>
+    </message>
+    <message>
+        <source>DCD changed %1 time</source>
+        <translation>DCD changed %1 time</translation>
+    </message>
+    <message>
+        <source>DCD changed %1 times</source>
+        <translation>DCD changed %1 times</translation>
+    </message>
+    <message>
+        <source>RI changed %1 time</source>
+        <translation>RI changed %1 time</translation>
+    </message>
+    <message>
+        <source>RI changed %1 times</source>
+        <translation>RI changed %1 times</translation>
+    </message>
+    <message>
+        <source>%1: wrong speed or a noisy cable?</source>
+        <translation>%1: wrong speed or a noisy cable?</translation>
+    </message>
+    <message>
+        <source>%1: bytes came faster than this computer took them</source>
+        <translation>%1: bytes came faster than this computer took them</translation>
+    </message>
+    <message>
+        <source>%1: was the cable pulled or the unit restarted?</source>
+        <translation>%1: was the cable pulled or the unit restarted?</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -231,6 +310,46 @@
     <message>
         <source>no open</source>
         <translation>The port is not open</translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2</source>
+        <translation>Writing to %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Unsupported line speed: %1 bit/s</source>
+        <translation>Unsupported line speed: %1 bit/s</translation>
+    </message>
+    <message>
+        <source>speed %1 bit/s, the port has %2</source>
+        <translation>speed %1 bit/s, the port has %2</translation>
+    </message>
+    <message>
+        <source>input speed %1 bit/s, the port has %2</source>
+        <translation>input speed %1 bit/s, the port has %2</translation>
+    </message>
+    <message>
+        <source>%1 data bits, the port has %2</source>
+        <translation>%1 data bits, the port has %2</translation>
+    </message>
+    <message>
+        <source>parity %1, the port has %2</source>
+        <translation>parity %1, the port has %2</translation>
+    </message>
+    <message>
+        <source>%1 stop bits, the port has %2</source>
+        <translation>%1 stop bits, the port has %2</translation>
+    </message>
+    <message>
+        <source>Cannot set up the line of %1: %2</source>
+        <translation>Cannot set up the line of %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read back the line of %1: %2</source>
+        <translation>Cannot read back the line of %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 did not take the line settings: %2</source>
+        <translation>%1 did not take the line settings: %2</translation>
     </message>
 </context>
 <context>
@@ -281,6 +400,10 @@
     <message>
         <source>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</source>
         <translation>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</translation>
+    </message>
+    <message>
+        <source>Line: %1</source>
+        <translation>Line: %1</translation>
     </message>
 </context>
 <context>

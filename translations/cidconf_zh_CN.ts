@@ -199,6 +199,85 @@
     </message>
 </context>
 <context>
+    <name>cid::LineTrouble</name>
+    <message>
+        <source>%1 framing error</source>
+        <translation>%1 个帧错误</translation>
+    </message>
+    <message>
+        <source>%1 framing errors</source>
+        <translation>%1 个帧错误</translation>
+    </message>
+    <message>
+        <source>%1 parity error</source>
+        <translation>%1 个校验错误</translation>
+    </message>
+    <message>
+        <source>%1 parity errors</source>
+        <translation>%1 个校验错误</translation>
+    </message>
+    <message>
+        <source>%1 overrun</source>
+        <translation>%1 次溢出</translation>
+    </message>
+    <message>
+        <source>%1 overruns</source>
+        <translation>%1 次溢出</translation>
+    </message>
+    <message>
+        <source>%1 break</source>
+        <translation>%1 次中断信号</translation>
+    </message>
+    <message>
+        <source>%1 breaks</source>
+        <translation>%1 次中断信号</translation>
+    </message>
+    <message>
+        <source>CTS changed %1 time</source>
+        <translation>CTS 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>CTS changed %1 times</source>
+        <translation>CTS 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>DSR changed %1 time</source>
+        <translation>DSR 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>DSR changed %1 times</source>
+        <translation>DSR 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>DCD changed %1 time</source>
+        <translation>DCD 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>DCD changed %1 times</source>
+        <translation>DCD 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>RI changed %1 time</source>
+        <translation>RI 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>RI changed %1 times</source>
+        <translation>RI 变化 %1 次</translation>
+    </message>
+    <message>
+        <source>%1: wrong speed or a noisy cable?</source>
+        <translation>%1：波特率不对，还是线缆有干扰？</translation>
+    </message>
+    <message>
+        <source>%1: bytes came faster than this computer took them</source>
+        <translation>%1：数据来得比本机读取得快</translation>
+    </message>
+    <message>
+        <source>%1: was the cable pulled or the unit restarted?</source>
+        <translation>%1：线缆被拔出了，还是设备重启了？</translation>
+    </message>
+</context>
+<context>
     <name>cid::Link</name>
     <message>
         <source>open com</source>
@@ -231,6 +310,46 @@
     <message>
         <source>no open</source>
         <translation>串口未打开</translation>
+    </message>
+    <message>
+        <source>Writing to %1 failed: %2</source>
+        <translation>写入 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>Unsupported line speed: %1 bit/s</source>
+        <translation>不支持的波特率：%1 bit/s</translation>
+    </message>
+    <message>
+        <source>speed %1 bit/s, the port has %2</source>
+        <translation>波特率 %1 bit/s，端口实际为 %2</translation>
+    </message>
+    <message>
+        <source>input speed %1 bit/s, the port has %2</source>
+        <translation>输入波特率 %1 bit/s，端口实际为 %2</translation>
+    </message>
+    <message>
+        <source>%1 data bits, the port has %2</source>
+        <translation>%1 个数据位，端口实际为 %2</translation>
+    </message>
+    <message>
+        <source>parity %1, the port has %2</source>
+        <translation>校验 %1，端口实际为 %2</translation>
+    </message>
+    <message>
+        <source>%1 stop bits, the port has %2</source>
+        <translation>%1 个停止位，端口实际为 %2</translation>
+    </message>
+    <message>
+        <source>Cannot set up the line of %1: %2</source>
+        <translation>无法设置 %1 的串口参数：%2</translation>
+    </message>
+    <message>
+        <source>Cannot read back the line of %1: %2</source>
+        <translation>无法读回 %1 的串口参数：%2</translation>
+    </message>
+    <message>
+        <source>%1 did not take the line settings: %2</source>
+        <translation>%1 未接受串口参数：%2</translation>
     </message>
 </context>
 <context>
@@ -281,6 +400,10 @@
     <message>
         <source>The line is gone: the adapter was unplugged or the unit lost power. Plug it in and press Open Com.</source>
         <translation>线路已断开：适配器已拔出或设备已断电。请重新插好后按“打开串口”。</translation>
+    </message>
+    <message>
+        <source>Line: %1</source>
+        <translation>线路：%1</translation>
     </message>
 </context>
 <context>

@@ -23,7 +23,7 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
                                                        : ProgressReport::Style::Lines),
       m_box(host.err, m_progress, quiet, host.errIsTerminal),
       m_parts({host.post, host.timer, m_box, m_watch, m_linkView, m_forms, m_forms, m_forms,
-               m_forms, m_forms, codec})
+               m_forms, m_forms, codec, nullptr, host.sys})
 {
     m_parts.engine.addObserver(this);
     m_parts.onLineGone = [this, quiet] {
@@ -35,12 +35,19 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
             m_host.err << "cidctl: the line hung up: the device is gone\n" << std::flush;
         }
     };
+    m_parts.onLineEvents = [this, quiet](const LineCounts &changes, const LineCounts &) {
+        if (quiet || !changes.any())
+            return;
+        m_progress.breakLine();
+        m_host.err << "cidctl: " << describeLineTrouble(changes) << '\n' << std::flush;
+    };
 }
 
 Session::~Session()
 {
     close();
     m_parts.onLineGone = {};
+    m_parts.onLineEvents = {};
     m_parts.engine.removeObserver(this);
 }
 
@@ -60,11 +67,9 @@ bool Session::open(const std::string &port, bool readVersion, std::string &why)
 std::string Session::openFailure()
 {
     const Tcomtest &com = m_parts.link.comtest();
-    const std::string error = trimTrailingBlanks(com.lastOpenError());
-    const std::string &reason = com.lastOpenReason();
-    if (error.empty())
+    if (com.lastOpen())
         return "the port connection refused it";
-    return reason.empty() ? error : error + ": " + reason;
+    return com.lastOpen().error().message;
 }
 
 void Session::close()

@@ -84,6 +84,8 @@ struct Host {
     std::function<void(const std::string &)> onPhase;
     // False: the transfers draw no progress on err (a parallel unit's own buffer).
     bool showProgress = true;
+    // The serial component's system calls; unset: the real ones.
+    const SysApi *sys = nullptr;
 };
 
 // How a wait for the engine ended: the engine's own outcome, or no outcome because the wait

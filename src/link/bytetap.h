@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "link/linecounts.h"
 
 namespace cid {
 
@@ -17,6 +18,12 @@ public:
     virtual ~ByteTap() = default;
     virtual void sent(BytesView bytes) = 0;
     virtual void received(BytesView bytes) = 0;
+    // Bytes that were meant for the device and never reached the line: refused because the
+    // write worker had ended, or left over when a write failed (they were told as sent when
+    // they were queued). In the order they were handed over.
+    virtual void notSent(BytesView /*bytes*/) {}
+    // The line's error and modem-line counters changed by this much.
+    virtual void lineEvents(const LineCounts & /*changes*/) {}
     // The port connection opened the port, or closed it (lineGone: because the line hung up).
     virtual void opened(const std::string &) {}
     virtual void closed(bool /*lineGone*/) {}

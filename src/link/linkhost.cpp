@@ -14,25 +14,37 @@ LinkHost::LinkHost(const Seams &seams, const SysApi &sys)
     m_timer.setTickHandler([this] { tmr1Timer(); });
 
     m_cm1.setCommName("COM1");
-    m_cm1.setBaudRate(115200);
-    m_cm1.setByteSize(TByteSize::_8);
-    m_cm1.setParity(TParity::None);
-    m_cm1.setStopBits(TStopBits::_1);
-    m_cm1.setXonLimit(500);
-    m_cm1.setXoffLimit(500);
-    m_cm1.setXonChar(0x11);
-    m_cm1.setXoffChar(0x13);
-    m_cm1.setReplacedChar(0x00);
-    m_cm1.setReadIntervalTimeout(100);
-    m_cm1.setReadTotalTimeoutMultiplier(0);
-    m_cm1.setReadTotalTimeoutConstant(0);
-    m_cm1.setWriteTotalTimeoutMultiplier(0);
-    m_cm1.setWriteTotalTimeoutConstant(0);
+    LineSettings line;
+    line.baudRate = 115200;
+    line.byteSize = TByteSize::_8;
+    line.parity = TParity::None;
+    line.stopBits = TStopBits::_1;
+    line.xonLimit = 500;
+    line.xoffLimit = 500;
+    line.xonChar = 0x11;
+    line.xoffChar = 0x13;
+    line.replacedChar = 0x00;
+    (void)m_cm1.setLineSettings(line);  // the port is closed: stored, checked at open
+    m_cm1.setReadTiming({100, 0, 0});
     m_cm1.onReceiveData = [this](TComm &sender, const std::uint8_t *buffer, std::uint16_t length) {
         cm1ReceiveData(sender, buffer, length);
     };
     m_cm1.onReceiveReads = [this](TComm &sender, const ReceivedReads &reads) {
         cm1ReceiveReads(sender, reads);
+    };
+
+    m_cm1.onWriteFailed = [this](TComm &, const WriteFailure &failure) {
+        if (m_tap && !failure.unsent.empty())
+            m_tap->notSent(failure.unsent);
+        if (onWriteFailed)
+            onWriteFailed(failure.error);
+    };
+    m_cm1.onLineEvents = [this](TComm &, const LineCounts &changes) {
+        m_lineCounts += changes;
+        if (m_tap)
+            m_tap->lineEvents(changes);
+        if (onLineEvents)
+            onLineEvents(changes, m_lineCounts);
     };
 
     m_recdata.setCollectms(100);

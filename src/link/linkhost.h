@@ -15,6 +15,7 @@
 //
 // Everything here runs on the main thread.
 
+#include <functional>
 #include <memory>
 
 #include "base/seams.h"
@@ -53,6 +54,14 @@ public:
         m_comtest.setTap(tap);
     }
 
+    // The engine's side of a failed write: the error once the write worker gave up (the
+    // hang-up notice follows). The bytes that did not go out have gone to the tap as not sent.
+    std::function<void(const Error &error)> onWriteFailed;
+    // The line's error and modem-line counters changed: by `changes` in this notice, `total`
+    // since the link host was made.
+    std::function<void(const LineCounts &changes, const LineCounts &total)> onLineEvents;
+    const LineCounts &lineCounts() const { return m_lineCounts; }
+
     TComm &cm1() { return m_cm1; }
     ReplyTimer &tmr1() { return m_timer; }
     Tcomtest &comtest() { return m_comtest; }
@@ -75,6 +84,7 @@ private:
     Tcomtest m_comtest;
     ReplyHandler *m_handler = nullptr;
     ByteTap *m_tap = nullptr;
+    LineCounts m_lineCounts;
 };
 
 }  // namespace cid

@@ -170,6 +170,17 @@ OpenFailure diagnoseOpenFailure(const std::string &path, int err, const std::str
     return failure;
 }
 
+OpenFailure diagnoseOpenFailure(const std::string &path, const Error &error,
+                                const std::string &procRoot)
+{
+    if (error.sysErrno != 0)
+        return diagnoseOpenFailure(path, error.sysErrno, procRoot);
+    OpenFailure failure;
+    failure.path = path;
+    failure.systemText = error.message;
+    return failure;
+}
+
 std::string describeOpenFailure(const OpenFailure &f)
 {
     switch (f.kind) {

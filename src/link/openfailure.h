@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace cid {
 
 // A process that has the device open.
@@ -38,6 +40,10 @@ struct OpenFailure {
 // type, owner and mode); for a port in use, the processes under `procRoot` (the real one is
 // "/proc") are searched for a descriptor on it.
 OpenFailure diagnoseOpenFailure(const std::string &path, int err,
+                                const std::string &procRoot = "/proc");
+// The same for the serial component's error: by its errno when a system call failed, else (an
+// unsupported speed, settings the port would not take) as Other with the error's own text.
+OpenFailure diagnoseOpenFailure(const std::string &path, const Error &error,
                                 const std::string &procRoot = "/proc");
 
 // The processes under `procRoot` that have `path` open, by pid. A process whose descriptors we

@@ -23,20 +23,19 @@
 //    a USB device is throttled, a UART overruns (reported as a line error). The main thread
 //    wakes the reader through an eventfd it polls beside the close event.
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <termios.h>
 #include <thread>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/expected.h"
 #include "base/seams.h"
+#include "link/linecounts.h"
+#include "link/linesettings.h"
 #include "link/sysapi.h"
 
 namespace cid {
@@ -46,40 +45,21 @@ struct CommShared;  // what the workers of one open port share with the componen
 struct CommTarget;  // the notice target: main-thread end of posted notices
 }  // namespace detail
 
-// Raised by OpenPort for the two open failures that are meant to be caught by the caller.
-class ECommsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class TByteSize : std::uint8_t { _5, _6, _7, _8 };
-enum class TParity : std::uint8_t { None, Odd, Even, Mark, Space };
-enum class TStopBits : std::uint8_t { _1, _1_5, _2 };
-enum class TDtrControl : std::uint8_t { DtrEnable, DtrDisable, DtrHandshake };
-enum class TRtsControl : std::uint8_t {
-    RtsEnable,
-    RtsDisable,
-    RtsHandshake,
-    RtsTransmissionAvailable
-};
-
 // The notices the workers post, by their historical message numbers.
 enum class Notice : std::uint16_t {
     ReceiveData = 1025,
-    ReceiveError = 1026,
+    LineEvents = 1026,  // line errors and modem-line changes, counted
     RequestHangup = 1027,
-    ModemStateChange = 1028,
     SendDataEmpty = 1029,
+    WriteFailed = 1030,
 };
 
-// Line-error flags of the error notice.
-inline constexpr std::uint32_t kLineErrorOverrun = 0x0002;
-inline constexpr std::uint32_t kLineErrorParity = 0x0004;
-inline constexpr std::uint32_t kLineErrorFrame = 0x0008;
-inline constexpr std::uint32_t kLineErrorBreak = 0x0010;
-// Modem bits of the modem notice.
-inline constexpr std::uint32_t kModemRing = 4;
-inline constexpr std::uint32_t kModemCarrier = 8;
+// A write the line refused: why, and the bytes that never reached it (the rest of the block
+// under way and every block queued behind it), in the order they were handed over.
+struct WriteFailure {
+    Error error;
+    Bytes unsent;
+};
 
 // The completed reads one data notice carries: their bytes back to back, and where each read
 // ends. With one byte per read (the usual setting) no ends are kept: every byte is a read.
@@ -116,8 +96,8 @@ public:
     using ReceiveReadsEvent = std::function<void(TComm &sender, const ReceivedReads &reads)>;
     using ReceiveDataEvent =
         std::function<void(TComm &sender, const std::uint8_t *buffer, std::uint16_t length)>;
-    using ReceiveErrorEvent = std::function<void(TComm &sender, std::uint32_t eventMask)>;
-    using ModemStateChangeEvent = std::function<void(TComm &sender, std::uint32_t modemEvent)>;
+    using LineEventsEvent = std::function<void(TComm &sender, const LineCounts &changes)>;
+    using WriteFailedEvent = std::function<void(TComm &sender, const WriteFailure &failure)>;
     using NotifyEvent = std::function<void(TComm &sender)>;
 
     explicit TComm(MainThreadPost &post, const SysApi &sys = SysApi::system());
@@ -126,104 +106,48 @@ public:
     TComm(const TComm &) = delete;
     TComm &operator=(const TComm &) = delete;
 
-    void OpenPort();
+    // Opens the port named by commName with the line settings and starts both workers. Every
+    // failure comes back the same way: the error's kind says what went wrong (NotFound,
+    // Permission, Busy for a port held elsewhere, Invalid for something that is no terminal,
+    // Unsupported for a speed or format the port would not take, Io, Other), its message is the
+    // whole text ("Error opening serial port: in use") and sysErrno the system's errno, if any.
+    // A failed open leaves the component closed, except "This serial port already opened",
+    // which leaves the open port as it was.
+    Status OpenPort();
     void ClosePort();
     // True when the block was queued for the write worker. False with no write worker (closed,
     // or the worker has ended after a line failure) or a count of 0.
     bool WriteBytes(const std::uint8_t *data, std::uint16_t count);
 
-    // --- properties ---
     bool portOpen() const { return m_fd >= 0; }
-    void setPortOpen(bool open);
-    std::uint8_t commPort() const { return m_commPort; }
-    void setCommPort(std::uint8_t port);
-    const std::string &portOpenError() const { return m_portOpenError; }
-    void setPortOpenError(std::string text) { m_portOpenError = std::move(text); }
-    // The system's reason for the last open failure (an errno text, or "in use"), kept beside
-    // PortOpenError for whoever wants to show it. Cleared with PortOpenError.
-    const std::string &portOpenReason() const { return m_portOpenReason; }
-    // The errno behind the last open failure (EBUSY for a port another holder has locked,
-    // ENOTTY for a device that is no terminal), 0 when the last open worked or failed for no
-    // system reason. Cleared with PortOpenError.
-    int portOpenErrno() const { return m_portOpenErrno; }
     // The device the port name stands for: a bare name is a device under /dev, anything with a
     // slash a path.
     std::string portPath() const;
-    const Bytes &output() const { return m_output; }
-    void setOutput(Bytes text);
+    const std::string &commName() const { return m_commName; }
+    void setCommName(std::string name) { m_commName = std::move(name); }
+    // Bytes per completed read (0: the buffer size; more than the buffer size: ignored).
     std::uint16_t inputLen() const { return m_inputLen; }
     void setInputLen(std::uint16_t len);
     std::uint16_t inBufferSize() const { return m_inBufferSize; }
     void setInBufferSize(std::uint16_t size);
-    const std::string &commName() const { return m_commName; }
-    void setCommName(std::string name) { m_commName = std::move(name); }
 
-    // Line settings: a new value is stored only when it differs, and is applied to an open
-    // port at once.
-    std::uint32_t baudRate() const { return m_line.baudRate; }
-    void setBaudRate(std::uint32_t v) { setLine(m_line.baudRate, v); }
-    bool parityCheck() const { return m_line.parityCheck; }
-    void setParityCheck(bool v) { setLine(m_line.parityCheck, v); }
-    bool outxCtsFlow() const { return m_line.outxCtsFlow; }
-    void setOutxCtsFlow(bool v) { setLine(m_line.outxCtsFlow, v); }
-    bool outxDsrFlow() const { return m_line.outxDsrFlow; }
-    void setOutxDsrFlow(bool v) { setLine(m_line.outxDsrFlow, v); }
-    TDtrControl dtrControl() const { return m_line.dtrControl; }
-    void setDtrControl(TDtrControl v) { setLine(m_line.dtrControl, v); }
-    bool dsrSensitivity() const { return m_line.dsrSensitivity; }
-    void setDsrSensitivity(bool v) { setLine(m_line.dsrSensitivity, v); }
-    bool txContinueOnXoff() const { return m_line.txContinueOnXoff; }
-    void setTxContinueOnXoff(bool v) { setLine(m_line.txContinueOnXoff, v); }
-    bool outxXonXoffFlow() const { return m_line.outxXonXoffFlow; }
-    void setOutxXonXoffFlow(bool v) { setLine(m_line.outxXonXoffFlow, v); }
-    bool inxXonXoffFlow() const { return m_line.inxXonXoffFlow; }
-    void setInxXonXoffFlow(bool v) { setLine(m_line.inxXonXoffFlow, v); }
-    bool replaceWhenParityError() const { return m_line.replaceWhenParityError; }
-    void setReplaceWhenParityError(bool v) { setLine(m_line.replaceWhenParityError, v); }
-    bool ignoreNullChar() const { return m_line.ignoreNullChar; }
-    void setIgnoreNullChar(bool v) { setLine(m_line.ignoreNullChar, v); }
-    TRtsControl rtsControl() const { return m_line.rtsControl; }
-    void setRtsControl(TRtsControl v) { setLine(m_line.rtsControl, v); }
-    std::uint16_t xonLimit() const { return m_line.xonLimit; }
-    void setXonLimit(std::uint16_t v) { setLine(m_line.xonLimit, v); }
-    std::uint16_t xoffLimit() const { return m_line.xoffLimit; }
-    void setXoffLimit(std::uint16_t v) { setLine(m_line.xoffLimit, v); }
-    TByteSize byteSize() const { return m_line.byteSize; }
-    void setByteSize(TByteSize v) { setLine(m_line.byteSize, v); }
-    TParity parity() const { return m_line.parity; }
-    void setParity(TParity v) { setLine(m_line.parity, v); }
-    TStopBits stopBits() const { return m_line.stopBits; }
-    void setStopBits(TStopBits v) { setLine(m_line.stopBits, v); }
-    char xonChar() const { return m_line.xonChar; }
-    void setXonChar(char v) { setLine(m_line.xonChar, v); }
-    char xoffChar() const { return m_line.xoffChar; }
-    void setXoffChar(char v) { setLine(m_line.xoffChar, v); }
-    char replacedChar() const { return m_line.replacedChar; }
-    void setReplacedChar(char v) { setLine(m_line.replacedChar, v); }
+    const LineSettings &lineSettings() const { return m_line; }
+    // Stores the settings and, on an open port whose settings change, applies them at once and
+    // reads them back. A port that refuses them (an unsupported speed, a driver that keeps
+    // another format) keeps what it had, and so do we: the error says what it would not take.
+    Status setLineSettings(const LineSettings &line);
 
-    // Timeouts, in ms: stored only when they differ, re-applied to an open port at once.
-    std::uint32_t readIntervalTimeout() const { return m_timeouts.readInterval; }
-    void setReadIntervalTimeout(std::uint32_t v) { setTimeout(m_timeouts.readInterval, v); }
-    std::uint32_t readTotalTimeoutMultiplier() const { return m_timeouts.readTotalMultiplier; }
-    void setReadTotalTimeoutMultiplier(std::uint32_t v)
-    {
-        setTimeout(m_timeouts.readTotalMultiplier, v);
-    }
-    std::uint32_t readTotalTimeoutConstant() const { return m_timeouts.readTotalConstant; }
-    void setReadTotalTimeoutConstant(std::uint32_t v)
-    {
-        setTimeout(m_timeouts.readTotalConstant, v);
-    }
-    std::uint32_t writeTotalTimeoutMultiplier() const { return m_timeouts.writeTotalMultiplier; }
-    void setWriteTotalTimeoutMultiplier(std::uint32_t v)
-    {
-        setTimeout(m_timeouts.writeTotalMultiplier, v);
-    }
-    std::uint32_t writeTotalTimeoutConstant() const { return m_timeouts.writeTotalConstant; }
-    void setWriteTotalTimeoutConstant(std::uint32_t v)
-    {
-        setTimeout(m_timeouts.writeTotalConstant, v);
-    }
+    // Read timing, in ms: a read of more than one byte completes when this much passes between
+    // two bytes (0: no limit), or when multiplier * length + constant has passed since it began
+    // (both 0: no limit). Stored only when it differs, used by an open port at once.
+    struct ReadTiming {
+        std::uint32_t interval = 100;
+        std::uint32_t totalMultiplier = 0;
+        std::uint32_t totalConstant = 0;
+        bool operator==(const ReadTiming &) const = default;
+    };
+    const ReadTiming &readTiming() const { return m_timing; }
+    void setReadTiming(const ReadTiming &timing);
 
     // Bytes the owner has taken from data notices and not yet used up (a receive buffer waiting
     // for its timer). They count toward the reader's marks, up to kReceiveBacklogCounted.
@@ -232,73 +156,26 @@ public:
     std::size_t receiveQueued() const;
 
     // Events, raised on the main thread. With onReceiveReads set, a batch of reads goes to it
-    // whole and onReceiveData is not raised.
+    // whole and onReceiveData is not raised. A failed write raises onWriteFailed, then
+    // onRequestHangup: the write worker has ended.
     ReceiveReadsEvent onReceiveReads;
     ReceiveDataEvent onReceiveData;
-    ReceiveErrorEvent onReceiveError;
-    ModemStateChangeEvent onModemStateChange;
+    LineEventsEvent onLineEvents;
+    WriteFailedEvent onWriteFailed;
     NotifyEvent onRequestHangup;
     NotifyEvent onSendDataEmpty;
 
     // How many times the line settings were written to the port (for the change-only rule).
     int lineSettingsApplied() const { return m_lineApplied; }
-    int timeoutsApplied() const { return m_timeoutsApplied; }
-    // The terminal attributes as last written to the port.
+    // The terminal attributes as last written to the port and read back.
     const termios &appliedTermios() const { return m_applied; }
     // Whether the descriptor is a serial port rather than some other terminal. A port that is
     // not one gets the attributes it had at open back when it is closed.
     static bool isSerialPort(const SysApi &sys, int fd);
 
 private:
-    struct LineSettings {
-        std::uint32_t baudRate = 9600;
-        bool parityCheck = false;
-        bool outxCtsFlow = false;
-        bool outxDsrFlow = false;
-        TDtrControl dtrControl = TDtrControl::DtrDisable;
-        bool dsrSensitivity = false;
-        bool txContinueOnXoff = false;
-        bool outxXonXoffFlow = false;
-        bool inxXonXoffFlow = false;
-        bool replaceWhenParityError = false;
-        bool ignoreNullChar = false;
-        TRtsControl rtsControl = TRtsControl::RtsDisable;
-        std::uint16_t xonLimit = 500;
-        std::uint16_t xoffLimit = 500;
-        TByteSize byteSize = TByteSize::_8;
-        TParity parity = TParity::None;
-        TStopBits stopBits = TStopBits::_1;
-        char xonChar = 0x11;
-        char xoffChar = 0x13;
-        char replacedChar = 0x00;
-    };
-    struct Timeouts {
-        std::uint32_t readInterval = 100;
-        std::uint32_t readTotalMultiplier = 0;
-        std::uint32_t readTotalConstant = 0;
-        std::uint32_t writeTotalMultiplier = 0;
-        std::uint32_t writeTotalConstant = 0;
-    };
-    template <typename T>
-    void setLine(T &field, T value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        if (portOpen())
-            applyLineSettings();
-    }
-    void setTimeout(std::uint32_t &field, std::uint32_t value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        if (portOpen())
-            applyTimeouts();
-    }
-    void applyLineSettings();
-    void applyTimeouts();
-    void fail(const char *text, std::string reason, int err);
+    Status applyLineSettings(const LineSettings &line);
+    void applyReadTiming();
     void stopWorker(std::thread &worker, int queue);
     void releasePort();
 
@@ -307,16 +184,11 @@ private:
     std::shared_ptr<detail::CommTarget> m_target;
     std::shared_ptr<detail::CommShared> m_shared;
 
-    std::uint8_t m_commPort = 1;
-    std::string m_portOpenError;
-    std::string m_portOpenReason;
-    int m_portOpenErrno = 0;
-    Bytes m_output;
     std::uint16_t m_inputLen = 1;
     std::uint16_t m_inBufferSize = 2048;
     std::string m_commName = "COM1";
     LineSettings m_line;
-    Timeouts m_timeouts;
+    ReadTiming m_timing;
 
     int m_fd = -1;
     int m_closeEvent = -1;
@@ -326,7 +198,6 @@ private:
     termios m_found{};              // the attributes the port had when it was opened
     bool m_restoreAtClose = false;  // put m_found back at close: not a serial port
     int m_lineApplied = 0;
-    int m_timeoutsApplied = 0;
 };
 
 }  // namespace cid

@@ -29,20 +29,10 @@ void Tcomtest::togglecom(BytesView name)
         return;
     }
     m_comm.setCommName(port);
-    m_lastOpenError.clear();
-    m_lastOpenReason.clear();
     m_lastOpenFailure.reset();
-    try {
-        m_comm.OpenPort();
-    } catch (const ECommsError &) {
-        openFailed();
-        return;
-    }
-    // An open that left a failure text behind (not a terminal, no event, no worker) holds no
-    // working link, even though nothing was raised: count it as failed, or every command would
-    // run into its time-out against a port that is not there.
-    if (!m_comm.portOpenError().empty() || !m_comm.portOpen()) {
-        openFailed();
+    m_lastOpen = m_comm.OpenPort();
+    if (!m_lastOpen) {
+        openFailed(m_lastOpen.error());
         return;
     }
     m_opened = 1;
@@ -54,17 +44,14 @@ void Tcomtest::togglecom(BytesView name)
         onOpenTried(nullptr);
 }
 
-void Tcomtest::openFailed()
+void Tcomtest::openFailed(const Error &error)
 {
-    m_lastOpenError = m_comm.portOpenError();
-    m_lastOpenReason = m_comm.portOpenReason();
-    const int err = m_comm.portOpenErrno();
     const std::string path = m_comm.portPath();
     // Closed before the diagnosis, so that our own half-open descriptor is not taken for
     // another program holding the port.
     m_comm.ClosePort();
     markClosed(translate("cid::Link", "Open Com"));
-    m_lastOpenFailure = diagnoseOpenFailure(path, err, m_procRoot);
+    m_lastOpenFailure = diagnoseOpenFailure(path, error, m_procRoot);
     if (onOpenTried)
         onOpenTried(&*m_lastOpenFailure);
 }
@@ -82,13 +69,20 @@ void Tcomtest::linegone()
 void Tcomtest::writeAll(BytesView bytes)
 {
     constexpr std::size_t kMaxBlock = 0xFFFF;
-    if (m_tap)
-        m_tap->sent(bytes);
-    for (std::size_t offset = 0; offset < bytes.size(); offset += kMaxBlock) {
-        const std::size_t count = std::min(kMaxBlock, bytes.size() - offset);
-        m_comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(bytes.data() + offset),
-                          static_cast<std::uint16_t>(count));
+    std::size_t queued = 0;
+    while (queued < bytes.size()) {
+        const std::size_t count = std::min(kMaxBlock, bytes.size() - queued);
+        if (!m_comm.WriteBytes(reinterpret_cast<const std::uint8_t *>(bytes.data() + queued),
+                               static_cast<std::uint16_t>(count)))
+            break;
+        queued += count;
     }
+    if (!m_tap)
+        return;
+    if (queued > 0)
+        m_tap->sent(bytes.substr(0, queued));
+    if (queued < bytes.size())
+        m_tap->notSent(bytes.substr(queued));
 }
 
 void Tcomtest::senddevice(BytesView text)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/expected.h"
 #include "base/seams.h"
 #include "link/bytetap.h"
 #include "link/deviceconnection.h"
@@ -40,11 +41,9 @@ public:
 
     const Bytes &pendingtext() const { return m_pendingtext; }
     std::uint8_t opened() const { return m_opened; }
-    // Why the last open failed (the component's failure text and the system's reason), kept
-    // here because closing the component after a failure clears its own copy. Empty after an
-    // open that worked.
-    const std::string &lastOpenError() const { return m_lastOpenError; }
-    const std::string &lastOpenReason() const { return m_lastOpenReason; }
+    // How the last open attempt of a named port went: ok, or the component's error (its kind,
+    // the whole text such as "Error opening serial port: in use", the errno). Ok before any.
+    const Status &lastOpen() const { return m_lastOpen; }
     // The same failure worked out for the user (see link/openfailure.h); empty after an open
     // that worked.
     const std::optional<OpenFailure> &lastOpenFailure() const { return m_lastOpenFailure; }
@@ -58,8 +57,10 @@ public:
 private:
     void markClosed(const std::string &caption);
     // Keeps why the open failed, closes what is left of it and says so.
-    void openFailed();
-    // Writes in blocks the component takes (at most 65 535 bytes each).
+    void openFailed(const Error &error);
+    // Writes in blocks the component takes (at most 65 535 bytes each). The tap hears what was
+    // queued as sent, and what the component refused (its writer ended after a line failure)
+    // as not sent.
     void writeAll(BytesView bytes);
 
     TComm &m_comm;
@@ -68,8 +69,7 @@ private:
     WatchView &m_watch;
     Bytes m_pendingtext;
     std::uint8_t m_opened = 0;
-    std::string m_lastOpenError;
-    std::string m_lastOpenReason;
+    Status m_lastOpen;
     std::optional<OpenFailure> m_lastOpenFailure;
     std::string m_procRoot = "/proc";
     ByteTap *m_tap = nullptr;

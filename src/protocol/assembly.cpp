@@ -28,6 +28,12 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
             engine.lineopened();
         }
     };
+    link.onLineEvents = [this](const LineCounts &changes, const LineCounts &total) {
+        if (changes.errors())
+            statusbar.showlinetrouble(describeLineTrouble(total));
+        if (onLineEvents)
+            onLineEvents(changes, total);
+    };
 }
 
 void EngineAssembly::lineGone()
@@ -51,6 +57,7 @@ EngineAssembly::~EngineAssembly()
     link.setReplyHandler(nullptr);
     link.cm1().onRequestHangup = {};
     link.comtest().onOpenTried = {};
+    link.onLineEvents = {};
 }
 
 }  // namespace cid

@@ -56,6 +56,11 @@ public:
     // gone. A host that wants to hear of it first sets onLineGone.
     void lineGone();
     std::function<void()> onLineGone;
+    // The line's counters found errors or modem-line changes: the status bar says so (errors
+    // only), then the host hears of them (cidctl prints them). A failed write needs nothing
+    // here: the hang-up that follows it ends the command as lineGone does; whoever wants the
+    // write's own error connects link.onWriteFailed.
+    std::function<void(const LineCounts &changes, const LineCounts &total)> onLineEvents;
 
     LinkHost link;
     ttstatusbar statusbar;

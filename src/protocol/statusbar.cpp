@@ -76,4 +76,11 @@ void ttstatusbar::openworked()
     m_view.setProgressPanel(m_progresstext);
 }
 
+void ttstatusbar::showlinetrouble(const std::string &utf8Text)
+{
+    m_progresstext = fillArguments(translate("cid::StatusBar", "Line: %1"), {utf8Text});
+    m_showsOpenFailure = false;
+    m_view.setProgressPanel(m_progresstext);
+}
+
 }  // namespace cid

@@ -32,6 +32,9 @@ public:
     // command), or until a port opens.
     void showopenfailure(const std::string &utf8Text);
     void openworked();
+    // Panel 0 says what the line's counters found ("Line: 3 framing errors: wrong speed or a
+    // noisy cable?"); it stays until the next refresh.
+    void showlinetrouble(const std::string &utf8Text);
 
     const std::string &progresstext() const { return m_progresstext; }
     const Bytes &replytext() const { return m_replytext; }

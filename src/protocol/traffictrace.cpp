@@ -119,6 +119,11 @@ ReceivedSecrets findSecrets(BytesView received, std::size_t context, const std::
 
 std::vector<std::string> formatBlock(std::string_view stamp, bool sent, BytesView bytes)
 {
+    return formatBlock(stamp, sent ? '>' : '<', bytes);
+}
+
+std::vector<std::string> formatBlock(std::string_view stamp, char mark, BytesView bytes)
+{
     std::vector<std::string> lines;
     for (std::size_t row = 0; row == 0 || row < bytes.size(); row += kRowBytes) {
         char count[24] = "";
@@ -126,7 +131,7 @@ std::vector<std::string> formatBlock(std::string_view stamp, bool sent, BytesVie
             std::snprintf(count, sizeof count, "%zu %s", bytes.size(),
                           bytes.size() == 1 ? "byte" : "bytes");
         char head[48];
-        std::snprintf(head, sizeof head, " %c %-11s  %04zx ", sent ? '>' : '<', count, row);
+        std::snprintf(head, sizeof head, " %c %-11s  %04zx ", mark, count, row);
         std::string hex;
         std::string text;
         const BytesView part = bytes.substr(std::min(row, bytes.size()), kRowBytes);
@@ -206,7 +211,8 @@ void TrafficTrace::write(const Held &item, const std::vector<bool> *secret)
                 bytes[i] = '*';
         }
     }
-    for (const std::string &line : trace::formatBlock(item.stamp, item.sent, bytes))
+    const char mark = item.notSent ? '!' : item.sent ? '>' : '<';
+    for (const std::string &line : trace::formatBlock(item.stamp, mark, bytes))
         m_sink(line);
 }
 
@@ -261,6 +267,24 @@ void TrafficTrace::received(BytesView bytes)
     m_received.append(bytes);
     m_held.push_back({stamp(), false, false, {}, begin, m_received.size(), true});
     release(false);
+}
+
+void TrafficTrace::notSent(BytesView bytes)
+{
+    if (bytes.empty())
+        return;
+    Held item{stamp(), true, false, trace::maskSent(bytes), 0, 0, false, true};
+    if (m_held.empty()) {
+        write(item, nullptr);
+        return;
+    }
+    m_held.push_back(std::move(item));
+}
+
+void TrafficTrace::lineEvents(const LineCounts &changes)
+{
+    if (changes.any())
+        note("line: " + describeLineCounts(changes));
 }
 
 void TrafficTrace::release(bool final)

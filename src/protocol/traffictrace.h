@@ -11,7 +11,12 @@
 //   2026-12-13T11:20:00.164+01:00 <              0010  31 30 2e 30 2e 30 ...  |10.0.0...|
 //   2026-12-13T11:20:00.100+01:00 # a note, such as the header of a run
 //
-// ">" is sent to the device, "<" received from it; the offset is in hex, from the block's
+//   2026-12-13T11:20:00.180+01:00 ! 7 bytes      0000  23 52 53 59 53 0d 0a   |#RSYS..|
+//   2026-12-13T11:20:00.190+01:00 # line: 3 framing errors
+//
+// ">" is sent to the device, "<" received from it, "!" meant for the device and never written
+// (a write the line refused: those bytes were written as ">" when they were queued, and come
+// again as "!" when the write worker gives them back); the offset is in hex, from the block's
 // first byte; bytes outside 0x20..0x7E show as "." in the text column. A masked byte is
 // written as '*' (2a) in both columns.
 //
@@ -49,6 +54,8 @@ namespace trace {
 
 // The lines of one block as described above.
 std::vector<std::string> formatBlock(std::string_view stamp, bool sent, BytesView bytes);
+// The same with its mark: '>', '<' or '!'.
+std::vector<std::string> formatBlock(std::string_view stamp, char mark, BytesView bytes);
 // A note line.
 std::string formatNote(std::string_view stamp, std::string_view text);
 
@@ -114,6 +121,10 @@ public:
     // ByteTap
     void sent(BytesView bytes) override;
     void received(BytesView bytes) override;
+    // A "!" block, masked as sent bytes are.
+    void notSent(BytesView bytes) override;
+    // A note: "line: 3 framing errors".
+    void lineEvents(const LineCounts &changes) override;
     // Noted; a close also writes what was held.
     void opened(const std::string &port) override;
     void closed(bool lineGone) override;
@@ -128,6 +139,7 @@ private:
         std::size_t begin = 0;  // a received batch held back: its place in m_received
         std::size_t end = 0;
         bool held = false;
+        bool notSent = false;  // a sent block that never reached the line
     };
     std::string stamp() const;
     void write(const Held &item, const std::vector<bool> *secret);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/serial.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -746,6 +749,38 @@ TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
                              ": Error opening serial port: in use\n" + "cidctl: " + device.port() +
                              " is in use by " + self + " (pid " + std::to_string(::getpid()) +
                              "). Close that program and try again.\n");
+}
+
+std::atomic<int> g_counterLooks{0};
+
+TEST_F(Commands, FramingErrorsOnTheLineAreSaidOnStderrWithTheLikelyCause)
+{
+    // The simulated device on its pty, behind a driver that counts three framing errors from
+    // its third look on: the open's probe and the reader's first look see none.
+    static const SysApi framing = [] {
+        SysApi a = SysApi::system();
+        a.ioctl = [](int fd, unsigned long request, void *arg) {
+            if (request != TIOCGICOUNT)
+                return SysApi::system().ioctl(fd, request, arg);
+            auto *counters = static_cast<serial_icounter_struct *>(arg);
+            *counters = {};
+            if (g_counterLooks++ >= 2)
+                counters->frame = 3;
+            return 0;
+        };
+        return a;
+    }();
+    test::SimThread device;
+    ASSERT_TRUE(device.ok());
+    g_counterLooks = 0;
+    host.sys = &framing;
+    EXPECT_EQ(run({"-p", device.port(), "info"}), kExitDone) << err.str();
+    host.sys = nullptr;
+    const std::vector<std::string> lines = errLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "cidctl: 3 framing errors: wrong speed or a noisy cable?"),
+              1)
+        << err.str();
 }
 
 TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)

@@ -1,6 +1,7 @@
 // The serial component on real pseudo-terminals: what only a real tty shows (byte transparency,
-// one notice per byte, hang-up, prompt close, exclusive open), plus its property rules and its
-// failure texts. Real time is used only to wait for the kernel, with generous limits.
+// one notice per byte, hang-up, prompt close, exclusive open, a line format the port will not
+// take), plus its property rules and its failures, each one error value with its kind and text.
+// Real time is used only to wait for the kernel, with generous limits.
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,31 @@ struct Notices {
     int sendEmpty = 0;
 };
 
+LineSettings atSpeed(std::uint32_t baud)
+{
+    LineSettings line;
+    line.baudRate = baud;
+    return line;
+}
+
 void configureForDevice(TComm &comm, const std::string &path)
 {
     comm.setCommName(path);
-    comm.setBaudRate(115200);
+    ASSERT_TRUE(comm.setLineSettings(atSpeed(115200)).ok());
+}
+
+// The output speed of the pty's slave, as its master reads it.
+speed_t slaveSpeed(const PtyPair &pty)
+{
+    termios t{};
+    EXPECT_EQ(tcgetattr(pty.master(), &t), 0);
+    return cfgetospeed(&t);
+}
+
+// The message of a failed status, for a failed assertion's text.
+std::string why(const Status &s)
+{
+    return s ? std::string("ok") : s.error().message;
 }
 
 Bytes allByteValues(int rounds)
@@ -84,8 +106,8 @@ protected:
     }
     void open()
     {
-        ASSERT_NO_THROW(comm.OpenPort());
-        ASSERT_EQ(comm.portOpenError(), "");
+        const Status opened = comm.OpenPort();
+        ASSERT_TRUE(opened.ok()) << why(opened);
         ASSERT_TRUE(comm.portOpen());
     }
 
@@ -122,7 +144,6 @@ TEST_F(CommOnPty, WrittenBytesReachTheLineUnchanged)
 
 TEST_F(CommOnPty, TheLineIsRawAndSetUpAsAsked)
 {
-    comm.setParity(TParity::Mark);
     open();
     termios s{};
     const int fd = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -140,57 +161,49 @@ TEST_F(CommOnPty, TheLineIsRawAndSetUpAsAsked)
         EXPECT_EQ(x.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_EQ(cfgetospeed(&x), static_cast<speed_t>(B115200));
     }
-    // A pty keeps no parity of its own; what we asked for is in what we wrote.
-    EXPECT_EQ(comm.appliedTermios().c_cflag & (PARENB | PARODD | CMSPAR),
-              static_cast<tcflag_t>(PARENB | PARODD | CMSPAR));
 }
 
-TEST_F(CommOnPty, LineSettingsMapOntoTheTerminal)
+TEST_F(CommOnPty, AFormatThePortDoesNotTakeFailsTheOpenAndSaysWhat)
 {
+    // A pty keeps neither parity nor fewer than eight data bits: it reads back 8N1, as a UART
+    // driver that cannot make a format does.
     struct Case {
         const char *name;
-        std::function<void(TComm &)> set;
-        tcflag_t cflagMask, cflagWant, iflagMask, iflagWant;
+        LineSettings line;
+        std::string says;
     };
+    LineSettings mark = atSpeed(115200);
+    mark.parity = TParity::Mark;
+    LineSettings sevenEven = atSpeed(9600);
+    sevenEven.byteSize = TByteSize::_7;
+    sevenEven.parity = TParity::Even;
     const std::vector<Case> cases = {
-        {"odd", [](TComm &c) { c.setParity(TParity::Odd); }, PARENB | PARODD | CMSPAR,
-         PARENB | PARODD, 0, 0},
-        {"even", [](TComm &c) { c.setParity(TParity::Even); }, PARENB | PARODD | CMSPAR, PARENB, 0,
-         0},
-        {"space", [](TComm &c) { c.setParity(TParity::Space); }, PARENB | PARODD | CMSPAR,
-         PARENB | CMSPAR, 0, 0},
-        {"7 bits", [](TComm &c) { c.setByteSize(TByteSize::_7); }, CSIZE, CS7, 0, 0},
-        {"5 bits", [](TComm &c) { c.setByteSize(TByteSize::_5); }, CSIZE, CS5, 0, 0},
-        {"two stop bits", [](TComm &c) { c.setStopBits(TStopBits::_2); }, CSTOPB, CSTOPB, 0, 0},
-        {"cts flow", [](TComm &c) { c.setOutxCtsFlow(true); }, CRTSCTS, CRTSCTS, 0, 0},
-        {"xon/xoff",
-         [](TComm &c) {
-             c.setOutxXonXoffFlow(true);
-             c.setInxXonXoffFlow(true);
-         },
-         0, 0, IXON | IXOFF, IXON | IXOFF},
-        {"parity check", [](TComm &c) { c.setParityCheck(true); }, 0, 0, INPCK, INPCK},
+        {"mark parity", mark, "parity mark, the port has none"},
+        {"7E1", sevenEven, "7 data bits, the port has 8; parity even, the port has none"},
     };
-    open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TComm fresh(post);
-        fresh.setCommName(pty.slavePath());
-        comm.ClosePort();
-        c.set(fresh);
-        ASSERT_NO_THROW(fresh.OpenPort());
-        const termios &t = fresh.appliedTermios();
-        EXPECT_EQ(t.c_cflag & c.cflagMask, c.cflagWant);
-        EXPECT_EQ(t.c_iflag & c.iflagMask, c.iflagWant);
-        fresh.ClosePort();
+        TComm other(post);
+        other.setCommName(pty.slavePath());
+        ASSERT_TRUE(other.setLineSettings(c.line).ok()) << "closed: only stored";
+        const Status opened = other.OpenPort();
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().kind, ErrorKind::Unsupported);
+        EXPECT_EQ(opened.error().message,
+                  pty.slavePath() + " did not take the line settings: " + c.says);
+        EXPECT_FALSE(other.portOpen());
     }
-    TComm chars(post);
-    chars.setCommName(pty.slavePath());
-    chars.setXonChar('A');
-    chars.setXoffChar('B');
-    ASSERT_NO_THROW(chars.OpenPort());
-    EXPECT_EQ(chars.appliedTermios().c_cc[VSTART], 'A');
-    EXPECT_EQ(chars.appliedTermios().c_cc[VSTOP], 'B');
+    // The same asked of an open port is refused, and the port keeps what it had.
+    open();
+    const int applied = comm.lineSettingsApplied();
+    const Status changed = comm.setLineSettings(mark);
+    ASSERT_FALSE(changed.ok());
+    EXPECT_EQ(changed.error().kind, ErrorKind::Unsupported);
+    EXPECT_EQ(comm.lineSettings(), atSpeed(115200));
+    EXPECT_EQ(comm.lineSettingsApplied(), applied);
+    EXPECT_TRUE(comm.portOpen());
+    ASSERT_TRUE(pty.write("still here"));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data == "still here"; }, 5s));
 }
 
 TEST_F(CommOnPty, HangUpGivesOneNoticeAndTheProcessStaysIdle)
@@ -239,48 +252,46 @@ TEST_F(CommOnPty, ASecondOpenOfTheSamePortIsRefused)
     open();
     TComm second(post);
     second.setCommName(pty.slavePath());
-    EXPECT_THROW(second.OpenPort(), ECommsError);
-    EXPECT_EQ(second.portOpenError(), "Error opening serial port");
-    EXPECT_EQ(second.portOpenReason(), "in use");
-    EXPECT_EQ(second.portOpenErrno(), EBUSY) << "the lock refused it: busy, whoever we are";
+    const Status refused = second.OpenPort();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::Busy);
+    EXPECT_EQ(refused.error().message, "Error opening serial port: in use");
+    EXPECT_EQ(refused.error().sysErrno, EBUSY) << "the lock refused it: busy, whoever we are";
     EXPECT_FALSE(second.portOpen());
     comm.ClosePort();
-    EXPECT_NO_THROW(second.OpenPort()) << "free again once the first closes";
+    const Status again = second.OpenPort();
+    EXPECT_TRUE(again.ok()) << "free again once the first closes: " << why(again);
     EXPECT_TRUE(second.portOpen());
-    EXPECT_EQ(second.portOpenErrno(), 0);
 }
 
-TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
+TEST_F(CommOnPty, OpenFailuresComeBackAsOneErrorWithKindTextAndErrno)
 {
     const std::string file = test::writeTempFile(test::tempPath("cid_", "not_a_tty"), "");
     struct Case {
         std::string name;
-        bool raises;
+        ErrorKind kind;
         std::string text;
         int err;
     };
+    const std::string missing = std::string("Error opening serial port: ") + std::strerror(ENOENT);
     const std::vector<Case> cases = {
-        {file, false, "File handle is not a comm handle ", ENOTTY},
-        {"/dev/null", false, "File handle is not a comm handle ", ENOTTY},
-        {"/nonexistent/ttyX", true, "Error opening serial port", ENOENT},
-        {"COM1", true, "Error opening serial port", ENOENT},  // a bare name looks in /dev
+        {file, ErrorKind::Invalid, "File handle is not a comm handle: not a terminal device",
+         ENOTTY},
+        {"/dev/null", ErrorKind::Invalid, "File handle is not a comm handle: not a terminal device",
+         ENOTTY},
+        {"/nonexistent/ttyX", ErrorKind::NotFound, missing, ENOENT},
+        {"COM1", ErrorKind::NotFound, missing, ENOENT},  // a bare name looks in /dev
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TComm other(post);
         other.setCommName(c.name);
-        bool raised = false;
-        try {
-            other.OpenPort();
-        } catch (const ECommsError &e) {
-            raised = true;
-            EXPECT_EQ(std::string(e.what()), c.text);
-        }
-        EXPECT_EQ(raised, c.raises);
-        EXPECT_EQ(other.portOpenError(), c.text);
+        const Status opened = other.OpenPort();
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().kind, c.kind);
+        EXPECT_EQ(opened.error().message, c.text);
+        EXPECT_EQ(opened.error().sysErrno, c.err);
         EXPECT_FALSE(other.portOpen());
-        EXPECT_FALSE(other.portOpenReason().empty());
-        EXPECT_EQ(other.portOpenErrno(), c.err);
     }
     std::filesystem::remove(file);
 }
@@ -288,14 +299,13 @@ TEST_F(CommOnPty, OpenFailuresLeaveTheirTextAndRaiseOnlyWhereTheyShould)
 TEST_F(CommOnPty, OpeningTwiceKeepsThePortAndSaysSo)
 {
     open();
-    EXPECT_NO_THROW(comm.OpenPort());
-    EXPECT_EQ(comm.portOpenError(), "This serial port already opened");
+    const Status twice = comm.OpenPort();
+    ASSERT_FALSE(twice.ok());
+    EXPECT_EQ(twice.error().kind, ErrorKind::Busy);
+    EXPECT_EQ(twice.error().message, "This serial port already opened");
     EXPECT_TRUE(comm.portOpen());
-    comm.ClosePort();
-    EXPECT_EQ(comm.portOpenError(), "");
-    comm.setPortOpenError("left over");
-    comm.ClosePort();  // on a closed component it only clears the text
-    EXPECT_EQ(comm.portOpenError(), "");
+    ASSERT_TRUE(pty.write("x"));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.data == "x"; }, 5s)) << "still working";
 }
 
 TEST_F(CommOnPty, WritesOfNothingOrWithoutAWorkerAreRefused)
@@ -328,15 +338,6 @@ TEST_F(CommOnPty, ALongerReadLengthCompletesOnCountOrOnTheIntervalTimeout)
     ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() == 10; }, 5s));
     EXPECT_EQ(notices.sizes, (std::vector<std::uint16_t>{4, 4, 2}));
     EXPECT_EQ(notices.data, "0123456789");
-}
-
-TEST_F(CommOnPty, IgnoreNullCharDropsZeroBytes)
-{
-    comm.setIgnoreNullChar(true);
-    open();
-    ASSERT_TRUE(pty.write(Bytes("a\0b\0\0c", 6)));
-    ASSERT_TRUE(post.drainUntil([&] { return notices.data.size() == 3; }, 5s));
-    EXPECT_EQ(notices.data, "abc");
 }
 
 // The byte at position i of a flood: a period no buffer size divides, so a lost or doubled byte
@@ -372,7 +373,7 @@ TEST_F(CommOnPty, AFloodTheMainThreadDoesNotTakeHoldsTheWriterBackAndLosesNothin
                 got.append(reinterpret_cast<const char *>(buf), len);
             };
         }
-        ASSERT_NO_THROW(port.OpenPort());
+        ASSERT_TRUE(port.OpenPort().ok());
         ASSERT_TRUE(port.portOpen());
         const int master = line.master();
         const int flags = fcntl(master, F_GETFL);
@@ -469,8 +470,8 @@ TEST_F(CommOnPty, ThousandOpenCloseCyclesLeakNoDescriptorOrThread)
     const int fds = test::openDescriptorCount();
     const int threads = test::threadCount();
     for (int i = 0; i < 1000; ++i) {
-        comm.OpenPort();
-        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError() << " at cycle " << i;
+        const Status opened = comm.OpenPort();
+        ASSERT_TRUE(opened.ok()) << why(opened) << " at cycle " << i;
         comm.ClosePort();
         if (i % 50 == 0)
             post.drain();
@@ -490,8 +491,7 @@ TEST_F(CommOnPty, DestroyingAnOpenComponentStopsItsWorkers)
         TComm scoped(post);
         scoped.setCommName(pty.slavePath());
         ASSERT_NO_THROW(comm.ClosePort());
-        scoped.OpenPort();
-        ASSERT_TRUE(scoped.portOpen());
+        ASSERT_TRUE(scoped.OpenPort().ok());
         EXPECT_EQ(test::threadCount(), threads + 2);
     }
     EXPECT_EQ(test::threadCount(), threads);
@@ -503,22 +503,11 @@ TEST(CommProperties, WriteRulesHold)
     PostQueue post;
     TComm comm(post);
     EXPECT_EQ(comm.commName(), "COM1");
-    EXPECT_EQ(comm.commPort(), 1);
     EXPECT_EQ(comm.inputLen(), 1);
     EXPECT_EQ(comm.inBufferSize(), 2048);
-    EXPECT_EQ(comm.baudRate(), 9600u);
-    EXPECT_EQ(comm.dtrControl(), TDtrControl::DtrDisable);
-    EXPECT_EQ(comm.rtsControl(), TRtsControl::RtsDisable);
-    EXPECT_EQ(comm.readIntervalTimeout(), 100u);
-
-    comm.setCommPort(3);
-    EXPECT_EQ(comm.commName(), "COM3");
-    comm.setCommName("ttyUSB0");
-    comm.setCommPort(3);  // same value: nothing changes
-    EXPECT_EQ(comm.commName(), "ttyUSB0");
-    comm.setCommPort(0);
-    EXPECT_EQ(comm.commName(), "ttyUSB0");
-    EXPECT_EQ(comm.commPort(), 3);
+    EXPECT_EQ(comm.lineSettings(), LineSettings{});
+    EXPECT_EQ(comm.lineSettings().baudRate, 9600u);
+    EXPECT_EQ(comm.readTiming().interval, 100u);
 
     comm.setInputLen(0);
     EXPECT_EQ(comm.inputLen(), 2048) << "0 takes the buffer size";
@@ -529,30 +518,45 @@ TEST(CommProperties, WriteRulesHold)
     EXPECT_EQ(comm.inBufferSize(), 1);
 }
 
-TEST_F(CommOnPty, LineSettingsAndTimeoutsAreReappliedOnlyWhenTheyChange)
+TEST_F(CommOnPty, LineSettingsAreReappliedOnlyWhenTheyChangeAndAnUnknownSpeedIsRefused)
 {
     open();
     const int line = comm.lineSettingsApplied();
-    const int timeouts = comm.timeoutsApplied();
-    comm.setBaudRate(115200);  // the value it has
-    comm.setReadIntervalTimeout(100);
+    ASSERT_TRUE(comm.setLineSettings(atSpeed(115200)).ok());  // the value it has
     EXPECT_EQ(comm.lineSettingsApplied(), line);
-    EXPECT_EQ(comm.timeoutsApplied(), timeouts);
-    comm.setBaudRate(9600);
-    comm.setReadIntervalTimeout(50);
+    ASSERT_TRUE(comm.setLineSettings(atSpeed(9600)).ok());
     EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
-    EXPECT_EQ(comm.timeoutsApplied(), timeouts + 1);
     EXPECT_EQ(cfgetospeed(&comm.appliedTermios()), static_cast<speed_t>(B9600));
-    comm.ClosePort();
-    comm.setBaudRate(19200);  // closed: stored only
+    EXPECT_EQ(slaveSpeed(pty), static_cast<speed_t>(B9600));
+
+    // No constant for it: refused, and the line stays at the speed it has, not silently kept
+    // as if it had been set.
+    const Status odd = comm.setLineSettings(atSpeed(12345));
+    ASSERT_FALSE(odd.ok());
+    EXPECT_EQ(odd.error().kind, ErrorKind::Unsupported);
+    EXPECT_EQ(odd.error().message, "Unsupported line speed: 12345 bit/s");
+    EXPECT_EQ(comm.lineSettings().baudRate, 9600u);
     EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
+    EXPECT_EQ(slaveSpeed(pty), static_cast<speed_t>(B9600));
+
+    comm.ClosePort();
+    ASSERT_TRUE(comm.setLineSettings(atSpeed(19200)).ok());  // closed: stored only
+    EXPECT_EQ(comm.lineSettingsApplied(), line + 1);
+    ASSERT_TRUE(comm.setLineSettings(atSpeed(12345)).ok()) << "closed: stored, checked at open";
+    const Status opened = comm.OpenPort();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().kind, ErrorKind::Unsupported);
+    EXPECT_FALSE(comm.portOpen());
 }
 
 // --- failure paths through the system-call table ---
 
 std::atomic<int> g_failEventfdAfter{-1};
 std::atomic<int> g_failTcgetattr{0};
+std::atomic<int> g_failTcsetattr{0};
+std::atomic<int> g_readBackSpeed{0};  // a speed constant the port "keeps", 0: the real one
 std::atomic<int> g_readEio{0};
+std::atomic<int> g_writeErrno{0};
 
 SysApi faultyApi()
 {
@@ -571,7 +575,19 @@ SysApi faultyApi()
             errno = EIO;
             return -1;
         }
-        return SysApi::system().tcgetattr(fd, t);
+        const int result = SysApi::system().tcgetattr(fd, t);
+        if (result == 0 && g_readBackSpeed.load() != 0) {
+            cfsetispeed(t, static_cast<speed_t>(g_readBackSpeed.load()));
+            cfsetospeed(t, static_cast<speed_t>(g_readBackSpeed.load()));
+        }
+        return result;
+    };
+    api.tcsetattr = [](int fd, int when, const termios *t) {
+        if (g_failTcsetattr.load()) {
+            errno = EINVAL;
+            return -1;
+        }
+        return SysApi::system().tcsetattr(fd, when, t);
     };
     api.read = [](int fd, void *buf, size_t count) -> ssize_t {
         if (g_readEio.load()) {
@@ -580,43 +596,58 @@ SysApi faultyApi()
         }
         return SysApi::system().read(fd, buf, count);
     };
+    api.write = [](int fd, const void *buf, size_t count) -> ssize_t {
+        if (const int err = g_writeErrno.load()) {
+            errno = err;
+            return -1;
+        }
+        return SysApi::system().write(fd, buf, count);
+    };
     return api;
 }
 
-TEST(CommFailures, SystemFailuresMapToTheirTexts)
+TEST(CommFailures, SystemFailuresComeBackWithTheirKindAndText)
 {
     static const SysApi api = faultyApi();
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     PostQueue post;
     const int fds = test::openDescriptorCount();
+    const std::string port = pty.slavePath();
     struct Case {
         const char *name;
         std::function<void()> arm;
-        bool raises;
-        const char *text;
+        ErrorKind kind;
+        std::string text;
     };
     const std::vector<Case> cases = {
-        {"close event", [] { g_failEventfdAfter = 0; }, false, "Unable to create event"},
-        {"write queue event", [] { g_failEventfdAfter = 1; }, false, "Unable to create event"},
-        {"reader room event", [] { g_failEventfdAfter = 2; }, false, "Unable to create event"},
-        {"terminal state", [] { g_failTcgetattr = 1; }, true, "Cannot setup comm buffer"},
+        {"close event", [] { g_failEventfdAfter = 0; }, ErrorKind::Other,
+         std::string("Unable to create event: ") + std::strerror(EMFILE)},
+        {"write queue event", [] { g_failEventfdAfter = 1; }, ErrorKind::Other,
+         std::string("Unable to create event: ") + std::strerror(EMFILE)},
+        {"reader room event", [] { g_failEventfdAfter = 2; }, ErrorKind::Other,
+         std::string("Unable to create event: ") + std::strerror(EMFILE)},
+        {"terminal state", [] { g_failTcgetattr = 1; }, ErrorKind::Io,
+         std::string("Cannot setup comm buffer: ") + std::strerror(EIO)},
+        {"line settings refused", [] { g_failTcsetattr = 1; }, ErrorKind::Io,
+         "Cannot set up the line of " + port + ": " + std::strerror(EINVAL)},
+        // The driver says yes and keeps its old speed: only the read-back shows it.
+        {"speed not taken", [] { g_readBackSpeed = B9600; }, ErrorKind::Unsupported,
+         port + " did not take the line settings: speed 115200 bit/s, the port has 9600"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TComm comm(post, api);
-        comm.setCommName(pty.slavePath());
+        configureForDevice(comm, port);
         c.arm();
-        bool raised = false;
-        try {
-            comm.OpenPort();
-        } catch (const ECommsError &) {
-            raised = true;
-        }
+        const Status opened = comm.OpenPort();
         g_failEventfdAfter = -1;
         g_failTcgetattr = 0;
-        EXPECT_EQ(raised, c.raises);
-        EXPECT_EQ(comm.portOpenError(), c.text);
+        g_failTcsetattr = 0;
+        g_readBackSpeed = 0;
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().kind, c.kind);
+        EXPECT_EQ(opened.error().message, c.text);
         EXPECT_FALSE(comm.portOpen());
         EXPECT_EQ(test::openDescriptorCount(), fds) << "nothing left open";
     }
@@ -631,8 +662,7 @@ TEST(CommFailures, AReadErrorEndsTheReaderWithOneHangUp)
     Notices notices(comm);
     comm.setCommName(pty.slavePath());
     g_readEio = 1;
-    comm.OpenPort();
-    ASSERT_TRUE(comm.portOpen());
+    ASSERT_TRUE(comm.OpenPort().ok());
     ASSERT_TRUE(pty.write("x"));
     ASSERT_TRUE(post.drainUntil([&] { return notices.hangups == 1; }, 5s));
     g_readEio = 0;
@@ -643,20 +673,58 @@ TEST(CommFailures, AReadErrorEndsTheReaderWithOneHangUp)
     comm.ClosePort();
 }
 
+TEST(CommFailures, AFailedWriteGivesBackWhatWasNotWrittenThenHangsUp)
+{
+    static const SysApi api = faultyApi();
+    PtyPair pty;
+    PostQueue post;
+    TComm comm(post, api);
+    Notices notices(comm);
+    std::vector<WriteFailure> failures;
+    comm.onWriteFailed = [&](TComm &, const WriteFailure &f) {
+        failures.push_back(f);
+        notices.order.push_back('w');
+    };
+    comm.setCommName(pty.slavePath());
+    ASSERT_TRUE(comm.OpenPort().ok());
+    ASSERT_TRUE(post.drainUntil([&] { return notices.sendEmpty == 1; }, 5s));
+    // The write worker is idle: every block below is still queued when it meets the error.
+    g_writeErrno = EIO;
+    const std::uint8_t first[] = {'#', 'R', 'M', 'A', 'C'};
+    const std::uint8_t second[] = {'\r', '\n'};
+    ASSERT_TRUE(comm.WriteBytes(first, sizeof first));
+    ASSERT_TRUE(post.drainUntil([&] { return notices.hangups == 1; }, 5s));
+    g_writeErrno = 0;
+    EXPECT_FALSE(comm.WriteBytes(second, sizeof second)) << "the write worker has ended";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].unsent, "#RMAC");
+    EXPECT_EQ(failures[0].error.kind, ErrorKind::Io);
+    EXPECT_EQ(failures[0].error.sysErrno, EIO);
+    EXPECT_EQ(failures[0].error.message,
+              "Writing to " + pty.slavePath() + " failed: " + std::strerror(EIO));
+    EXPECT_EQ(notices.order, "ewh") << "the failure comes before the hang-up";
+    EXPECT_EQ(pty.read(1, 200ms), "") << "nothing reached the line";
+    comm.ClosePort();
+}
+
 std::atomic<int> g_counterReads{0};
 
-TEST(CommFailures, LineErrorsAndModemChangesReachTheirEvents)
+TEST(CommFailures, LineErrorsAndModemChangesAreCountedInTheirNotice)
 {
-    // A pty keeps no line counters, so the driver's answer is made up here: a later look
-    // finds one framing error more and a carrier change.
+    // A pty keeps no line counters, so the driver's answer is made up here: from the third
+    // look on, three framing errors, an overrun in the driver's buffer, two CTS changes and a
+    // carrier change more than at the start.
     SysApi api = SysApi::system();
     api.ioctl = [](int fd, unsigned long request, void *arg) {
         if (request != TIOCGICOUNT)
             return SysApi::system().ioctl(fd, request, arg);
         auto *counters = static_cast<serial_icounter_struct *>(arg);
         *counters = {};
+        counters->frame = 7;  // what the port had counted before we came
         if (g_counterReads++ >= 2) {
-            counters->frame = 1;
+            counters->frame = 10;
+            counters->buf_overrun = 1;
+            counters->cts = 2;
             counters->dcd = 1;
         }
         return 0;
@@ -665,17 +733,19 @@ TEST(CommFailures, LineErrorsAndModemChangesReachTheirEvents)
     PtyPair pty;
     PostQueue post;
     TComm comm(post, hooked);
-    std::vector<std::pair<char, std::uint32_t>> events;
-    comm.onReceiveError = [&](TComm &, std::uint32_t mask) { events.push_back({'e', mask}); };
-    comm.onModemStateChange = [&](TComm &, std::uint32_t bits) { events.push_back({'m', bits}); };
+    std::vector<LineCounts> events;
+    comm.onLineEvents = [&](TComm &, const LineCounts &changes) { events.push_back(changes); };
     comm.setCommName(pty.slavePath());
-    comm.OpenPort();
-    ASSERT_TRUE(comm.portOpen());
-    ASSERT_TRUE(post.drainUntil([&] { return events.size() >= 2; }, 5s));
+    ASSERT_TRUE(comm.OpenPort().ok());
+    ASSERT_TRUE(post.drainUntil([&] { return !events.empty(); }, 5s));
     post.waitAndDrain(300ms);
     comm.ClosePort();
-    EXPECT_EQ(events, (std::vector<std::pair<char, std::uint32_t>>{{'e', kLineErrorFrame},
-                                                                   {'m', kModemCarrier}}));
+    LineCounts want;
+    want.framing = 3;
+    want.overrun = 1;
+    want.cts = 2;
+    want.dcd = 1;
+    EXPECT_EQ(events, std::vector<LineCounts>{want}) << "once, as changes since the last look";
 }
 
 // --- the terminal a port leaves behind ---
@@ -748,10 +818,7 @@ TEST(CommOnOtherTerminals, ATerminalThatIsNoSerialPortGetsItsSettingsBackAtClose
              t.c_cc[VINTR] = 0x07;
              cfsetspeed(&t, B1200);
          },
-         [](TComm &comm) {
-             comm.setBaudRate(57600);
-             comm.setInxXonXoffFlow(true);
-         }},
+         [](TComm &comm) { ASSERT_TRUE(comm.setLineSettings(atSpeed(57600)).ok()); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,8 +832,8 @@ TEST(CommOnOtherTerminals, ATerminalThatIsNoSerialPortGetsItsSettingsBackAtClose
         PostQueue post;
         TComm comm(post);
         configureForDevice(comm, pty.slavePath());
-        ASSERT_NO_THROW(comm.OpenPort());
-        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError();
+        const Status opened = comm.OpenPort();
+        ASSERT_TRUE(opened.ok()) << why(opened);
         if (c.whileOpen)
             c.whileOpen(comm);
         const termios open = slaveAttributes(pty);
@@ -818,8 +885,8 @@ TEST(CommOnOtherTerminals, OnlyATerminalWithoutASerialRecordIsPutBack)
         PostQueue post;
         TComm comm(post, hooked);
         configureForDevice(comm, pty.slavePath());
-        comm.OpenPort();
-        ASSERT_TRUE(comm.portOpen()) << comm.portOpenError();
+        const Status opened = comm.OpenPort();
+        ASSERT_TRUE(opened.ok()) << why(opened);
         comm.ClosePort();
         const termios after = slaveAttributes(pty);
         if (c.putBack) {

@@ -7,31 +7,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "link/linkhost.h"
-#include "support/postqueue.h"
-#include "support/pty.h"
-#include "support/recorders.h"
+#include "linkrig.h"
 #include "support/scratch.h"
-#include "support/virtualclock.h"
 
 namespace cid {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Connection : public ::testing::Test {
+class Connection : public ::testing::Test, protected test::LinkRig {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()); }
-    Tcomtest &com() { return host.comtest(); }
-
-    test::PtyPair pty;
-    test::PostQueue post;
-    test::VirtualClock clock;
-    test::VirtualReplyTimer timer{clock};
-    test::RecordingWatchView watch;
-    test::RecordingLinkView view;
-    test::RecordingMessageBox box;
-    LinkHost host{{post, timer, watch, view, box}};
 };
 
 TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
@@ -42,7 +28,7 @@ TEST_F(Connection, OpensTheTrimmedNameAndClosesWhateverTheTextSays)
     EXPECT_EQ(host.cm1().commName(), pty.slavePath());
     EXPECT_EQ(view.caption, "Close Com");
     EXPECT_EQ(view.picture, LinkPicture::Open);
-    EXPECT_EQ(host.cm1().baudRate(), 115200u);
+    EXPECT_EQ(host.cm1().lineSettings().baudRate, 115200u);
 
     com().togglecom("whatever");
     EXPECT_FALSE(com().iscomopen());
@@ -62,8 +48,8 @@ TEST_F(Connection, FailedOpensStayClosed)
     const std::vector<Case> cases = {
         {"", {"no find com"}},
         {" \r\n\t ", {"no find com"}},
-        {"/nonexistent/ttyQ", {}},  // raised and swallowed: no message
-        {file, {}},                 // not a terminal: nothing raised, still no link
+        {"/nonexistent/ttyQ", {}},  // no box: the reason goes to the status bar
+        {file, {}},                 // not a terminal: no link either
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,11 +63,36 @@ TEST_F(Connection, FailedOpensStayClosed)
         if (c.messages.empty()) {
             EXPECT_EQ(view.caption, "Open Com");
             EXPECT_EQ(view.picture, LinkPicture::Closed);
-            EXPECT_FALSE(com().lastOpenError().empty()) << "the reason is kept for the window";
-            EXPECT_FALSE(com().lastOpenReason().empty());
+            ASSERT_FALSE(com().lastOpen().ok()) << "the reason is kept for the window";
+            EXPECT_FALSE(com().lastOpen().error().message.empty());
         }
     }
     std::filesystem::remove(file);
+}
+
+TEST_F(Connection, AnOpenRefusedForItsLineSettingsSaysSoWithTheComponentsText)
+{
+    LineSettings line = host.cm1().lineSettings();
+    line.baudRate = 12345;
+    ASSERT_TRUE(host.cm1().setLineSettings(line).ok());
+    std::vector<std::string> told;
+    com().onOpenTried = [&](const OpenFailure *f) {
+        told.push_back(f ? describeOpenFailure(*f) : "");
+    };
+    com().togglecom(pty.slavePath());
+    EXPECT_FALSE(com().iscomopen());
+    EXPECT_FALSE(host.cm1().portOpen());
+    ASSERT_FALSE(com().lastOpen().ok());
+    EXPECT_EQ(com().lastOpen().error().kind, ErrorKind::Unsupported);
+    EXPECT_EQ(told, std::vector<std::string>{"Cannot open " + pty.slavePath() +
+                                             ": Unsupported line speed: 12345 bit/s"});
+    EXPECT_TRUE(box.shown.empty());
+
+    line.baudRate = 115200;
+    ASSERT_TRUE(host.cm1().setLineSettings(line).ok());
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(com().lastOpen().ok());
+    EXPECT_EQ(told.back(), "");
 }
 
 TEST_F(Connection, SenddeviceWritesTheBytesAsTheyAre)

@@ -174,7 +174,8 @@ TEST_F(PortBox, AnAdapterRepluggedWhileOpenIsOfferedUnderItsNewName)
 
     Tcomtest &com = m_app->link().comtest();
     com.togglecom(window().portName());
-    ASSERT_TRUE(com.iscomopen()) << com.lastOpenError() << ": " << com.lastOpenReason();
+    ASSERT_TRUE(com.iscomopen()) << (com.lastOpen() ? std::string()
+                                                    : com.lastOpen().error().message);
 
     unplug("ttyUSB0");
     test::PtyPair second(false);
@@ -190,7 +191,8 @@ TEST_F(PortBox, AnAdapterRepluggedWhileOpenIsOfferedUnderItsNewName)
     EXPECT_EQ(window().portName(), dev("ttyUSB1"));
 
     QTest::mouseClick(window().openButton(), Qt::LeftButton);
-    EXPECT_TRUE(com.iscomopen()) << com.lastOpenError() << ": " << com.lastOpenReason();
+    EXPECT_TRUE(com.iscomopen()) << (com.lastOpen() ? std::string()
+                                                    : com.lastOpen().error().message);
     QTest::mouseClick(window().openButton(), Qt::LeftButton);
     EXPECT_FALSE(com.iscomopen());
 }
