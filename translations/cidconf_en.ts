@@ -55,6 +55,14 @@
         <source>防区%1含有控制字符，请删除:%2</source>
         <translation>SMS entry %1 holds a control character, please remove it: %2</translation>
     </message>
+    <message>
+        <source>The unit&apos;s answer was not the one asked for</source>
+        <translation>The unit&apos;s answer was not the one asked for</translation>
+    </message>
+    <message>
+        <source>Written, but the unit holds something else</source>
+        <translation>Written, but the unit holds something else</translation>
+    </message>
 </context>
 <context>
     <name>cid::Files</name>
@@ -527,6 +535,10 @@
     <message>
         <source>%1 ended: the unit answered with something other than its confirmation.</source>
         <translation>%1 ended: the unit answered with something other than its confirmation.</translation>
+    </message>
+    <message>
+        <source>%1 ended: the unit&apos;s answer was not the one asked for.</source>
+        <translation>%1 ended: the unit&apos;s answer was not the one asked for.</translation>
     </message>
 </context>
 <context>

@@ -55,6 +55,14 @@
         <source>防区%1含有控制字符，请删除:%2</source>
         <translation>防区%1含有控制字符，请删除:%2</translation>
     </message>
+    <message>
+        <source>The unit&apos;s answer was not the one asked for</source>
+        <translation>设备的回答不是所请求的内容</translation>
+    </message>
+    <message>
+        <source>Written, but the unit holds something else</source>
+        <translation>已写入，但设备保存的内容不同</translation>
+    </message>
 </context>
 <context>
     <name>cid::Files</name>
@@ -527,6 +535,10 @@
     <message>
         <source>%1 ended: the unit answered with something other than its confirmation.</source>
         <translation>%1已中断：设备的应答不是确认。</translation>
+    </message>
+    <message>
+        <source>%1 ended: the unit&apos;s answer was not the one asked for.</source>
+        <translation>%1已结束：设备的回答不是所请求的内容。</translation>
     </message>
 </context>
 <context>

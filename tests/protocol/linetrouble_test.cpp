@@ -137,6 +137,8 @@ TEST(LineTroubleOnAPty, AFailedWriteIsTracedAsNotSentAndEndsTheCommandAsALineGon
     com.togglecom(rig.pty.slavePath());
     ASSERT_TRUE(com.iscomopen());
     rig.post.waitAndDrain(200ms);  // the write worker has started and says its queue is empty
+    // A fresh line is listened to for one quiet collect window before the first request.
+    rig.clock.advanceTo(rig.clock.now() + 200);
 
     g_writeErrno = EIO;
     rig.parts.actions.readVersion();
