@@ -259,6 +259,13 @@ bool boxAccepts(SettingsBox box, BytesView text)
     return false;
 }
 
+std::string debugLookRuleText()
+{
+    return translate("cid::InputRules",
+                     "nothing that reads as one of the unit's GPRS debug lines (RecGprs= or "
+                     "SendGprs=, a length and a colon): its answer could not be told from them");
+}
+
 std::string smsCellRuleText(SmsCell cell)
 {
     switch (cell) {
@@ -274,6 +281,23 @@ std::string smsCellRuleText(SmsCell cell)
     return {};
 }
 
+bool readsAsDebugLine(BytesView text)
+{
+    for (BytesView tag : {BytesView("RecGprs="), BytesView("SendGprs=")}) {
+        for (std::size_t at = text.find(tag); at != BytesView::npos; at = text.find(tag, at + 1)) {
+            std::size_t digits = 0;
+            std::size_t i = at + tag.size();
+            while (i < text.size() && digits < 4 && text[i] >= '0' && text[i] <= '9') {
+                ++digits;
+                ++i;
+            }
+            if (digits >= 1 && digits <= 3 && i < text.size() && text[i] == ':')
+                return true;
+        }
+    }
+    return false;
+}
+
 bool smsCellAccepts(SmsCell cell, BytesView text)
 {
     switch (cell) {
@@ -287,7 +311,8 @@ bool smsCellAccepts(SmsCell cell, BytesView text)
         }
         case SmsCell::Text: {
             const Bytes sent = trimmedText(text);
-            return sent.size() <= kSmsTextMax && std::none_of(sent.begin(), sent.end(), isControl);
+            return sent.size() <= kSmsTextMax &&
+                   std::none_of(sent.begin(), sent.end(), isControl) && !readsAsDebugLine(sent);
         }
     }
     return false;
@@ -372,6 +397,11 @@ std::vector<InputProblem> checkSmsCells(const AreaCells &cells, const ReturnedVa
             p.field = smsCellCaption(entry, cell);
             p.rule = smsCellRuleText(cell);
             p.fits = smsCellFits(cell, text);
+            // Refused only for its debug line's look: say so rather than the usual rule.
+            if (const Bytes sent = trimmedText(text);
+                cell == SmsCell::Text && readsAsDebugLine(sent) && sent.size() <= kSmsTextMax &&
+                std::none_of(sent.begin(), sent.end(), isControl))
+                p.rule = debugLookRuleText();
             problems.push_back(std::move(p));
         }
     }

@@ -83,6 +83,11 @@ std::string smsCellRuleText(SmsCell cell);
 // entry is complete is smsMissingCell's question). Blanks and control bytes at the ends of a
 // text are trimmed before it goes out, so they do not count.
 bool smsCellAccepts(SmsCell cell, BytesView text);
+// Whether a text holds what the unit's own GPRS debug lines start with ("SendGprs=2:"): an
+// entry holding it could not be read back, since its answer could not be told from the unit's
+// output. The rule, in words, for a text refused for that.
+bool readsAsDebugLine(BytesView text);
+std::string debugLookRuleText();
 // Whether a unit could return the cell as it stands: a partition of at most 2 bytes, a zone of
 // at most 3, a text of at most kSmsTextMax.
 bool smsCellFits(SmsCell cell, BytesView text);

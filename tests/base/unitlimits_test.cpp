@@ -166,6 +166,11 @@ TEST(UnitLimits, SmsCellsTakeWhatComesBackWholeAndNoMore)
         {SmsCell::Text, repeated(gbk("门"), 37), false, false},
         {SmsCell::Text, repeated(gbk("门"), 40), false, false},
         {SmsCell::Text, "a\rb", false, true},
+        // What reads as the unit's own debug line could not be told from it when read back.
+        {SmsCell::Text, "door SendGprs=2:ok", false, true},
+        {SmsCell::Text, "RecGprs=123:x", false, true},
+        {SmsCell::Text, "SendGprs=2 ok", true, true},
+        {SmsCell::Text, "RecGprs=1234:x", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.cell)) + " '" + c.text + "'");
@@ -222,6 +227,15 @@ TEST(UnitLimits, SmsCellsAreNamedByEntryAndColumn)
     ReturnedValues returned;
     returned.sms[7] = std::array<Bytes, 3>{"A1", "", ""};
     EXPECT_EQ(checkSmsCells(cells, &returned).size(), 1u);
+
+    // A text refused only for its debug line's look says so.
+    Cells looks;
+    const AreaPosition p5 = areaPosition(5);
+    looks.setCell(p5.column + 2, p5.row, "Hall SendGprs=2:ok");
+    const auto refused = checkSmsCells(looks);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].message(), "SMS entry 05, Text: " + debugLookRuleText());
+    EXPECT_NE(refused[0].rule.find("SendGprs="), std::string::npos);
 }
 
 }  // namespace
