@@ -205,6 +205,10 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>nothing that reads as one of the unit&apos;s GPRS debug lines (RecGprs= or SendGprs=, a length and a colon): its answer could not be told from them</source>
+        <translation>nothing that reads as one of the unit&apos;s GPRS debug lines (RecGprs= or SendGprs=, a length and a colon): its answer could not be told from them</translation>
+    </message>
 </context>
 <context>
     <name>cid::LineTrouble</name>

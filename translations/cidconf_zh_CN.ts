@@ -205,6 +205,10 @@
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>nothing that reads as one of the unit&apos;s GPRS debug lines (RecGprs= or SendGprs=, a length and a colon): its answer could not be told from them</source>
+        <translation>不能含有像设备 GPRS 调试行的内容（RecGprs= 或 SendGprs=，后跟长度和冒号）：否则无法把它的回答与调试行区分开</translation>
+    </message>
 </context>
 <context>
     <name>cid::LineTrouble</name>

@@ -234,7 +234,7 @@ TEST(UnitLimits, SmsCellsAreNamedByEntryAndColumn)
     looks.setCell(p5.column + 2, p5.row, "Hall SendGprs=2:ok");
     const auto refused = checkSmsCells(looks);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].message(), "SMS entry 05, Text: " + debugLookRuleText());
+    EXPECT_EQ(refused[0].message(), "SMS entry 05, SMS Text Message: " + debugLookRuleText());
     EXPECT_NE(refused[0].rule.find("SendGprs="), std::string::npos);
 }
 
