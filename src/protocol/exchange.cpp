@@ -20,8 +20,12 @@ constexpr BytesView kVersionMark = "|VERSION:|";
 constexpr BytesView kImeiMark = "|IMEI:|";
 constexpr std::size_t kVersionMarkAt = 18;
 constexpr std::size_t kImeiMarkAt = 41;
-// An SMS entry's answer holds at least its number, the colon, the partition and the zone.
+// An SMS entry's answer holds at least its head, the partition and the zone; its text is never
+// near this long (the unit keeps 72 bytes), so a longer line is something else.
 constexpr std::size_t kEntryLineMin = 8;
+constexpr std::size_t kEntryLineMax = 160;
+// An acknowledgement is a word or two.
+constexpr std::size_t kAckLineMax = 64;
 // A stream this long without an answer in it is not going to hold one.
 constexpr std::size_t kStreamLimit = 8192;
 
@@ -67,7 +71,7 @@ bool isEntryLine(BytesView line)
 // holds this entry's head one or two bytes in has bytes in front that do not belong to it.
 bool isAnswerForEntry(BytesView line, int entry)
 {
-    if (line.size() < kEntryLineMin)
+    if (line.size() < kEntryLineMin || line.size() > kEntryLineMax)
         return false;
     const Bytes head = entryNumber(entry) + ":";
     if (line.starts_with(head))
@@ -330,6 +334,8 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
                 [[fallthrough]];
             case AnswerShape::Ack:
                 // A unit that sends its acknowledgement without a line end: taken once settled.
+                if (settled && body.size() > kAckLineMax)
+                    return wrong();
                 if (settled) {
                     j.kind = Kind::Whole;
                     j.answer = Bytes(body);
@@ -359,6 +365,10 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
             break;
         case AnswerShape::SmsEntry:
             sound = isAnswerForEntry(line, request.entry);
+            break;
+        case AnswerShape::Ack:
+        case AnswerShape::Setok:
+            sound = line.size() <= kAckLineMax;
             break;
         default:
             break;
