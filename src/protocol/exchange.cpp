@@ -519,6 +519,7 @@ void Exchange::close(bool answered, std::int64_t now)
         m_lastActivity = now;
     }
     m_state = State::Idle;
+    m_idleFrom = m_tickRaw.size();
     m_raw.clear();
     m_context = 0;
     m_sends = 0;
@@ -637,14 +638,18 @@ Verdict Exchange::tick(std::int64_t now)
     m_waitingOnSend = false;
     // What came since the last tick, debug lines taken out (one that began before is context).
     const Bytes beyond = withoutDebugLines(m_tickRaw, m_tickContext);
+    // Only what came once nothing was awaited any more can be an answer nobody asked for (in
+    // fast mode an answer is taken before the tick).
+    const Bytes unasked = withoutDebugLines(m_tickRaw, std::max(m_tickContext, m_idleFrom));
     m_tickRaw = Bytes(unfinishedDebugLine(m_tickRaw));
     m_tickContext = m_tickRaw.size();
+    m_idleFrom = 0;
     if (!beyond.empty())
         m_lastActivity = now;
     // The line end of an answer taken before it came whole answers nothing; anything else that
     // came with nothing awaited is an answer nobody asked for.
-    if (m_state == State::Idle && beyond.find_first_not_of("\r\n") != Bytes::npos) {
-        m_strayBytes += beyond.size();
+    if (m_state == State::Idle && unasked.find_first_not_of("\r\n") != Bytes::npos) {
+        m_strayBytes += unasked.size();
         m_lastStrayAt = now;
     }
     switch (m_state) {

@@ -183,6 +183,8 @@ private:
     // (m_tickContext bytes).
     Bytes m_tickRaw;
     std::size_t m_tickContext = 0;
+    // Where in m_tickRaw nothing was awaited any more.
+    std::size_t m_idleFrom = 0;
 
     std::uint64_t m_strayBytes = 0;
     std::int64_t m_lastStrayAt = 0;

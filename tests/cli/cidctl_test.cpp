@@ -324,6 +324,14 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         {"--loopback"},
         {"--answer-version"},
         {"--repeat", "300"},
+        {"--split", "600"},
+        {"--split", "600", "--fast"},
+        {"--noise-before"},
+        {"--garbage"},
+        {"--stale"},
+        {"--stale", "--ignore-every", "5"},
+        {"--short-version", "2"},
+        {"--chatter-in-replies", "--fast"},
     };
     // All units at once: each run is mostly waiting for its unit.
     struct Unit {
@@ -331,6 +339,7 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         std::string state;
         std::string out;
         std::unique_ptr<SimProcess> sim;
+        bool fast = false;  // cidctl takes whole answers at once
     };
     std::vector<Unit> units;
     for (std::size_t i = 0; i < modes.size(); ++i) {
@@ -340,7 +349,13 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         u.state = copyOf("misbehaving-" + std::to_string(i));
         u.out = tempPath("misbehaving-read-" + std::to_string(i) + ".xml");
         std::remove(u.out.c_str());
-        std::vector<std::string> args = modes[i];
+        std::vector<std::string> args;
+        for (const std::string &arg : modes[i]) {
+            if (arg == "--fast")
+                u.fast = true;
+            else
+                args.push_back(arg);
+        }
         args.insert(args.end(), {"--state", u.state});
         u.sim = std::make_unique<SimProcess>(args);
         ASSERT_TRUE(u.sim->ok()) << u.name;
@@ -351,6 +366,8 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         for (const Unit &u : units) {
             std::vector<std::string> argv = args(u);
             argv.insert(argv.begin(), {CIDCTL_PATH, "-q", "-p", u.sim->port()});
+            if (u.fast)
+                argv.push_back("--fast");
             runs.push_back(std::make_unique<test::Process>(
                 argv, Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}}));
         }
@@ -380,7 +397,9 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
             EXPECT_EQ(readAll(units[i].out), soundRead);
         } else {
             EXPECT_TRUE(read.status == kNoResponse || read.status == kFailed) << read.err;
-            EXPECT_NE(read.err.find("no response from the device"), std::string::npos) << read.err;
+            EXPECT_TRUE(read.err.find("no response from the device") != std::string::npos ||
+                        read.err.find("which cannot be its answer") != std::string::npos)
+                << read.err;
             EXPECT_FALSE(std::filesystem::exists(units[i].out)) << "no half profile";
         }
 
@@ -408,7 +427,8 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
         const std::string &name = units[i].name;
         // "OK" and its line end 150 ms apart: the acknowledgement is taken before its line end
         // comes, which is no answer nobody asked for.
-        const bool whole = name.starts_with("--chatter") || name.starts_with("--split 150");
+        const bool whole = name.starts_with("--chatter") || name.starts_with("--split") ||
+                           name == "--stale";
         if (whole) {
             EXPECT_EQ(reads[i].status, kDone) << name << ": " << reads[i].err;
             EXPECT_EQ(writes[i].status, kDone) << name << ": " << writes[i].err;
@@ -421,6 +441,14 @@ TEST(CidctlProgram, AMisbehavingUnitGivesItsOwnDataOrANonZeroExitNeverOtherBytes
                 EXPECT_NE(reads[i].err.find("later than the 500 ms wait"), std::string::npos)
                     << reads[i].err;
             }
+        }
+        // Noise in front of every answer, noise for answers, a version reply cut short: nothing
+        // of it is taken, and the run says what came.
+        if (name == "--noise-before" || name == "--garbage" || name == "--short-version 2") {
+            EXPECT_EQ(reads[i].status, kFailed) << name << ": " << reads[i].err;
+            EXPECT_NE(reads[i].err.find("which cannot be its answer"), std::string::npos)
+                << name << ": " << reads[i].err;
+            EXPECT_EQ(writes[i].status, kFailed) << name << ": " << writes[i].err;
         }
         if (name == "--loopback") {
             EXPECT_EQ(reads[i].status, kNoResponse);
