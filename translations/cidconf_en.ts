@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>cid::Describe</name>
+    <message>
+        <source>only its GPRS debug lines came</source>
+        <translation>only its GPRS debug lines came</translation>
+    </message>
+    <message>
+        <source>the line sent the requests straight back (a loopback plug or the wrong cable?)</source>
+        <translation>the line sent the requests straight back (a loopback plug or the wrong cable?)</translation>
+    </message>
+    <message>
+        <source>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</source>
+        <translation>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</translation>
+    </message>
+    <message>
+        <source>it answered with its version reply whatever was asked; nothing it sent was taken</source>
+        <translation>it answered with its version reply whatever was asked; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>its answers began but never came whole; nothing it sent was taken</source>
+        <translation>its answers began but never came whole; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</source>
+        <translation>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>the line never went quiet long enough to send the next request; nothing it sent was taken</source>
+        <translation>the line never went quiet long enough to send the next request; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>the line hung up</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>completed</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>no response</translation>
+    </message>
+    <message>
+        <source>the port is not open</source>
+        <translation>the port is not open</translation>
+    </message>
+    <message>
+        <source>refused; nothing was sent</source>
+        <translation>refused; nothing was sent</translation>
+    </message>
+    <message>
+        <source>stopped for the next command</source>
+        <translation>stopped for the next command</translation>
+    </message>
+    <message>
+        <source>not confirmed</source>
+        <translation>not confirmed</translation>
+    </message>
+    <message>
+        <source>the unit answered with something other than its confirmation</source>
+        <translation>the unit answered with something other than its confirmation</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>stopped</translation>
+    </message>
+</context>
+<context>
     <name>cid::Engine</name>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
@@ -404,6 +471,10 @@
     <message>
         <source>%1 ended: the unit answered with something other than its confirmation.</source>
         <translation>%1 ended: the unit answered with something other than its confirmation.</translation>
+    </message>
+    <message>
+        <source>%1 ended without a response from the unit: %2.</source>
+        <translation>%1 ended without a response from the unit: %2.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>cid::Describe</name>
+    <message>
+        <source>only its GPRS debug lines came</source>
+        <translation>只收到了设备的 GPRS 调试信息</translation>
+    </message>
+    <message>
+        <source>the line sent the requests straight back (a loopback plug or the wrong cable?)</source>
+        <translation>线路把请求原样送回（接了环回插头，还是接错了线缆？）</translation>
+    </message>
+    <message>
+        <source>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</source>
+        <translation>请求在重发之后才得到应答（应答晚于 500 毫秒的等待，或请求、应答在线路上丢失），重发次数已用完</translation>
+    </message>
+    <message>
+        <source>it answered with its version reply whatever was asked; nothing it sent was taken</source>
+        <translation>无论询问什么，设备都以版本信息应答；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>its answers began but never came whole; nothing it sent was taken</source>
+        <translation>设备的应答只收到开头，始终不完整；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</source>
+        <translation>设备的应答来得太晚或重复，彼此混在一起，无法对应到正确的请求；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>the line never went quiet long enough to send the next request; nothing it sent was taken</source>
+        <translation>线路一直不够空闲，无法发送下一个请求；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>线路已断开</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>无响应</translation>
+    </message>
+    <message>
+        <source>the port is not open</source>
+        <translation>串口未打开</translation>
+    </message>
+    <message>
+        <source>refused; nothing was sent</source>
+        <translation>已拒绝；未发送任何内容</translation>
+    </message>
+    <message>
+        <source>stopped for the next command</source>
+        <translation>已为下一条命令停止</translation>
+    </message>
+    <message>
+        <source>not confirmed</source>
+        <translation>未确认</translation>
+    </message>
+    <message>
+        <source>the unit answered with something other than its confirmation</source>
+        <translation>设备的应答不是确认信息</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+</context>
+<context>
     <name>cid::Engine</name>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
@@ -404,6 +471,10 @@
     <message>
         <source>%1 ended: the unit answered with something other than its confirmation.</source>
         <translation>%1已中断：设备的应答不是确认。</translation>
+    </message>
+    <message>
+        <source>%1 ended without a response from the unit: %2.</source>
+        <translation>%1已中断：设备无响应：%2。</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include "profile/smscsv.h"
 #include "protocol/compare.h"
 #include "protocol/constants.h"
+#include "protocol/describe.h"
 #include "protocol/grid.h"
 #include "protocol/traffictrace.h"
 #include "protocol/unitholds.h"
@@ -285,58 +286,15 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
             return kExitDone;
         case Result::NoResponse: {
             // Something came but none of it could be taken as the answer: say what it was.
-            const char *why = nullptr;
-            bool usable = false;
-            bool late = false;
-            switch (outcome.unanswered) {
-                case Unanswered::Silence:
-                    break;
-                case Unanswered::DebugLinesOnly:
-                    why = "only its GPRS debug lines came";
-                    break;
-                case Unanswered::Echo:
-                    why = "the line sent the requests straight back (a loopback plug or the "
-                          "wrong cable?)";
-                    break;
-                case Unanswered::Late:
-                    // An answer to a request sent again cannot tell a late unit from a lost
-                    // request or answer: say both, and what helps against either.
-                    late = true;
-                    why =
-                        "requests were answered only after they went out again (an answer "
-                        "later than the 500 ms wait, or a request or answer lost on the "
-                        "line), and the resends ran out";
-                    break;
-                case Unanswered::VersionReply:
-                    why = "it answered with its version reply whatever was asked";
-                    usable = true;
-                    break;
-                case Unanswered::Incomplete:
-                    why = "its answers began but never came whole";
-                    usable = true;
-                    break;
-                case Unanswered::Doubled:
-                    why = "its answers came late or twice and ran into each other, so none "
-                          "could be taken for the right request";
-                    usable = true;
-                    break;
-                case Unanswered::LineGone:
-                    why = "the line hung up";
-                    break;
-                case Unanswered::Busy:
-                    why = "the line never went quiet long enough to send the next request";
-                    usable = true;
-                    break;
-            }
+            const std::string why = describe(outcome, Words::english()).diagnosis;
             std::string hint;
-            if (late) {
+            if (outcome.unanswered == Unanswered::Late) {
                 hint = m_options.retries ? "; more --retries may help"
                                          : "; --retries N gives every request N resends of its own";
             }
             say("no response from the device on " + m_port + " (" + what + ")" +
-                (why ? std::string(": ") + why : std::string()) +
-                (usable ? "; nothing it sent was taken" : "") + hint);
-            return usable || late ? kExitFailed : kExitNoResponse;
+                (why.empty() ? std::string() : ": " + why) + hint);
+            return unitWasHeard(outcome.unanswered) ? kExitFailed : kExitNoResponse;
         }
         case Result::InputRefused:
             say(what + " refused: " + outcome.message + "; nothing was sent");
