@@ -32,7 +32,10 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
         m_hungUp = true;
         if (!quiet) {
             m_progress.breakLine();
-            m_host.err << "cidctl: the line hung up: the device is gone\n" << std::flush;
+            const std::string said = "the line hung up: the device is gone";
+            m_host.err << "cidctl: " << said << '\n' << std::flush;
+            if (onSaid)
+                onSaid(said);
         }
     };
 }

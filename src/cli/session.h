@@ -131,6 +131,8 @@ public:
     // The last step reported since the last run() began; none when no request went out.
     const std::optional<Step> &lastStep() const { return m_lastStep; }
     ProgressReport &progress() { return m_progress; }
+    // Told each line the session itself says on err as "cidctl: ..." (the line hanging up).
+    std::function<void(const std::string &)> onSaid;
 
 private:
     // The message box: a line on stderr (unless quiet).
