@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>cid::CsvProblem</name>
+    <message>
+        <source>the quote opened here is never closed</source>
+        <translation>the quote opened here is never closed</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of a field</source>
+        <translation>text after the closing quote of a field</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
+        <translation>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</translation>
+    </message>
+    <message>
+        <source>no header row (entry,partition,zone,text)</source>
+        <translation>no header row (entry,partition,zone,text)</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
+        <translation>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; given twice</source>
+        <translation>column &apos;%1&apos; given twice</translation>
+    </message>
+    <message>
+        <source>no column &apos;%1&apos;</source>
+        <translation>no column &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 fields where the header has %2</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
+        <translation>entry &apos;%1&apos; is not an entry number (00 to %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 is listed twice (also on line %2)</source>
+        <translation>entry %1 is listed twice (also on line %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 partition holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 zone holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 partition &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 zone &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
+        <translation>entry %1 text holds %2, which code page %3 cannot hold</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
+        <translation>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no partition</source>
+        <translation>entry %1 is incomplete: it has no partition</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no zone</source>
+        <translation>entry %1 is incomplete: it has no zone</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no text</source>
+        <translation>entry %1 is incomplete: it has no text</translation>
+    </message>
+</context>
+<context>
     <name>cid::Describe</name>
     <message>
         <source>only its GPRS debug lines came</source>
@@ -514,86 +597,6 @@
     <message>
         <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
         <translation>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
-    </message>
-    <message>
-        <source>the quote opened here is never closed</source>
-        <translation>the quote opened here is never closed</translation>
-    </message>
-    <message>
-        <source>text after the closing quote of a field</source>
-        <translation>text after the closing quote of a field</translation>
-    </message>
-    <message>
-        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
-        <translation>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</translation>
-    </message>
-    <message>
-        <source>no header row (entry,partition,zone,text)</source>
-        <translation>no header row (entry,partition,zone,text)</translation>
-    </message>
-    <message>
-        <source>not UTF-8 text</source>
-        <translation>not UTF-8 text</translation>
-    </message>
-    <message>
-        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
-        <translation>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</translation>
-    </message>
-    <message>
-        <source>column &apos;%1&apos; given twice</source>
-        <translation>column &apos;%1&apos; given twice</translation>
-    </message>
-    <message>
-        <source>no column &apos;%1&apos;</source>
-        <translation>no column &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>%1 fields where the header has %2</source>
-        <translation>%1 fields where the header has %2</translation>
-    </message>
-    <message>
-        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
-        <translation>entry &apos;%1&apos; is not an entry number (00 to %2)</translation>
-    </message>
-    <message>
-        <source>entry %1 is listed twice (also on line %2)</source>
-        <translation>entry %1 is listed twice (also on line %2)</translation>
-    </message>
-    <message>
-        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
-        <translation>entry %1 partition holds %2, where only 0-9 and B-F are taken</translation>
-    </message>
-    <message>
-        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
-        <translation>entry %1 zone holds %2, where only 0-9 and B-F are taken</translation>
-    </message>
-    <message>
-        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
-        <translation>entry %1 partition &apos;%2&apos; is longer than %3 characters</translation>
-    </message>
-    <message>
-        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
-        <translation>entry %1 zone &apos;%2&apos; is longer than %3 characters</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
-        <translation>entry %1 text holds %2, which code page %3 cannot hold</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
-        <translation>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no partition</source>
-        <translation>entry %1 is incomplete: it has no partition</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no zone</source>
-        <translation>entry %1 is incomplete: it has no zone</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no text</source>
-        <translation>entry %1 is incomplete: it has no text</translation>
     </message>
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>

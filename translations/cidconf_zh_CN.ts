@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>cid::CsvProblem</name>
+    <message>
+        <source>the quote opened here is never closed</source>
+        <translation>此处开始的引号没有闭合</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of a field</source>
+        <translation>字段的闭合引号后还有文字</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
+        <translation>不以引号开头的字段中含有引号（含引号的字段须整体加引号，其中的引号写两次）</translation>
+    </message>
+    <message>
+        <source>no header row (entry,partition,zone,text)</source>
+        <translation>没有标题行（entry,partition,zone,text）</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
+        <translation>未知的列“%1”（列为 entry、partition、zone、text）</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; given twice</source>
+        <translation>列“%1”出现了两次</translation>
+    </message>
+    <message>
+        <source>no column &apos;%1&apos;</source>
+        <translation>缺少列“%1”</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>有 %1 个字段，而标题行有 %2 个</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
+        <translation>条目“%1”不是条目编号（00 到 %2）</translation>
+    </message>
+    <message>
+        <source>entry %1 is listed twice (also on line %2)</source>
+        <translation>条目 %1 出现了两次（另见第 %2 行）</translation>
+    </message>
+    <message>
+        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
+        <translation>条目 %1 的分区含有 %2，只允许 0-9 和 B-F</translation>
+    </message>
+    <message>
+        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
+        <translation>条目 %1 的防区含有 %2，只允许 0-9 和 B-F</translation>
+    </message>
+    <message>
+        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
+        <translation>条目 %1 的分区“%2”超过 %3 个字符</translation>
+    </message>
+    <message>
+        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
+        <translation>条目 %1 的防区“%2”超过 %3 个字符</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
+        <translation>条目 %1 的短信内容含有 %2，代码页 %3 无法表示</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
+        <translation>条目 %1 的短信内容中间含有控制字符（换行、制表符），会把发往设备的请求截断</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no partition</source>
+        <translation>条目 %1 不完整：缺少分区</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no zone</source>
+        <translation>条目 %1 不完整：缺少防区</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no text</source>
+        <translation>条目 %1 不完整：缺少短信内容</translation>
+    </message>
+</context>
+<context>
     <name>cid::Describe</name>
     <message>
         <source>only its GPRS debug lines came</source>
@@ -514,86 +597,6 @@
     <message>
         <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
         <translation>短信表已导入：在“短信内容”页按“%1”将其发送到设备。</translation>
-    </message>
-    <message>
-        <source>the quote opened here is never closed</source>
-        <translation>此处开始的引号没有闭合</translation>
-    </message>
-    <message>
-        <source>text after the closing quote of a field</source>
-        <translation>字段的闭合引号后还有文字</translation>
-    </message>
-    <message>
-        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
-        <translation>不以引号开头的字段中含有引号（含引号的字段须整体加引号，其中的引号写两次）</translation>
-    </message>
-    <message>
-        <source>no header row (entry,partition,zone,text)</source>
-        <translation>没有标题行（entry,partition,zone,text）</translation>
-    </message>
-    <message>
-        <source>not UTF-8 text</source>
-        <translation>不是 UTF-8 文本</translation>
-    </message>
-    <message>
-        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
-        <translation>未知的列“%1”（列为 entry、partition、zone、text）</translation>
-    </message>
-    <message>
-        <source>column &apos;%1&apos; given twice</source>
-        <translation>列“%1”出现了两次</translation>
-    </message>
-    <message>
-        <source>no column &apos;%1&apos;</source>
-        <translation>缺少列“%1”</translation>
-    </message>
-    <message>
-        <source>%1 fields where the header has %2</source>
-        <translation>有 %1 个字段，而标题行有 %2 个</translation>
-    </message>
-    <message>
-        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
-        <translation>条目“%1”不是条目编号（00 到 %2）</translation>
-    </message>
-    <message>
-        <source>entry %1 is listed twice (also on line %2)</source>
-        <translation>条目 %1 出现了两次（另见第 %2 行）</translation>
-    </message>
-    <message>
-        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
-        <translation>条目 %1 的分区含有 %2，只允许 0-9 和 B-F</translation>
-    </message>
-    <message>
-        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
-        <translation>条目 %1 的防区含有 %2，只允许 0-9 和 B-F</translation>
-    </message>
-    <message>
-        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
-        <translation>条目 %1 的分区“%2”超过 %3 个字符</translation>
-    </message>
-    <message>
-        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
-        <translation>条目 %1 的防区“%2”超过 %3 个字符</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
-        <translation>条目 %1 的短信内容含有 %2，代码页 %3 无法表示</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
-        <translation>条目 %1 的短信内容中间含有控制字符（换行、制表符），会把发往设备的请求截断</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no partition</source>
-        <translation>条目 %1 不完整：缺少分区</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no zone</source>
-        <translation>条目 %1 不完整：缺少防区</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no text</source>
-        <translation>条目 %1 不完整：缺少短信内容</translation>
     </message>
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "protocol/outcome.h"
-#include "protocol/words.h"
+#include "base/translate.h"
 
 namespace cid {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/outcome.h"
-#include "protocol/words.h"
+#include "base/translate.h"
 
 namespace cid {
 

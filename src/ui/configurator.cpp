@@ -70,112 +70,12 @@ QString csvFilter()
     return QCoreApplication::translate("cid::ui::Configurator", "CSV (*.csv);;ALL (*)");
 }
 
-// Why a CSV file was refused, in the user's language; the reader's own text is cidctl's English.
+// Why a CSV file was refused, in the user's language, from the reader's own table.
 QString csvReason(const profile::SmsCsvRead &read)
 {
-    using P = profile::CsvProblem;
-    const char *text = nullptr;
-    switch (read.problem) {
-        case P::None:
-            break;
-        case P::QuoteNeverClosed:
-            text =
-                QT_TRANSLATE_NOOP("cid::ui::Configurator", "the quote opened here is never closed");
-            break;
-        case P::TextAfterClosingQuote:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "text after the closing quote of a field");
-            break;
-        case P::QuoteInsideField:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "a quote inside a field that does not start with one (a field "
-                                     "that holds a quote is quoted, its quotes doubled)");
-            break;
-        case P::NoHeader:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "no header row (entry,partition,zone,text)");
-            break;
-        case P::NotUtf8:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "not UTF-8 text");
-            break;
-        case P::UnknownColumn:
-            text = QT_TRANSLATE_NOOP(
-                "cid::ui::Configurator",
-                "unknown column '%1' (the columns are entry, partition, zone, text)");
-            break;
-        case P::ColumnTwice:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "column '%1' given twice");
-            break;
-        case P::NoColumn:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "no column '%1'");
-            break;
-        case P::FieldCount:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "%1 fields where the header has %2");
-            break;
-        case P::NotAnEntryNumber:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry '%1' is not an entry number (00 to %2)");
-            break;
-        case P::EntryTwice:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is listed twice (also on line %2)");
-            break;
-        case P::PartitionCharacter:
-            text =
-                QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                  "entry %1 partition holds %2, where only 0-9 and B-F are taken");
-            break;
-        case P::ZoneCharacter:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 zone holds %2, where only 0-9 and B-F are taken");
-            break;
-        case P::PartitionTooLong:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 partition '%2' is longer than %3 characters");
-            break;
-        case P::ZoneTooLong:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 zone '%2' is longer than %3 characters");
-            break;
-        case P::NotInCodePage:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 text holds %2, which code page %3 cannot hold");
-            break;
-        case P::ControlCharacter:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 text holds a control character (a line break, a "
-                                     "tab) inside it, which would split its request to the device");
-            break;
-        case P::NoPartition:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no partition");
-            break;
-        case P::NoZone:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no zone");
-            break;
-        case P::NoText:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no text");
-            break;
-    }
-    if (!text)
+    if (read.problem == profile::CsvProblem::None)
         return utf8(read.error);
-    QString reason = QCoreApplication::translate("cid::ui::Configurator", text);
-    const auto arg = [&read](std::size_t n) {
-        return n < read.arguments.size() ? utf8(read.arguments[n]) : QString();
-    };
-    // All markers in one pass, so an argument that holds one is left as it is.
-    switch (read.arguments.size()) {
-        case 0:
-            return reason;
-        case 1:
-            return reason.arg(arg(0));
-        case 2:
-            return reason.arg(arg(0), arg(1));
-        default:
-            return reason.arg(arg(0), arg(1), arg(2));
-    }
+    return utf8(profile::csvProblemText(read.problem, read.arguments, Words::usersLanguage()));
 }
 
 // The status bar's word on a loaded profile: the elements it lacked or held out of range, by
