@@ -178,7 +178,7 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
             break;
         case Result::DeviceRefused:
             say("the device answered the " + what + " with " +
-                jsonQuoted(utf8(blankedReply(outcome.reply))) + " instead of \"setok\": the " +
+                jsonQuoted(utf8(blankedPadding(outcome.reply))) + " instead of \"setok\": the " +
                 (outcome.operation == Operation::FactoryReset ? "reset" : "command") +
                 " is not confirmed");
             break;

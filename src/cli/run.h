@@ -116,16 +116,6 @@ private:
     // Compares the session's forms with `profile`, keeps and prints the differences; done or
     // different.
     int reportDifferences(const HeadlessForms &profile, CompareScope scope);
-    // A reply as the watch window shows it: 0x00 and 0xFF as blanks.
-    static Bytes blankedReply(BytesView reply)
-    {
-        Bytes shown(reply);
-        for (char &c : shown) {
-            if (c == '\0' || c == '\xFF')
-                c = ' ';
-        }
-        return shown;
-    }
 
     // --trace: opened before the port, so a file that cannot be written stops the run before
     // anything is sent. Empty when it worked.

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/files.h"
 #include "base/smsentry.h"
 
 namespace cid::profile {
@@ -371,7 +372,8 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values, 
         const std::optional<int> number = decimal(elementText(settings, kAlarmTags[n]));
         if (!number || *number < 0 || *number > 255)
             values.outOfRange.push_back(kAlarmTags[n]);
-        values.flags[n] = static_cast<std::uint8_t>(static_cast<unsigned>(number.value_or(0)) & 0xFFu);
+        values.flags[n] =
+            static_cast<std::uint8_t>(static_cast<unsigned>(number.value_or(0)) & 0xFFu);
     }
     if (present(kProtocolTag)) {
         const std::optional<int> index = decimal(elementText(settings, kProtocolTag));
@@ -508,13 +510,7 @@ bool readProfileFile(const std::string &path, Bytes &content, std::string &error
 
 std::string proposedFileName(std::time_t when)
 {
-    std::tm local{};
-    if (::localtime_r(&when, &local) == nullptr)
-        return "configfile.xml";
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return std::string("configfile") + stamp + ".xml";
+    return timestampedName("configfile", ".xml", when);
 }
 
 }  // namespace cid::profile

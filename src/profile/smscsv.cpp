@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "base/files.h"
 #include "base/smsentry.h"
 #include "base/translate.h"
 
@@ -307,13 +308,7 @@ std::string smsTextsToCsv(const SmsTextTable &table)
 
 std::string proposedSmsCsvName(std::time_t when)
 {
-    std::tm local{};
-    if (::localtime_r(&when, &local) == nullptr)
-        return "smstable.csv";
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return std::string("smstable") + stamp + ".csv";
+    return timestampedName("smstable", ".csv", when);
 }
 
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
