@@ -1,5 +1,6 @@
 #include "cli/devicecommands.h"
 
+#include "base/boxnames.h"
 #include "cli/run.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
@@ -116,7 +117,7 @@ int Run::writeChecked(
         return kExitRefused;
     }
     if (account)
-        forms.setText(SettingsBox::Edit1, *account);
+        forms.setText(box::AccountNumber, *account);
     // What breaks only its box's kind may be the unit's own, which goes back as it is.
     if (settings && refusedBoxes(forms))
         return kExitRefused;

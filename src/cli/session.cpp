@@ -49,7 +49,7 @@ Session::~Session()
 
 bool Session::open(const std::string &port, bool readVersion, std::string &why)
 {
-    Tcomtest &com = m_parts.link.comtest();
+    PortConnection &com = m_parts.link.comtest();
     if (readVersion)
         m_parts.actions.openOrClosePort(com, port);
     else
@@ -62,7 +62,7 @@ bool Session::open(const std::string &port, bool readVersion, std::string &why)
 
 std::string Session::openFailure()
 {
-    const Tcomtest &com = m_parts.link.comtest();
+    const PortConnection &com = m_parts.link.comtest();
     const std::string error = trimTrailingBlanks(com.lastOpenError());
     const std::string &reason = com.lastOpenReason();
     if (error.empty())
@@ -109,7 +109,7 @@ bool Session::settle(int quietMs, int limitMs)
 {
     // The engine's clock: the assembly is built with the system's steady clock.
     const MonotonicClock &clock = MonotonicClock::steady();
-    const tmonitor &engine = m_parts.engine;
+    const CommandEngine &engine = m_parts.engine;
     const std::uint64_t before = engine.strayBytes();
     const std::int64_t end = clock.nowMs() + limitMs;
     std::int64_t quietFrom = clock.nowMs();

@@ -24,6 +24,7 @@
 #include "protocol/assembly.h"
 #include "protocol/headlessforms.h"
 #include "protocol/outcome.h"
+#include "protocol/plainnames.h"
 
 namespace cid::cli {
 
@@ -121,7 +122,7 @@ public:
     bool settle(int quietMs, int limitMs);
 
     HeadlessForms &forms() { return m_forms; }
-    tmonitor &engine() { return m_parts.engine; }
+    CommandEngine &engine() { return m_parts.engine; }
     PageActions &actions() { return m_parts.actions; }
     LinkHost &link() { return m_parts.link; }
     const Codec &codec() const { return m_codec; }

@@ -1,4 +1,5 @@
 #include "cli/run.h"
+#include "base/boxnames.h"
 #include "base/unitlimits.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
@@ -44,7 +45,7 @@ int Run::diff()
         return *failed;
     // The profile's account number and new PIN are the unit's, as a write would send them.
     if (scope.settings) {
-        for (SettingsBox box : {SettingsBox::Edit1, SettingsBox::edt_newpin})
+        for (SettingsBox box : {box::AccountNumber, box::NewSimPin})
             profile.setText(box, m_session->forms().text(box));
         if (refusedBoxes(profile)) {
             m_session->close();
@@ -70,29 +71,29 @@ int Run::show()
             isSecretBox(b) && !m_options.showSecrets ? std::string(kSecretMask) : utf8(f.text(b));
         m_host.out << boxCaption(b) << ": " << jsonQuoted(value) << '\n';
     };
-    box(SettingsBox::edt_g_apn);
-    box(SettingsBox::edt_g_usr);
-    box(SettingsBox::edt_g_pwd);
+    box(box::Apn);
+    box(box::GprsUser);
+    box(box::GprsPassword);
     for (int n = 1; n <= 5; ++n) {
-        box(static_cast<SettingsBox>(static_cast<int>(SettingsBox::edt_alrno1) + n - 1));
+        box(static_cast<SettingsBox>(static_cast<int>(box::TelNo1) + n - 1));
         for (int k = 1; k <= 8; ++k) {
             if (f.tick(n, k))
                 m_host.out << "Tel No." << n << " / " << tickColumnCaption(k) << ": on\n";
         }
     }
-    box(SettingsBox::edt_passcode);
-    box(SettingsBox::Edit1);
-    box(SettingsBox::edt_oldpin);
-    box(SettingsBox::edt_rname1);
-    box(SettingsBox::edt_rname2);
+    box(box::DevicePassword);
+    box(box::AccountNumber);
+    box(box::SimPin);
+    box(box::OutputName1);
+    box(box::OutputName2);
     const int protocol = f.protocolIndex();
     m_host.out << "Protocol Type: "
                << jsonQuoted(protocolCaption(protocol == 0 || protocol == 1 ? protocol : -1))
                << '\n';
-    box(SettingsBox::edt_gip1);
-    box(SettingsBox::edt_port1);
-    box(SettingsBox::edt_gip2);
-    box(SettingsBox::edt_port2);
+    box(box::Server1Address);
+    box(box::Server1Port);
+    box(box::Server2Address);
+    box(box::Server2Port);
     m_host.out.flush();
     return m_host.out ? kExitDone : kExitFailed;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/boxnames.h"
 #include "base/codec.h"
 #include "base/unitlimits.h"
 #include "profile/smscsv.h"
@@ -44,7 +45,7 @@ int lineOfBadUtf8(std::string_view text)
 std::optional<std::string> accountText(std::string_view text)
 {
     // Given on purpose, so never empty: an empty box stands for "keep the panel's own".
-    if (text.empty() || !boxAccepts(SettingsBox::Edit1, text))
+    if (text.empty() || !boxAccepts(box::AccountNumber, text))
         return std::nullopt;
     std::string account(text);
     for (char &c : account) {
