@@ -223,6 +223,21 @@ std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &fo
                                  : dialogChooser(mode, folder, proposed, m->main.get(), filter);
 }
 
+std::optional<Bytes> Configurator::readChosenFile(const QString &filter, QString &chosen)
+{
+    const auto picked = chooseFile(FileMode::Open, QString(), filter);
+    if (!picked)
+        return std::nullopt;
+    chosen = *picked;
+    Bytes content;
+    std::string error;
+    if (!profile::readProfileFile(chosen.toLocal8Bit().toStdString(), content, error)) {
+        m->box->show(error);
+        return std::nullopt;
+    }
+    return content;
+}
+
 void keepLargeBuffersReturnable()
 {
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed

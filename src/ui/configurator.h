@@ -94,6 +94,9 @@ private:
                                       const QString &filter);
     std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
                                       const QString &filter);
+    // Asks for a file to open and reads it: its content, and its name in `chosen`; nothing when
+    // the user cancelled or it could not be read (the box has said why).
+    std::optional<Bytes> readChosenFile(const QString &filter, QString &chosen);
     // Asks where to save `content` (proposing `proposed`), asks before replacing a file, writes
     // it atomically and says how that went: `done` (translated) when it worked, the error
     // otherwise. True once it is written.

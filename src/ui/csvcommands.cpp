@@ -72,16 +72,11 @@ void Configurator::exportSmsCsv()
 // does that, with its own checks.
 void Configurator::importSmsCsv()
 {
-    const auto chosen = chooseFile(FileMode::Open, QString(), csvFilter());
-    if (!chosen)
+    QString chosen;
+    const std::optional<Bytes> content = readChosenFile(csvFilter(), chosen);
+    if (!content)
         return;
-    Bytes content;
-    std::string error;
-    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
-        return;
-    }
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m->codec);
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(*content, m->codec);
     if (!read.ok) {
         const QString reason = csvReason(read);
         const QString text =
@@ -89,11 +84,11 @@ void Configurator::importSmsCsv()
                 ? QCoreApplication::translate(
                       "cid::ui::Configurator",
                       "%1 was not imported: line %2: %3. The SMS table was left as it was.")
-                      .arg(*chosen, QString::number(read.line), reason)
+                      .arg(chosen, QString::number(read.line), reason)
                 : QCoreApplication::translate(
                       "cid::ui::Configurator",
                       "%1 was not imported: %2. The SMS table was left as it was.")
-                      .arg(*chosen, reason);
+                      .arg(chosen, reason);
         m->box->show(text.toStdString());
         return;
     }

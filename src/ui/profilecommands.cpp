@@ -117,17 +117,12 @@ bool Configurator::saveChosenFile(BytesView content, const QString &proposed, co
 
 void Configurator::loadProfile()
 {
-    const auto chosen = chooseFile(FileMode::Open, QString(), profileFilter());
-    if (!chosen)
+    QString chosen;
+    const std::optional<Bytes> content = readChosenFile(profileFilter(), chosen);
+    if (!content)
         return;
-    Bytes content;
-    std::string error;
-    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
-        return;
-    }
     const profile::LoadResult result =
-        profile::loadProfile(content, m->main->settingsPage(), m->main->smsPage());
+        profile::loadProfile(*content, m->main->settingsPage(), m->main->smsPage());
     if (!result.ok) {
         m->box->show(result.error);
         return;
