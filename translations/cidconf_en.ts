@@ -2,6 +2,176 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>cid::CsvProblem</name>
+    <message>
+        <source>the quote opened here is never closed</source>
+        <translation>the quote opened here is never closed</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of a field</source>
+        <translation>text after the closing quote of a field</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
+        <translation>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</translation>
+    </message>
+    <message>
+        <source>no header row (entry,partition,zone,text)</source>
+        <translation>no header row (entry,partition,zone,text)</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
+        <translation>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; given twice</source>
+        <translation>column &apos;%1&apos; given twice</translation>
+    </message>
+    <message>
+        <source>no column &apos;%1&apos;</source>
+        <translation>no column &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 fields where the header has %2</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
+        <translation>entry &apos;%1&apos; is not an entry number (00 to %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 is listed twice (also on line %2)</source>
+        <translation>entry %1 is listed twice (also on line %2)</translation>
+    </message>
+    <message>
+        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 partition holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
+        <translation>entry %1 zone holds %2, where only 0-9 and B-F are taken</translation>
+    </message>
+    <message>
+        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 partition &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
+        <translation>entry %1 zone &apos;%2&apos; is longer than %3 characters</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
+        <translation>entry %1 text holds %2, which code page %3 cannot hold</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
+        <translation>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no partition</source>
+        <translation>entry %1 is incomplete: it has no partition</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no zone</source>
+        <translation>entry %1 is incomplete: it has no zone</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no text</source>
+        <translation>entry %1 is incomplete: it has no text</translation>
+    </message>
+</context>
+<context>
+    <name>cid::Describe</name>
+    <message>
+        <source>only its GPRS debug lines came</source>
+        <translation>only its GPRS debug lines came</translation>
+    </message>
+    <message>
+        <source>the line sent the requests straight back (a loopback plug or the wrong cable?)</source>
+        <translation>the line sent the requests straight back (a loopback plug or the wrong cable?)</translation>
+    </message>
+    <message>
+        <source>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</source>
+        <translation>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</translation>
+    </message>
+    <message>
+        <source>it answered with its version reply whatever was asked; nothing it sent was taken</source>
+        <translation>it answered with its version reply whatever was asked; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>its answers began but never came whole; nothing it sent was taken</source>
+        <translation>its answers began but never came whole; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</source>
+        <translation>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>the line never went quiet long enough to send the next request; nothing it sent was taken</source>
+        <translation>the line never went quiet long enough to send the next request; nothing it sent was taken</translation>
+    </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>the line hung up</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>completed</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>no response</translation>
+    </message>
+    <message>
+        <source>the port is not open</source>
+        <translation>the port is not open</translation>
+    </message>
+    <message>
+        <source>refused; nothing was sent</source>
+        <translation>refused; nothing was sent</translation>
+    </message>
+    <message>
+        <source>stopped for the next command</source>
+        <translation>stopped for the next command</translation>
+    </message>
+    <message>
+        <source>not confirmed</source>
+        <translation>not confirmed</translation>
+    </message>
+    <message>
+        <source>the unit answered with something other than its confirmation</source>
+        <translation>the unit answered with something other than its confirmation</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>a wrong answer</source>
+        <translation>a wrong answer</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s answer cannot be the one asked for (noise, a wrong length, or another request&apos;s answer); nothing of it was taken</source>
+        <translation>the unit&apos;s answer cannot be the one asked for (noise, a wrong length, or another request&apos;s answer); nothing of it was taken</translation>
+    </message>
+    <message>
+        <source>written, but not stored</source>
+        <translation>written, but not stored</translation>
+    </message>
+    <message>
+        <source>the unit confirmed the write, but reading it back shows other values</source>
+        <translation>the unit confirmed the write, but reading it back shows other values</translation>
+    </message>
+    <message>
+        <source>an earlier command had used %1 of the shared resends</source>
+        <translation>an earlier command had used %1 of the shared resends</translation>
+    </message>
+</context>
+<context>
     <name>cid::Engine</name>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
@@ -544,6 +714,10 @@
         <source>%1 ended: the unit&apos;s answer was not the one asked for.</source>
         <translation>%1 ended: the unit&apos;s answer was not the one asked for.</translation>
     </message>
+    <message>
+        <source>%1 ended without a response from the unit: %2.</source>
+        <translation>%1 ended without a response from the unit: %2.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::Configurator</name>
@@ -582,86 +756,6 @@
     <message>
         <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
         <translation>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
-    </message>
-    <message>
-        <source>the quote opened here is never closed</source>
-        <translation>the quote opened here is never closed</translation>
-    </message>
-    <message>
-        <source>text after the closing quote of a field</source>
-        <translation>text after the closing quote of a field</translation>
-    </message>
-    <message>
-        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
-        <translation>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</translation>
-    </message>
-    <message>
-        <source>no header row (entry,partition,zone,text)</source>
-        <translation>no header row (entry,partition,zone,text)</translation>
-    </message>
-    <message>
-        <source>not UTF-8 text</source>
-        <translation>not UTF-8 text</translation>
-    </message>
-    <message>
-        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
-        <translation>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</translation>
-    </message>
-    <message>
-        <source>column &apos;%1&apos; given twice</source>
-        <translation>column &apos;%1&apos; given twice</translation>
-    </message>
-    <message>
-        <source>no column &apos;%1&apos;</source>
-        <translation>no column &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>%1 fields where the header has %2</source>
-        <translation>%1 fields where the header has %2</translation>
-    </message>
-    <message>
-        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
-        <translation>entry &apos;%1&apos; is not an entry number (00 to %2)</translation>
-    </message>
-    <message>
-        <source>entry %1 is listed twice (also on line %2)</source>
-        <translation>entry %1 is listed twice (also on line %2)</translation>
-    </message>
-    <message>
-        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
-        <translation>entry %1 partition holds %2, where only 0-9 and B-F are taken</translation>
-    </message>
-    <message>
-        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
-        <translation>entry %1 zone holds %2, where only 0-9 and B-F are taken</translation>
-    </message>
-    <message>
-        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
-        <translation>entry %1 partition &apos;%2&apos; is longer than %3 characters</translation>
-    </message>
-    <message>
-        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
-        <translation>entry %1 zone &apos;%2&apos; is longer than %3 characters</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
-        <translation>entry %1 text holds %2, which code page %3 cannot hold</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
-        <translation>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no partition</source>
-        <translation>entry %1 is incomplete: it has no partition</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no zone</source>
-        <translation>entry %1 is incomplete: it has no zone</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no text</source>
-        <translation>entry %1 is incomplete: it has no text</translation>
     </message>
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>

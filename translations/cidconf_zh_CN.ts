@@ -2,6 +2,176 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>cid::CsvProblem</name>
+    <message>
+        <source>the quote opened here is never closed</source>
+        <translation>此处开始的引号没有闭合</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of a field</source>
+        <translation>字段的闭合引号后还有文字</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
+        <translation>不以引号开头的字段中含有引号（含引号的字段须整体加引号，其中的引号写两次）</translation>
+    </message>
+    <message>
+        <source>no header row (entry,partition,zone,text)</source>
+        <translation>没有标题行（entry,partition,zone,text）</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
+        <translation>未知的列“%1”（列为 entry、partition、zone、text）</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; given twice</source>
+        <translation>列“%1”出现了两次</translation>
+    </message>
+    <message>
+        <source>no column &apos;%1&apos;</source>
+        <translation>缺少列“%1”</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>有 %1 个字段，而标题行有 %2 个</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
+        <translation>条目“%1”不是条目编号（00 到 %2）</translation>
+    </message>
+    <message>
+        <source>entry %1 is listed twice (also on line %2)</source>
+        <translation>条目 %1 出现了两次（另见第 %2 行）</translation>
+    </message>
+    <message>
+        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
+        <translation>条目 %1 的分区含有 %2，只允许 0-9 和 B-F</translation>
+    </message>
+    <message>
+        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
+        <translation>条目 %1 的防区含有 %2，只允许 0-9 和 B-F</translation>
+    </message>
+    <message>
+        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
+        <translation>条目 %1 的分区“%2”超过 %3 个字符</translation>
+    </message>
+    <message>
+        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
+        <translation>条目 %1 的防区“%2”超过 %3 个字符</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
+        <translation>条目 %1 的短信内容含有 %2，代码页 %3 无法表示</translation>
+    </message>
+    <message>
+        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
+        <translation>条目 %1 的短信内容中间含有控制字符（换行、制表符），会把发往设备的请求截断</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no partition</source>
+        <translation>条目 %1 不完整：缺少分区</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no zone</source>
+        <translation>条目 %1 不完整：缺少防区</translation>
+    </message>
+    <message>
+        <source>entry %1 is incomplete: it has no text</source>
+        <translation>条目 %1 不完整：缺少短信内容</translation>
+    </message>
+</context>
+<context>
+    <name>cid::Describe</name>
+    <message>
+        <source>only its GPRS debug lines came</source>
+        <translation>只收到了设备的 GPRS 调试信息</translation>
+    </message>
+    <message>
+        <source>the line sent the requests straight back (a loopback plug or the wrong cable?)</source>
+        <translation>线路把请求原样送回（接了环回插头，还是接错了线缆？）</translation>
+    </message>
+    <message>
+        <source>requests were answered only after they went out again (an answer later than the 500 ms wait, or a request or answer lost on the line), and the resends ran out</source>
+        <translation>请求在重发之后才得到应答（应答晚于 500 毫秒的等待，或请求、应答在线路上丢失），重发次数已用完</translation>
+    </message>
+    <message>
+        <source>it answered with its version reply whatever was asked; nothing it sent was taken</source>
+        <translation>无论询问什么，设备都以版本信息应答；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>its answers began but never came whole; nothing it sent was taken</source>
+        <translation>设备的应答只收到开头，始终不完整；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>its answers came late or twice and ran into each other, so none could be taken for the right request; nothing it sent was taken</source>
+        <translation>设备的应答来得太晚或重复，彼此混在一起，无法对应到正确的请求；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>the line never went quiet long enough to send the next request; nothing it sent was taken</source>
+        <translation>线路一直不够空闲，无法发送下一个请求；其发送的内容均未采用</translation>
+    </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>线路已断开</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>no response</source>
+        <translation>无响应</translation>
+    </message>
+    <message>
+        <source>the port is not open</source>
+        <translation>串口未打开</translation>
+    </message>
+    <message>
+        <source>refused; nothing was sent</source>
+        <translation>已拒绝；未发送任何内容</translation>
+    </message>
+    <message>
+        <source>stopped for the next command</source>
+        <translation>已为下一条命令停止</translation>
+    </message>
+    <message>
+        <source>not confirmed</source>
+        <translation>未确认</translation>
+    </message>
+    <message>
+        <source>the unit answered with something other than its confirmation</source>
+        <translation>设备的应答不是确认信息</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>a wrong answer</source>
+        <translation>错误的回答</translation>
+    </message>
+    <message>
+        <source>the unit&apos;s answer cannot be the one asked for (noise, a wrong length, or another request&apos;s answer); nothing of it was taken</source>
+        <translation>设备的回答不可能是所请求的内容（噪声、长度不对，或是别的请求的回答）；其内容未被采用</translation>
+    </message>
+    <message>
+        <source>written, but not stored</source>
+        <translation>已写入，但未保存</translation>
+    </message>
+    <message>
+        <source>the unit confirmed the write, but reading it back shows other values</source>
+        <translation>设备确认了写入，但读回的值不同</translation>
+    </message>
+    <message>
+        <source>an earlier command had used %1 of the shared resends</source>
+        <translation>之前的命令已用掉共享重发次数中的 %1 次</translation>
+    </message>
+</context>
+<context>
     <name>cid::Engine</name>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
@@ -544,6 +714,10 @@
         <source>%1 ended: the unit&apos;s answer was not the one asked for.</source>
         <translation>%1已结束：设备的回答不是所请求的内容。</translation>
     </message>
+    <message>
+        <source>%1 ended without a response from the unit: %2.</source>
+        <translation>%1已中断：设备无响应：%2。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::Configurator</name>
@@ -582,86 +756,6 @@
     <message>
         <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
         <translation>短信表已导入：在“短信内容”页按“%1”将其发送到设备。</translation>
-    </message>
-    <message>
-        <source>the quote opened here is never closed</source>
-        <translation>此处开始的引号没有闭合</translation>
-    </message>
-    <message>
-        <source>text after the closing quote of a field</source>
-        <translation>字段的闭合引号后还有文字</translation>
-    </message>
-    <message>
-        <source>a quote inside a field that does not start with one (a field that holds a quote is quoted, its quotes doubled)</source>
-        <translation>不以引号开头的字段中含有引号（含引号的字段须整体加引号，其中的引号写两次）</translation>
-    </message>
-    <message>
-        <source>no header row (entry,partition,zone,text)</source>
-        <translation>没有标题行（entry,partition,zone,text）</translation>
-    </message>
-    <message>
-        <source>not UTF-8 text</source>
-        <translation>不是 UTF-8 文本</translation>
-    </message>
-    <message>
-        <source>unknown column &apos;%1&apos; (the columns are entry, partition, zone, text)</source>
-        <translation>未知的列“%1”（列为 entry、partition、zone、text）</translation>
-    </message>
-    <message>
-        <source>column &apos;%1&apos; given twice</source>
-        <translation>列“%1”出现了两次</translation>
-    </message>
-    <message>
-        <source>no column &apos;%1&apos;</source>
-        <translation>缺少列“%1”</translation>
-    </message>
-    <message>
-        <source>%1 fields where the header has %2</source>
-        <translation>有 %1 个字段，而标题行有 %2 个</translation>
-    </message>
-    <message>
-        <source>entry &apos;%1&apos; is not an entry number (00 to %2)</source>
-        <translation>条目“%1”不是条目编号（00 到 %2）</translation>
-    </message>
-    <message>
-        <source>entry %1 is listed twice (also on line %2)</source>
-        <translation>条目 %1 出现了两次（另见第 %2 行）</translation>
-    </message>
-    <message>
-        <source>entry %1 partition holds %2, where only 0-9 and B-F are taken</source>
-        <translation>条目 %1 的分区含有 %2，只允许 0-9 和 B-F</translation>
-    </message>
-    <message>
-        <source>entry %1 zone holds %2, where only 0-9 and B-F are taken</source>
-        <translation>条目 %1 的防区含有 %2，只允许 0-9 和 B-F</translation>
-    </message>
-    <message>
-        <source>entry %1 partition &apos;%2&apos; is longer than %3 characters</source>
-        <translation>条目 %1 的分区“%2”超过 %3 个字符</translation>
-    </message>
-    <message>
-        <source>entry %1 zone &apos;%2&apos; is longer than %3 characters</source>
-        <translation>条目 %1 的防区“%2”超过 %3 个字符</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds %2, which code page %3 cannot hold</source>
-        <translation>条目 %1 的短信内容含有 %2，代码页 %3 无法表示</translation>
-    </message>
-    <message>
-        <source>entry %1 text holds a control character (a line break, a tab) inside it, which would split its request to the device</source>
-        <translation>条目 %1 的短信内容中间含有控制字符（换行、制表符），会把发往设备的请求截断</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no partition</source>
-        <translation>条目 %1 不完整：缺少分区</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no zone</source>
-        <translation>条目 %1 不完整：缺少防区</translation>
-    </message>
-    <message>
-        <source>entry %1 is incomplete: it has no text</source>
-        <translation>条目 %1 不完整：缺少短信内容</translation>
     </message>
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>

@@ -14,6 +14,16 @@ Bytes toHexDigits(BytesView bytes)
     return out;
 }
 
+Bytes blankedPadding(BytesView bytes)
+{
+    Bytes out(bytes);
+    for (char &c : out) {
+        if (c == '\0' || c == '\xFF')
+            c = ' ';
+    }
+    return out;
+}
+
 Bytes trimControl(BytesView bytes)
 {
     std::size_t begin = 0;

@@ -39,6 +39,10 @@ constexpr int hexDigitValue(char c)
 // Two upper-case hexadecimal digits per byte, no separators ("0A" for a line feed).
 Bytes toHexDigits(BytesView bytes);
 
+// The bytes as the window's reply memo and cidctl's messages show them: 0x00 and 0xFF (a field's
+// padding, never text) as spaces, every other byte as it is.
+Bytes blankedPadding(BytesView bytes);
+
 // Removes leading and trailing bytes 0x00..0x20 (blanks and control characters).
 Bytes trimControl(BytesView bytes);
 

@@ -20,6 +20,17 @@
 
 namespace cid {
 
+std::string timestampedName(std::string_view stem, std::string_view extension, std::time_t when)
+{
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr)
+        return std::string(stem) + std::string(extension);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(stem) + stamp + std::string(extension);
+}
+
 namespace {
 
 std::string describe(const std::string &what, const std::string &path, int err)
@@ -231,8 +242,8 @@ bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, st
         return false;
     }
     Bytes bytes;
-    const bool read = readUpTo(sys, fd, path, std::numeric_limits<std::uint64_t>::max() - 1,
-                               bytes, error);
+    const bool read =
+        readUpTo(sys, fd, path, std::numeric_limits<std::uint64_t>::max() - 1, bytes, error);
     sys.close(fd);
     if (read)
         content = std::move(bytes);

@@ -5,7 +5,9 @@
 // half a file.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/filesysapi.h"
@@ -14,6 +16,10 @@ namespace cid {
 
 // Each call comes in two forms: one on the real system calls, and one on the table given (see
 // base/filesysapi.h), for tests that need a system call to fail.
+
+// stem + the local time as yyyymmddhhnnss + extension ("configfile20240131235959.xml"), the name
+// a save proposes; stem + extension when the time cannot be read.
+std::string timestampedName(std::string_view stem, std::string_view extension, std::time_t when);
 
 // Reads the whole file. On failure `error` holds the system's reason, `content` is left as it
 // was, and `missing` (when given) says whether there simply is no such file.

@@ -23,6 +23,24 @@ void setTranslationBackend(TranslationBackend backend);
 // The text in the user's language, UTF-8.
 std::string translate(const char *context, const char *source);
 
+// Who reads the words. cidctl's own messages stay in English whatever the locale; the window's
+// follow the user's language. A text is written once, in a function that takes a Words, and each
+// reader gets it in its own language.
+class Words {
+public:
+    static Words english() { return Words(false); }
+    static Words usersLanguage() { return Words(true); }
+    // The text in the reader's language, UTF-8.
+    std::string translate(const char *context, const char *source) const
+    {
+        return m_translated ? cid::translate(context, source) : std::string(source);
+    }
+
+private:
+    explicit Words(bool translated) : m_translated(translated) {}
+    bool m_translated;
+};
+
 // Fills the place markers %1, %2, ... (up to %9) of a text with the arguments, in one pass, so
 // an argument that holds a marker itself is left as it is.
 std::string fillArguments(std::string_view text, std::initializer_list<std::string_view> args);

@@ -127,43 +127,43 @@ const BoxLimit &boxLimit(SettingsBox box)
     return kLimits[static_cast<std::size_t>(box)];
 }
 
-std::string boxCaptionText(SettingsBox box)
+std::string boxCaptionText(SettingsBox box, const Words &words)
 {
     switch (box) {
         case SettingsBox::edt_passcode:
-            return translate("cid::InputRules", "Nexo Password");
+            return words.translate("cid::InputRules", "Nexo Password");
         case SettingsBox::edt_oldpin:
-            return translate("cid::InputRules", "Simcard PIN Code");
+            return words.translate("cid::InputRules", "Simcard PIN Code");
         case SettingsBox::edt_newpin:
-            return translate("cid::InputRules", "Newpin");
+            return words.translate("cid::InputRules", "Newpin");
         case SettingsBox::edt_gip1:
-            return translate("cid::InputRules", "CMS Server 1 IP/DNS");
+            return words.translate("cid::InputRules", "CMS Server 1 IP/DNS");
         case SettingsBox::edt_port1:
-            return translate("cid::InputRules", "CMS Server 1 Port");
+            return words.translate("cid::InputRules", "CMS Server 1 Port");
         case SettingsBox::edt_gip2:
-            return translate("cid::InputRules", "CMS Server 2 IP/DNS");
+            return words.translate("cid::InputRules", "CMS Server 2 IP/DNS");
         case SettingsBox::edt_port2:
-            return translate("cid::InputRules", "CMS Server 2 Port");
+            return words.translate("cid::InputRules", "CMS Server 2 Port");
         case SettingsBox::edt_g_apn:
-            return translate("cid::InputRules", "APN");
+            return words.translate("cid::InputRules", "APN");
         case SettingsBox::edt_g_usr:
-            return translate("cid::InputRules", "User Name");
+            return words.translate("cid::InputRules", "User Name");
         case SettingsBox::edt_g_pwd:
-            return translate("cid::InputRules", "User Password");
+            return words.translate("cid::InputRules", "User Password");
         case SettingsBox::edt_alrno1:
         case SettingsBox::edt_alrno2:
         case SettingsBox::edt_alrno3:
         case SettingsBox::edt_alrno4:
         case SettingsBox::edt_alrno5:
-            return fillArguments(translate("cid::InputRules", "Tel No.%1"),
+            return fillArguments(words.translate("cid::InputRules", "Tel No.%1"),
                                  {std::to_string(static_cast<int>(box) -
                                                  static_cast<int>(SettingsBox::edt_alrno1) + 1)});
         case SettingsBox::edt_rname1:
-            return translate("cid::InputRules", "Output Name 1");
+            return words.translate("cid::InputRules", "Output Name 1");
         case SettingsBox::edt_rname2:
-            return translate("cid::InputRules", "Output Name 2");
+            return words.translate("cid::InputRules", "Output Name 2");
         case SettingsBox::Edit1:
-            return translate("cid::InputRules", "Account Number");
+            return words.translate("cid::InputRules", "Account Number");
     }
     return {};
 }

@@ -23,6 +23,7 @@
 
 #include "base/bytes.h"
 #include "base/forms.h"
+#include "base/translate.h"
 
 namespace cid {
 
@@ -61,8 +62,9 @@ enum class SmsCell { Partition = 'P', Zone = 'Z', Text = 'M' };
 
 // ---- single values ----
 
-// The box's caption in the user's language, without its colon ("CMS Server 1 Port").
-std::string boxCaptionText(SettingsBox box);
+// The box's caption in the reader's language, without its colon ("CMS Server 1 Port"): the
+// window's in the user's, cidctl's and the comparison's field names in English.
+std::string boxCaptionText(SettingsBox box, const Words &words = Words::usersLanguage());
 // The box's rule in the user's language, as its tooltip and its refusal say it: "a whole number
 // from 1 to 65535", "at most 32 bytes (a Chinese character counts 2): letters, digits, - and .".
 std::string boxRuleText(SettingsBox box);

@@ -97,19 +97,6 @@ Bytes trimTrailingBlanks(BytesView text)
     return Bytes(text.substr(0, end));
 }
 
-std::optional<std::string> accountText(std::string_view text)
-{
-    // Given on purpose, so never empty: an empty box stands for "keep the panel's own".
-    if (text.empty() || !boxAccepts(SettingsBox::Edit1, text))
-        return std::nullopt;
-    std::string account(text);
-    for (char &c : account) {
-        if (c >= 'b' && c <= 'f')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return account;
-}
-
 std::string terminalSafe(std::string_view utf8)
 {
     std::string out;

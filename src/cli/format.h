@@ -22,11 +22,6 @@ std::string escapedLine(std::string_view text);
 // Without its trailing bytes 0x00..0x20 (the version labels are padded with blanks).
 Bytes trimTrailingBlanks(BytesView text);
 
-// The --account value as the account box holds it: 1 to 4 characters of 0-9 and B-F (the box's
-// own key filter; "A" is not a Contact ID account digit), lower case taken as upper case.
-// Nothing for anything else.
-std::optional<std::string> accountText(std::string_view text);
-
 // A text for a terminal: control characters (C0 but tab and line feed, a carriage return
 // unless a line feed follows, DEL, and C1 in UTF-8) as \xNN, so a device text cannot move the
 // cursor, clear the screen or change the terminal's settings. Everything else as it is.

@@ -10,232 +10,23 @@
 #include <thread>
 
 #include "base/codec.h"
-#include "cli/cidctl.h"
+#include "cli/devicecommands.h"
+#include "cli/exitstatus.h"
 #include "cli/format.h"
-#include "profile/smscsv.h"
+#include "cli/ports.h"
+#include "cli/report.h"
+#include "cli/statusboard.h"
 #include "link/portlist.h"
+#include "profile/accounts.h"
 #include "profile/profile.h"
 
 namespace cid::cli {
-
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-// The line of the first byte that is not UTF-8 (1 when all are, which nobody asks).
-int lineOfBadUtf8(std::string_view text)
-{
-    int line = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\n')
-            continue;
-        const std::string_view one = text.substr(start, i - start);
-        if (Codec::toUtf8(Codec::fromUtf8(one)) != one)
-            return line;
-        ++line;
-        start = i + 1;
-    }
-    return 1;
-}
-
-}  // namespace
-
-std::optional<std::string> AccountsTable::accountFor(const std::string &imei,
-                                                     const std::string &port) const
-{
-    if (const auto found = byImei.find(imei); !imei.empty() && found != byImei.end())
-        return found->second;
-    if (const auto found = byPort.find(port); found != byPort.end())
-        return found->second;
-    return std::nullopt;
-}
-
-AccountsTable readAccountsCsv(std::string_view content)
-{
-    AccountsTable table;
-    const auto refuse = [&](int line, std::string why) {
-        table.line = line;
-        table.error = std::move(why);
-        table.byImei.clear();
-        table.byPort.clear();
-        return table;
-    };
-    if (content.starts_with(kByteOrderMark))
-        content.remove_prefix(kByteOrderMark.size());
-    if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
-        return refuse(lineOfBadUtf8(content), "not UTF-8 text");
-    const profile::CsvParsed parsed = profile::parseCsv(content);
-    if (!parsed.error.empty())
-        return refuse(parsed.errorLine, parsed.error);
-
-    const auto isBlank = [](const profile::CsvRecord &record) {
-        return std::all_of(record.fields.begin(), record.fields.end(),
-                           [](const std::string &f) { return trimmed(f).empty(); });
-    };
-    auto record = parsed.records.begin();
-    while (record != parsed.records.end() && isBlank(*record))
-        ++record;
-    if (record == parsed.records.end())
-        return refuse(0, "no header row (account, and imei or port)");
-
-    // The header: where each column is.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t accountColumn = kNone, imeiColumn = kNone, portColumn = kNone;
-    const int headerLine = record->line;
-    for (std::size_t i = 0; i < record->fields.size(); ++i) {
-        const std::string name = trimmed(record->fields[i]);
-        std::size_t *column = name == "account" ? &accountColumn
-                              : name == "imei"  ? &imeiColumn
-                              : name == "port"  ? &portColumn
-                                                : nullptr;
-        if (!column)
-            return refuse(headerLine, "unknown column '" + name +
-                                          "'; the columns are account, and imei or port");
-        if (*column != kNone)
-            return refuse(headerLine, "column '" + name + "' appears twice");
-        *column = i;
-    }
-    if (accountColumn == kNone)
-        return refuse(headerLine, "no account column");
-    if (imeiColumn == kNone && portColumn == kNone)
-        return refuse(headerLine, "no imei or port column");
-
-    std::map<std::string, int> imeiLines, portLines;  // where each unit was listed
-    const std::size_t columns = record->fields.size();
-    for (++record; record != parsed.records.end(); ++record) {
-        if (isBlank(*record))
-            continue;
-        const int line = record->line;
-        if (record->fields.size() != columns) {
-            return refuse(line, std::to_string(record->fields.size()) +
-                                    " fields where the header has " + std::to_string(columns));
-        }
-        const auto field = [&](std::size_t column) {
-            return column == kNone ? std::string() : trimmed(record->fields[column]);
-        };
-        const std::string accountField = field(accountColumn);
-        const std::optional<std::string> account = accountText(accountField);
-        if (!account) {
-            return refuse(line, "account '" + accountField +
-                                    "' refused: an account number is 1 to 4 of 0-9 and B-F");
-        }
-        const std::string imei = field(imeiColumn);
-        const std::string port = field(portColumn);
-        if (imei.empty() == port.empty()) {
-            return refuse(line, imei.empty() ? "neither an IMEI nor a port is given"
-                                             : "both an IMEI and a port are given; give one");
-        }
-        auto &lines = imei.empty() ? portLines : imeiLines;
-        auto &target = imei.empty() ? table.byPort : table.byImei;
-        const std::string &key = imei.empty() ? port : imei;
-        if (const auto before = lines.find(key); before != lines.end()) {
-            return refuse(line, std::string(imei.empty() ? "port " : "IMEI ") + key +
-                                    " is listed twice (first on line " +
-                                    std::to_string(before->second) + ")");
-        }
-        lines.emplace(key, line);
-        target.emplace(key, *account);
-    }
-    table.ok = true;
-    return table;
-}
 
 bool isParallelWrite(const Options &options)
 {
     return options.command == Command::Write &&
            (options.ports.size() > 1 || options.allPorts || options.accounts);
 }
-
-// ---- the status lines
-
-StatusBoard::StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports,
-                         std::size_t columns)
-    : m_err(err),
-      m_terminal(terminal),
-      m_ports(std::move(ports)),
-      m_texts(m_ports.size()),
-      m_drawn(m_ports.size()),
-      m_columns(columns)
-{
-    for (const std::string &port : m_ports)
-        m_portWidth = std::max(m_portWidth, port.size());
-}
-
-void StatusBoard::set(std::size_t unit, const std::string &text)
-{
-    if (unit < m_texts.size())
-        m_texts[unit] = text;
-}
-
-std::string_view StatusBoard::phaseOf(std::string_view text)
-{
-    // " 12/64" at the end: a step of a transfer.
-    const std::size_t blank = text.rfind(' ');
-    if (blank == std::string_view::npos)
-        return text;
-    const std::string_view count = text.substr(blank + 1);
-    const std::size_t slash = count.find('/');
-    if (slash == std::string_view::npos || slash == 0 || slash + 1 == count.size())
-        return text;
-    const auto digits = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(count.substr(0, slash)) || !digits(count.substr(slash + 1)))
-        return text;
-    return text.substr(0, blank);
-}
-
-void StatusBoard::draw()
-{
-    const auto line = [&](std::size_t i) {
-        std::string padded = m_ports[i];
-        padded.resize(m_portWidth, ' ');
-        return padded + "  " + m_texts[i];
-    };
-    if (!m_terminal) {
-        for (std::size_t i = 0; i < m_texts.size(); ++i) {
-            if (m_texts[i].empty() || phaseOf(m_texts[i]) == phaseOf(m_drawn[i]))
-                continue;
-            m_err << line(i) << '\n';
-            m_drawn[i] = m_texts[i];
-        }
-        m_err.flush();
-        return;
-    }
-    if (m_shown && m_drawn == m_texts)
-        return;
-    // Back up over the lines drawn before, then each line afresh (the old text cleared).
-    if (m_shown && !m_texts.empty())
-        m_err << "\x1b[" << m_texts.size() << 'A';
-    // A reason may quote the device. A line is cut short of the last column (a character is
-    // never split; one takes at least a byte, so bytes never undercount the columns).
-    for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        std::string text = terminalSafe(line(i));
-        if (m_columns > 1 && text.size() > m_columns - 1) {
-            std::size_t cut = m_columns - 1;
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-                --cut;
-            text.resize(cut);
-        }
-        m_err << "\r\x1b[2K" << text << '\n';
-    }
-    m_err.flush();
-    m_drawn = m_texts;
-    m_shown = true;
-}
-
-// ---- the run
 
 namespace {
 
@@ -259,19 +50,6 @@ struct Shared {
     std::vector<Unit> units;
     bool stopping = false;
 };
-
-// Why a unit failed, in a line: the first thing it said about itself (a "cidctl: " line); what
-// follows explains it (who holds the port, what the unit now holds).
-std::string reasonOf(const std::string &err)
-{
-    const std::string_view prefix = "cidctl: ";
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(prefix))
-            return line.substr(prefix.size());
-    }
-    return "see its messages below";
-}
 
 std::string resultOf(const Unit &unit)
 {
@@ -307,7 +85,7 @@ int runParallelWrite(const Options &o, Host &host)
     std::optional<std::string> account;
     if (auto refused = checkWriteInputs(host, o, content, account))
         return *refused;
-    AccountsTable accounts;
+    profile::AccountsTable accounts;
     if (o.accounts) {
         Bytes csv;
         std::string error;
@@ -316,14 +94,12 @@ int runParallelWrite(const Options &o, Host &host)
             say(notAFile ? error : "cannot read " + *o.accounts + ": " + error);
             return notAFile ? kExitRefused : kExitFailed;
         }
-        accounts = readAccountsCsv(csv);
-        if (!accounts.ok) {
-            say(*o.accounts + " refused: " +
-                (accounts.line > 0 ? "line " + std::to_string(accounts.line) + ": "
-                                   : std::string()) +
-                accounts.error + "; nothing was sent");
+        Expected<profile::AccountsTable> read = profile::readAccountsCsv(csv);
+        if (!read) {
+            say(*o.accounts + " refused: " + read.error().message + "; nothing was sent");
             return kExitRefused;
         }
+        accounts = std::move(*read);
     }
 
     std::vector<std::string> ports = o.ports;
@@ -379,8 +155,7 @@ int runParallelWrite(const Options &o, Host &host)
         }
         std::ostringstream out;
         std::ostringstream err;
-        int status = kExitFailed;
-        RunReport report;
+        UnitWrite written;
         {
             Host unitHost(seams->pump(), seams->post(), seams->timer(), out, err);
             unitHost.limits = host.limits;
@@ -399,7 +174,7 @@ int runParallelWrite(const Options &o, Host &host)
                 }
                 return found;
             };
-            status = writeUnit(unitHost, o, port, content, accountFor, report);
+            written = writeUnit(unitHost, o, port, content, accountFor);
         }
         {
             std::lock_guard lock(shared.mutex);
@@ -409,12 +184,16 @@ int runParallelWrite(const Options &o, Host &host)
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         update(i, [&](Unit &u) {
             u.finished = true;
-            u.status = status;
-            u.report = std::move(report);
+            u.status = written.status;
+            u.report = std::move(written.report);
             u.seconds = took.count();
             u.out = out.str();
             u.err = err.str();
-            u.text = status == kExitDone ? "done" : "failed: " + reasonOf(u.err);
+            u.text =
+                written.status == kExitDone
+                    ? "done"
+                    : "failed: " + (written.reason.empty() ? std::string("see its messages below")
+                                                           : written.reason);
         });
     };
 

@@ -32,7 +32,10 @@ Session::Session(Host &host, const Codec &codec, bool quiet)
         m_hungUp = true;
         if (!quiet) {
             m_progress.breakLine();
-            m_host.err << "cidctl: the line hung up: the device is gone\n" << std::flush;
+            const std::string said = "the line hung up: the device is gone";
+            m_host.err << "cidctl: " << said << '\n' << std::flush;
+            if (onSaid)
+                onSaid(said);
         }
     };
     m_parts.onLineEvents = [this, quiet](const LineCounts &changes, const LineCounts &) {
@@ -53,7 +56,7 @@ Session::~Session()
 
 bool Session::open(const std::string &port, bool readVersion, std::string &why)
 {
-    Tcomtest &com = m_parts.link.comtest();
+    PortConnection &com = m_parts.link.comtest();
     if (readVersion)
         m_parts.actions.openOrClosePort(com, port);
     else
@@ -66,7 +69,7 @@ bool Session::open(const std::string &port, bool readVersion, std::string &why)
 
 std::string Session::openFailure()
 {
-    const Tcomtest &com = m_parts.link.comtest();
+    const PortConnection &com = m_parts.link.comtest();
     if (com.lastOpen())
         return "the port connection refused it";
     return com.lastOpen().error().message;
@@ -111,7 +114,7 @@ bool Session::settle(int quietMs, int limitMs)
 {
     // The engine's clock: the assembly is built with the system's steady clock.
     const MonotonicClock &clock = MonotonicClock::steady();
-    const tmonitor &engine = m_parts.engine;
+    const CommandEngine &engine = m_parts.engine;
     const std::uint64_t before = engine.strayBytes();
     const std::int64_t end = clock.nowMs() + limitMs;
     std::int64_t quietFrom = clock.nowMs();

@@ -24,6 +24,7 @@
 #include "protocol/assembly.h"
 #include "protocol/headlessforms.h"
 #include "protocol/outcome.h"
+#include "protocol/plainnames.h"
 
 namespace cid::cli {
 
@@ -123,7 +124,7 @@ public:
     bool settle(int quietMs, int limitMs);
 
     HeadlessForms &forms() { return m_forms; }
-    tmonitor &engine() { return m_parts.engine; }
+    CommandEngine &engine() { return m_parts.engine; }
     PageActions &actions() { return m_parts.actions; }
     LinkHost &link() { return m_parts.link; }
     const Codec &codec() const { return m_codec; }
@@ -133,6 +134,8 @@ public:
     // The last step reported since the last run() began; none when no request went out.
     const std::optional<Step> &lastStep() const { return m_lastStep; }
     ProgressReport &progress() { return m_progress; }
+    // Told each line the session itself says on err as "cidctl: ..." (the line hanging up).
+    std::function<void(const std::string &)> onSaid;
 
 private:
     // The message box: a line on stderr (unless quiet).

@@ -11,6 +11,8 @@
 
 #include <pugixml.hpp>
 
+#include "base/boxnames.h"
+#include "base/files.h"
 #include "base/smsentry.h"
 
 namespace cid::profile {
@@ -28,23 +30,23 @@ struct TextTag {
 
 // The edit boxes kept in the file, in the order the file lists them.
 constexpr std::array<TextTag, 17> kTextTags{{
-    {SettingsBox::edt_g_apn, "gprsapn"},
-    {SettingsBox::edt_g_usr, "gprsusr"},
-    {SettingsBox::edt_g_pwd, "gprspwd"},
-    {SettingsBox::edt_alrno1, "edt_alrno1"},
-    {SettingsBox::edt_alrno2, "edt_alrno2"},
-    {SettingsBox::edt_alrno3, "edt_alrno3"},
-    {SettingsBox::edt_alrno4, "edt_alrno4"},
-    {SettingsBox::edt_alrno5, "edt_alrno5"},
-    {SettingsBox::edt_passcode, "edt_passcode"},
-    {SettingsBox::edt_oldpin, "edt_oldpin"},
-    {SettingsBox::edt_newpin, "edt_newpin"},
-    {SettingsBox::edt_rname1, "edt_rname1"},
-    {SettingsBox::edt_rname2, "edt_rname2"},
-    {SettingsBox::edt_gip1, "edt_gip1"},
-    {SettingsBox::edt_port1, "edt_port1"},
-    {SettingsBox::edt_gip2, "edt_gip2"},
-    {SettingsBox::edt_port2, "edt_port2"},
+    {box::Apn, "gprsapn"},
+    {box::GprsUser, "gprsusr"},
+    {box::GprsPassword, "gprspwd"},
+    {box::TelNo1, "edt_alrno1"},
+    {box::TelNo2, "edt_alrno2"},
+    {box::TelNo3, "edt_alrno3"},
+    {box::TelNo4, "edt_alrno4"},
+    {box::TelNo5, "edt_alrno5"},
+    {box::DevicePassword, "edt_passcode"},
+    {box::SimPin, "edt_oldpin"},
+    {box::NewSimPin, "edt_newpin"},
+    {box::OutputName1, "edt_rname1"},
+    {box::OutputName2, "edt_rname2"},
+    {box::Server1Address, "edt_gip1"},
+    {box::Server1Port, "edt_port1"},
+    {box::Server2Address, "edt_gip2"},
+    {box::Server2Port, "edt_port2"},
 }};
 
 constexpr std::array<const char *, 5> kAlarmTags{"alarmtype1", "alarmtype2", "alarmtype3",
@@ -360,7 +362,7 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values, 
     };
     for (std::size_t i = 0; i < kTextTags.size(); ++i) {
         // The new PIN is never taken from a file, so a file may well lack it.
-        if (kTextTags[i].box == SettingsBox::edt_newpin || present(kTextTags[i].name))
+        if (kTextTags[i].box == box::NewSimPin || present(kTextTags[i].name))
             values.texts[i] = elementText(settings, kTextTags[i].name);
     }
     // Values keep the load's old reading (the low 8 bits of a number, 0 for what is none), so a
@@ -371,7 +373,8 @@ std::optional<std::string> readValues(BytesView content, ProfileValues &values, 
         const std::optional<int> number = decimal(elementText(settings, kAlarmTags[n]));
         if (!number || *number < 0 || *number > 255)
             values.outOfRange.push_back(kAlarmTags[n]);
-        values.flags[n] = static_cast<std::uint8_t>(static_cast<unsigned>(number.value_or(0)) & 0xFFu);
+        values.flags[n] =
+            static_cast<std::uint8_t>(static_cast<unsigned>(number.value_or(0)) & 0xFFu);
     }
     if (present(kProtocolTag)) {
         const std::optional<int> index = decimal(elementText(settings, kProtocolTag));
@@ -444,7 +447,7 @@ LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cel
 
     for (std::size_t i = 0; i < kTextTags.size(); ++i) {
         // The new PIN is written for the record's sake but never taken back from a file.
-        if (kTextTags[i].box != SettingsBox::edt_newpin)
+        if (kTextTags[i].box != box::NewSimPin)
             settings.setText(kTextTags[i].box, values.texts[i]);
     }
     for (int n = 1; n <= 5; ++n)
@@ -508,13 +511,7 @@ bool readProfileFile(const std::string &path, Bytes &content, std::string &error
 
 std::string proposedFileName(std::time_t when)
 {
-    std::tm local{};
-    if (::localtime_r(&when, &local) == nullptr)
-        return "configfile.xml";
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return std::string("configfile") + stamp + ".xml";
+    return timestampedName("configfile", ".xml", when);
 }
 
 }  // namespace cid::profile

@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 
+#include "base/files.h"
 #include "base/smsentry.h"
+#include "base/translate.h"
 
 namespace cid::profile {
 
@@ -72,63 +74,75 @@ CsvProblem codeProblem(bool isZone, const std::u32string &value, std::size_t lon
     return CsvProblem::None;
 }
 
-}  // namespace
-
-const char *csvProblemTemplate(CsvProblem problem)
+// The one wording of each refusal: English for cidctl, the user's language for the window.
+std::string csvProblemTemplate(CsvProblem problem, const Words &words)
 {
     switch (problem) {
         case CsvProblem::None:
-            return "";
+            return {};
         case CsvProblem::QuoteNeverClosed:
-            return "the quote opened here is never closed";
+            return words.translate("cid::CsvProblem", "the quote opened here is never closed");
         case CsvProblem::TextAfterClosingQuote:
-            return "text after the closing quote of a field";
+            return words.translate("cid::CsvProblem", "text after the closing quote of a field");
         case CsvProblem::QuoteInsideField:
-            return "a quote inside a field that does not start with one (a field that holds a "
-                   "quote "
-                   "is quoted, its quotes doubled)";
+            return words.translate("cid::CsvProblem",
+                                   "a quote inside a field that does not start with one (a field "
+                                   "that holds a quote is quoted, its quotes doubled)");
         case CsvProblem::NoHeader:
-            return "no header row (entry,partition,zone,text)";
+            return words.translate("cid::CsvProblem", "no header row (entry,partition,zone,text)");
         case CsvProblem::NotUtf8:
-            return "not UTF-8 text";
+            return words.translate("cid::CsvProblem", "not UTF-8 text");
         case CsvProblem::UnknownColumn:
-            return "unknown column '%1' (the columns are entry, partition, zone, text)";
+            return words.translate(
+                "cid::CsvProblem",
+                "unknown column '%1' (the columns are entry, partition, zone, text)");
         case CsvProblem::ColumnTwice:
-            return "column '%1' given twice";
+            return words.translate("cid::CsvProblem", "column '%1' given twice");
         case CsvProblem::NoColumn:
-            return "no column '%1'";
+            return words.translate("cid::CsvProblem", "no column '%1'");
         case CsvProblem::FieldCount:
-            return "%1 fields where the header has %2";
+            return words.translate("cid::CsvProblem", "%1 fields where the header has %2");
         case CsvProblem::NotAnEntryNumber:
-            return "entry '%1' is not an entry number (00 to %2)";
+            return words.translate("cid::CsvProblem",
+                                   "entry '%1' is not an entry number (00 to %2)");
         case CsvProblem::EntryTwice:
-            return "entry %1 is listed twice (also on line %2)";
+            return words.translate("cid::CsvProblem", "entry %1 is listed twice (also on line %2)");
         case CsvProblem::PartitionCharacter:
-            return "entry %1 partition holds %2, where only 0-9 and B-F are taken";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 partition holds %2, where only 0-9 and B-F are taken");
         case CsvProblem::ZoneCharacter:
-            return "entry %1 zone holds %2, where only 0-9 and B-F are taken";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 zone holds %2, where only 0-9 and B-F are taken");
         case CsvProblem::PartitionTooLong:
-            return "entry %1 partition '%2' is longer than %3 characters";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 partition '%2' is longer than %3 characters");
         case CsvProblem::ZoneTooLong:
-            return "entry %1 zone '%2' is longer than %3 characters";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 zone '%2' is longer than %3 characters");
         case CsvProblem::NotInCodePage:
-            return "entry %1 text holds %2, which code page %3 cannot hold";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 text holds %2, which code page %3 cannot hold");
         case CsvProblem::ControlCharacter:
-            return "entry %1 text holds a control character (a line break, a tab) inside it, which "
-                   "would split its request to the device";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 text holds a control character (a line break, a tab) "
+                                   "inside it, which would split its request to the device");
         case CsvProblem::NoPartition:
-            return "entry %1 is incomplete: it has no partition";
+            return words.translate("cid::CsvProblem",
+                                   "entry %1 is incomplete: it has no partition");
         case CsvProblem::NoZone:
-            return "entry %1 is incomplete: it has no zone";
+            return words.translate("cid::CsvProblem", "entry %1 is incomplete: it has no zone");
         case CsvProblem::NoText:
-            return "entry %1 is incomplete: it has no text";
+            return words.translate("cid::CsvProblem", "entry %1 is incomplete: it has no text");
     }
-    return "";
+    return {};
 }
 
-std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments)
+}  // namespace
+
+std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
+                           const Words &words)
 {
-    std::string text = csvProblemTemplate(problem);
+    std::string text = csvProblemTemplate(problem, words);
     // One pass over the markers, so an argument that holds one is left as it is.
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -294,13 +308,7 @@ std::string smsTextsToCsv(const SmsTextTable &table)
 
 std::string proposedSmsCsvName(std::time_t when)
 {
-    std::tm local{};
-    if (::localtime_r(&when, &local) == nullptr)
-        return "smstable.csv";
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return std::string("smstable") + stamp + ".csv";
+    return timestampedName("smstable", ".csv", when);
 }
 
 SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)

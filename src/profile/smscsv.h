@@ -17,14 +17,15 @@
 #include "base/bytes.h"
 #include "base/codec.h"
 #include "base/forms.h"
+#include "base/translate.h"
 
 namespace cid::profile {
 
 // The entries of the SMS table, 00 to 63.
 inline constexpr int kSmsEntries = 64;
 
-// Why a file was refused. The English text of each is csvProblemText's; a window words them in
-// the user's language from the same arguments.
+// Why a file was refused. csvProblemText words each, in English for cidctl or in the user's
+// language for the window, from the same arguments.
 enum class CsvProblem {
     None,
     QuoteNeverClosed,
@@ -49,8 +50,9 @@ enum class CsvProblem {
     NoText,              // the entry
 };
 
-// The problem in English, its markers %1, %2, ... filled with the arguments.
-std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments);
+// The problem in the reader's words, its markers %1, %2, ... filled with the arguments.
+std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
+                           const Words &words = Words::english());
 
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRecord {

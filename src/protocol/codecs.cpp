@@ -46,16 +46,6 @@ Bytes telephoneText(BytesView field)
     return trimControl(fieldText(trimControl(field)));
 }
 
-// 0x00 and 0xFF as spaces, every other byte as it is.
-Bytes blanked(BytesView bytes)
-{
-    Bytes out(bytes);
-    for (char &c : out) {
-        if (c == '\0' || c == '\xFF')
-            c = ' ';
-    }
-    return out;
-}
 
 struct Field {
     SettingsBox box;
@@ -258,7 +248,7 @@ VersionFields parseVersionReply(BytesView reply)
         Bytes out;
         for (std::size_t i = offset; i < offset + length; ++i)
             out.push_back(static_cast<char>(at(reply, i)));
-        return blanked(out);
+        return blankedPadding(out);
     };
     return {range(6, 12), range(28, 13), range(48, 15)};
 }
@@ -291,9 +281,9 @@ AreaReadFields parseAreaReadReply(BytesView reply)
     AreaReadFields out;
     if (length <= 3)
         return out;
-    out.partition = blanked(copy.substr(3, 2));
+    out.partition = blankedPadding(copy.substr(3, 2));
     if (length > 5)
-        out.zone = blanked(copy.substr(5, 3));
+        out.zone = blankedPadding(copy.substr(5, 3));
     if (length > 8) {
         // The text runs to the terminator, or to the end of the working copy when the terminator
         // lies beyond it.

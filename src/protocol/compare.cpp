@@ -4,6 +4,7 @@
 #include <optional>
 #include <variant>
 
+#include "base/unitlimits.h"
 #include "protocol/codecs.h"
 
 namespace cid {
@@ -71,42 +72,7 @@ bool isPort(SettingsBox box)
 
 std::string boxCaption(SettingsBox box)
 {
-    switch (box) {
-        case SettingsBox::edt_passcode:
-            return "Nexo Password";
-        case SettingsBox::edt_oldpin:
-            return "Simcard PIN Code";
-        case SettingsBox::edt_newpin:
-            return "Newpin";
-        case SettingsBox::edt_gip1:
-            return "CMS Server 1 IP/DNS";
-        case SettingsBox::edt_port1:
-            return "CMS Server 1 Port";
-        case SettingsBox::edt_gip2:
-            return "CMS Server 2 IP/DNS";
-        case SettingsBox::edt_port2:
-            return "CMS Server 2 Port";
-        case SettingsBox::edt_g_apn:
-            return "APN";
-        case SettingsBox::edt_g_usr:
-            return "User Name";
-        case SettingsBox::edt_g_pwd:
-            return "User Password";
-        case SettingsBox::edt_alrno1:
-        case SettingsBox::edt_alrno2:
-        case SettingsBox::edt_alrno3:
-        case SettingsBox::edt_alrno4:
-        case SettingsBox::edt_alrno5:
-            return "Tel No." + std::to_string(static_cast<int>(box) -
-                                              static_cast<int>(SettingsBox::edt_alrno1) + 1);
-        case SettingsBox::edt_rname1:
-            return "Output Name 1";
-        case SettingsBox::edt_rname2:
-            return "Output Name 2";
-        case SettingsBox::Edit1:
-            return "Account Number";
-    }
-    return {};
+    return boxCaptionText(box, Words::english());
 }
 
 std::string tickColumnCaption(int column)

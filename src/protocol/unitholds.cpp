@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/translate.h"
+#include "protocol/describe.h"
 #include "protocol/constants.h"
 
 namespace cid {
@@ -31,11 +32,6 @@ std::string joined(const std::vector<std::string> &parts, const std::string &pat
 }
 
 }  // namespace
-
-std::string Words::translate(const char *context, const char *source) const
-{
-    return m_translated ? cid::translate(context, source) : std::string(source);
-}
 
 std::string smsTableLeft(std::optional<int> unconfirmed, TableWork work, const Words &words)
 {
@@ -163,14 +159,25 @@ std::optional<std::string> earlyEndText(const Outcome &outcome, const Words &wor
         case Result::Replaced:
             how = words.translate("cid::UnitHolds", "%1 was stopped for the next command.");
             break;
-        case Result::NoResponse:
-            how = outcome.unanswered == Unanswered::LineGone
-                      ? words.translate("cid::UnitHolds",
-                                        "%1 ended: the line is gone; the adapter was unplugged "
-                                        "or the unit lost power.")
-                      : words.translate("cid::UnitHolds",
-                                        "%1 ended without a response from the unit.");
+        case Result::NoResponse: {
+            // What the line carried instead tells a loopback plug from a busy line or a late
+            // unit; a hung-up line has its own words.
+            const std::string diagnosis = describe(outcome, words).diagnosis;
+            if (outcome.unanswered == Unanswered::LineGone) {
+                how = words.translate("cid::UnitHolds",
+                                      "%1 ended: the line is gone; the adapter was unplugged "
+                                      "or the unit lost power.");
+            } else if (diagnosis.empty()) {
+                how = words.translate("cid::UnitHolds",
+                                      "%1 ended without a response from the unit.");
+            } else {
+                how = fillArguments(words.translate("cid::UnitHolds",
+                                                    "%1 ended without a response from the unit: "
+                                                    "%2."),
+                                    {"%1", diagnosis});
+            }
             break;
+        }
         case Result::NotOpen:
             how = words.translate("cid::UnitHolds", "%1 ended: the port was closed.");
             break;

@@ -9,22 +9,9 @@
 #include <vector>
 
 #include "protocol/outcome.h"
+#include "base/translate.h"
 
 namespace cid {
-
-// Who reads the words. cidctl's own messages stay in English whatever the locale; the window's
-// follow the user's language (base/translate.h).
-class Words {
-public:
-    static Words english() { return Words(false); }
-    static Words usersLanguage() { return Words(true); }
-    // The text in the reader's language, UTF-8.
-    std::string translate(const char *context, const char *source) const;
-
-private:
-    explicit Words(bool translated) : m_translated(translated) {}
-    bool m_translated;
-};
 
 // What a write of the SMS table does to each entry.
 enum class TableWork { Written, Cleared };

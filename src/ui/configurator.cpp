@@ -21,9 +21,11 @@
 #include "profile/smscsv.h"
 #include "protocol/assembly.h"
 #include "protocol/grid.h"
+#include "protocol/plainnames.h"
 #include "protocol/traffictrace.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
+#include "ui/configuratorparts.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/portwatch.h"
@@ -55,6 +57,8 @@ std::optional<QString> dialogChooser(Configurator::FileMode mode, const QString 
     return chosen;
 }
 
+}  // namespace
+
 QString profileFilter()
 {
     return QCoreApplication::translate("cid::ui::Configurator", "XML (*.xml);;ALL (*)");
@@ -70,163 +74,6 @@ QString csvFilter()
     return QCoreApplication::translate("cid::ui::Configurator", "CSV (*.csv);;ALL (*)");
 }
 
-// Why a CSV file was refused, in the user's language; the reader's own text is cidctl's English.
-QString csvReason(const profile::SmsCsvRead &read)
-{
-    using P = profile::CsvProblem;
-    const char *text = nullptr;
-    switch (read.problem) {
-        case P::None:
-            break;
-        case P::QuoteNeverClosed:
-            text =
-                QT_TRANSLATE_NOOP("cid::ui::Configurator", "the quote opened here is never closed");
-            break;
-        case P::TextAfterClosingQuote:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "text after the closing quote of a field");
-            break;
-        case P::QuoteInsideField:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "a quote inside a field that does not start with one (a field "
-                                     "that holds a quote is quoted, its quotes doubled)");
-            break;
-        case P::NoHeader:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "no header row (entry,partition,zone,text)");
-            break;
-        case P::NotUtf8:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "not UTF-8 text");
-            break;
-        case P::UnknownColumn:
-            text = QT_TRANSLATE_NOOP(
-                "cid::ui::Configurator",
-                "unknown column '%1' (the columns are entry, partition, zone, text)");
-            break;
-        case P::ColumnTwice:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "column '%1' given twice");
-            break;
-        case P::NoColumn:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "no column '%1'");
-            break;
-        case P::FieldCount:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator", "%1 fields where the header has %2");
-            break;
-        case P::NotAnEntryNumber:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry '%1' is not an entry number (00 to %2)");
-            break;
-        case P::EntryTwice:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is listed twice (also on line %2)");
-            break;
-        case P::PartitionCharacter:
-            text =
-                QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                  "entry %1 partition holds %2, where only 0-9 and B-F are taken");
-            break;
-        case P::ZoneCharacter:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 zone holds %2, where only 0-9 and B-F are taken");
-            break;
-        case P::PartitionTooLong:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 partition '%2' is longer than %3 characters");
-            break;
-        case P::ZoneTooLong:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 zone '%2' is longer than %3 characters");
-            break;
-        case P::NotInCodePage:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 text holds %2, which code page %3 cannot hold");
-            break;
-        case P::ControlCharacter:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 text holds a control character (a line break, a "
-                                     "tab) inside it, which would split its request to the device");
-            break;
-        case P::NoPartition:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no partition");
-            break;
-        case P::NoZone:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no zone");
-            break;
-        case P::NoText:
-            text = QT_TRANSLATE_NOOP("cid::ui::Configurator",
-                                     "entry %1 is incomplete: it has no text");
-            break;
-    }
-    if (!text)
-        return utf8(read.error);
-    QString reason = QCoreApplication::translate("cid::ui::Configurator", text);
-    const auto arg = [&read](std::size_t n) {
-        return n < read.arguments.size() ? utf8(read.arguments[n]) : QString();
-    };
-    // All markers in one pass, so an argument that holds one is left as it is.
-    switch (read.arguments.size()) {
-        case 0:
-            return reason;
-        case 1:
-            return reason.arg(arg(0));
-        case 2:
-            return reason.arg(arg(0), arg(1));
-        default:
-            return reason.arg(arg(0), arg(1), arg(2));
-    }
-}
-
-// The status bar's word on a loaded profile: the elements it lacked or held out of range, by
-// their names in the file, and the boxes it filled with what their rule does not take.
-QString loadReport(const profile::LoadResult &result, const QStringList &breaking)
-{
-    const auto names = [](const std::vector<std::string> &list) {
-        QStringList out;
-        for (const std::string &name : list)
-            out << QString::fromStdString(name);
-        return out.join(QStringLiteral(", "));
-    };
-    QStringList parts;
-    if (!result.missing.empty())
-        parts << QCoreApplication::translate("cid::ui::Configurator", "missing: %1")
-                     .arg(names(result.missing));
-    if (!result.outOfRange.empty())
-        parts << QCoreApplication::translate("cid::ui::Configurator", "out of range: %1")
-                     .arg(names(result.outOfRange));
-    if (!breaking.isEmpty())
-        parts << QCoreApplication::translate("cid::ui::Configurator", "breaking their rule: %1")
-                     .arg(breaking.join(QStringLiteral(", ")));
-    if (parts.isEmpty())
-        return QCoreApplication::translate("cid::ui::Configurator", "Profile loaded");
-    return QCoreApplication::translate("cid::ui::Configurator", "Loaded with %1")
-        .arg(parts.join(QStringLiteral("; ")));
-}
-
-}  // namespace
-
-struct Configurator::Parts {
-    Options options;
-    Codec codec;
-    std::unique_ptr<QtMessageBox> ownBox;
-    MessageBox *box = nullptr;
-    QtPost post;
-    QtReplyTimer timer;
-    std::unique_ptr<MainWindow> main;
-    std::unique_ptr<Trecognitionserial> portList;
-    std::unique_ptr<PortWatch> portWatch;
-    std::unique_ptr<WatchWindow> watch;
-    std::unique_ptr<EngineAssembly> engine;
-    std::unique_ptr<ProfileComparison> comparison;
-    // The trace, while one runs; its file stays open until it stops.
-    AppendFile traceFile;
-    std::unique_ptr<TrafficTrace> trace;
-    bool traceFailing = false;
-
-    explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
-};
-
 Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::move(options)))
 {
     if (m->options.messageBox) {
@@ -241,7 +88,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     m->main = std::make_unique<MainWindow>(m->codec, *m->box);
     if (m->ownBox)
         m->ownBox->setParent(m->main.get());
-    m->portList = std::make_unique<Trecognitionserial>(m->options.portRoots);
+    m->portList = std::make_unique<PortList>(m->options.portRoots);
     if (m->options.extraPorts)
         m->portList->setExtraPorts(*m->options.extraPorts);
     m->portList->listports(*m->main);
@@ -311,7 +158,7 @@ LinkHost &Configurator::link()
 {
     return m->engine->link;
 }
-tmonitor &Configurator::engine()
+CommandEngine &Configurator::engine()
 {
     return m->engine->engine;
 }
@@ -333,7 +180,7 @@ QString Configurator::profileFolder()
 void Configurator::wire()
 {
     MainWindow &w = *m->main;
-    Tcomtest &com = m->engine->link.comtest();
+    PortConnection &com = m->engine->link.comtest();
     const auto portText = [&w] { return w.portName(); };
 
     WatchWindow &watch = *m->watch;
@@ -358,158 +205,37 @@ void Configurator::wire()
 
 void Configurator::relistPorts()
 {
-    Tcomtest &com = m->engine->link.comtest();
+    PortConnection &com = m->engine->link.comtest();
     const std::string open = com.iscomopen() ? m->engine->link.cm1().commName() : std::string();
     m->portList->relist(*m->main, open);
-}
-
-void Configurator::saveProfile()
-{
-    // A character the code page cannot hold would be written as '?'.
-    std::optional<Unencodable> found = m->main->settingsPage().findUnencodable();
-    if (!found)
-        found = m->main->smsPage().findUnencodable();
-    if (found) {
-        m->box->show(QCoreApplication::translate(
-                         "cid::ui::Configurator",
-                         "The character \"%1\" in %2 is not in the code page %3: the profile "
-                         "was not saved.")
-                         .arg(found->character, found->place, utf8(m->codec.codePage()))
-                         .toStdString());
-        return;
-    }
-    if (saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
-                       QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
-                       profileFilter(),
-                       QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete")))
-        m->main->pagesKept();
-}
-
-bool Configurator::saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
-                                  const char *done)
-{
-    const auto chosen = chooseFile(FileMode::Save, proposed, filter);
-    if (!chosen)
-        return false;
-    // The file dialog is told not to ask (a typed name never meets its question): we ask here,
-    // for every way a name can come, with keeping the file as the default answer.
-    const QFileInfo there(*chosen);
-    if ((there.exists() || there.isSymLink()) &&
-        !m->box->confirm(
-            QCoreApplication::translate("cid::ui::Configurator", "%1 already exists. Replace it?")
-                .arg(*chosen)
-                .toStdString()))
-        return false;
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
-        return false;
-    }
-    m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
-    return true;
-}
-
-void Configurator::loadProfile()
-{
-    const auto chosen = chooseFile(FileMode::Open, QString(), profileFilter());
-    if (!chosen)
-        return;
-    Bytes content;
-    std::string error;
-    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
-        return;
-    }
-    const profile::LoadResult result =
-        profile::loadProfile(content, m->main->settingsPage(), m->main->smsPage());
-    if (!result.ok) {
-        m->box->show(result.error);
-        return;
-    }
-    // The page now shows the profile: what a comparison marked no longer stands.
-    m->main->settingsPage().clearDifferenceMarks();
-    m->main->smsPage().clearDifferenceMarks();
-    // A missing element still empties its box, as it always has; the window says which, and
-    // marks what the unit could not take as it stands, before a save refuses it.
-    const QStringList breaking =
-        m->main->settingsPage().markLoadProblems(result.missing, result.outOfRange);
-    m->main->setProgressPanel(loadReport(result, breaking).toStdString());
-    m->main->pagesKept();
-    m->box->show(
-        QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
-}
-
-void Configurator::compareWithProfile()
-{
-    m->comparison->start();
-}
-
-ProfileComparison &Configurator::profileComparison()
-{
-    return *m->comparison;
 }
 
 std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &proposed,
                                                 const QString &filter)
 {
-    const QString folder = profileFolder();
+    return chooseFile(mode, profileFolder(), proposed, filter);
+}
+
+std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &folder,
+                                                const QString &proposed, const QString &filter)
+{
     return m->options.chooseFile ? m->options.chooseFile(mode, folder, proposed)
                                  : dialogChooser(mode, folder, proposed, m->main.get(), filter);
 }
 
-// The grid as it stands, as text: a character the code page cannot hold is written as the user
-// sees it, since nothing goes to the device.
-void Configurator::exportSmsCsv()
+std::optional<Bytes> Configurator::readChosenFile(const QString &filter, QString &chosen)
 {
-    const SmsPage &page = m->main->smsPage();
-    profile::SmsTextTable table;
-    for (int entry = 0; entry < profile::kSmsEntries; ++entry) {
-        const AreaPosition at = areaPosition(entry);
-        const auto text = [&](int column) { return page.cellText(column, at.row).toStdString(); };
-        table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
-                                                  text(at.column + 2)};
-    }
-    saveChosenFile(profile::smsTextsToCsv(table),
-                   QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
-                   csvFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "export complete"));
-}
-
-// The whole file is checked before a cell changes. Nothing is sent: the page's save button
-// does that, with its own checks.
-void Configurator::importSmsCsv()
-{
-    const auto chosen = chooseFile(FileMode::Open, QString(), csvFilter());
-    if (!chosen)
-        return;
+    const auto picked = chooseFile(FileMode::Open, QString(), filter);
+    if (!picked)
+        return std::nullopt;
+    chosen = *picked;
     Bytes content;
     std::string error;
-    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
+    if (!profile::readProfileFile(chosen.toLocal8Bit().toStdString(), content, error)) {
         m->box->show(error);
-        return;
+        return std::nullopt;
     }
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m->codec);
-    if (!read.ok) {
-        const QString reason = csvReason(read);
-        const QString text =
-            read.line > 0
-                ? QCoreApplication::translate(
-                      "cid::ui::Configurator",
-                      "%1 was not imported: line %2: %3. The SMS table was left as it was.")
-                      .arg(*chosen, QString::number(read.line), reason)
-                : QCoreApplication::translate(
-                      "cid::ui::Configurator",
-                      "%1 was not imported: %2. The SMS table was left as it was.")
-                      .arg(*chosen, reason);
-        m->box->show(text.toStdString());
-        return;
-    }
-    profile::putSmsTable(read.table, m->main->smsPage());
-    const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
-    m->box->show(QCoreApplication::translate("cid::ui::Configurator",
-                                             "import complete: \"%1\" on the SMS page sends "
-                                             "the table to the device.")
-                     .arg(save)
-                     .toStdString());
+    return content;
 }
 
 void keepLargeBuffersReturnable()
@@ -517,88 +243,6 @@ void keepLargeBuffersReturnable()
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
-}
-
-bool Configurator::tracing() const
-{
-    return m->trace != nullptr;
-}
-
-bool Configurator::setTrace(bool on)
-{
-    if (!on) {
-        if (!m->trace)
-            return false;
-        m->engine->link.setTap(nullptr);
-        m->trace->flush();
-        m->trace->note("trace stopped");
-        m->trace.reset();
-        m->traceFile.close();
-        return false;
-    }
-    if (m->trace)
-        return true;
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::SaveLog, QString(),
-                                                    QStringLiteral("cidconf-trace.log"))
-                            : dialogChooser(FileMode::SaveLog, QString(),
-                                            QStringLiteral("cidconf-trace.log"), m->main.get(),
-                                            logFilter());
-    if (!chosen)
-        return false;
-    std::string error;
-    if (!m->traceFile.open(chosen->toLocal8Bit().toStdString(), error)) {
-        m->box->show(error);
-        return false;
-    }
-    m->traceFailing = false;
-    m->trace = std::make_unique<TrafficTrace>([this](const std::string &line) {
-        if (m->traceFile.writeLine(line) || m->traceFailing)
-            return;
-        // Not from inside the link's receive path: the box opens once it has returned.
-        m->traceFailing = true;
-        QTimer::singleShot(0, m->main.get(), [this] { traceFailed(); });
-    });
-    Tcomtest &com = m->engine->link.comtest();
-    m->trace->note(std::string("cidconf " CIDCONF_VERSION ": trace started; ") +
-                   (com.iscomopen() ? "port " + m->engine->link.cm1().commName() + " open"
-                                    : std::string("no port open")));
-    m->engine->link.setTap(m->trace.get());
-    return true;
-}
-
-void Configurator::traceFailed()
-{
-    if (!m->trace)
-        return;
-    const std::string error = m->traceFile.error();
-    setTrace(false);
-    {
-        const QSignalBlocker quiet(m->main->traceAction());
-        m->main->traceAction()->setChecked(false);
-    }
-    m->box->show(error);
-}
-
-void Configurator::saveDebugLog()
-{
-    const QString proposed = QStringLiteral("cidconf-debug-%1.txt")
-                                 .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
-    const auto chosen = m->options.chooseFile
-                            ? m->options.chooseFile(FileMode::SaveLog, QString(), proposed)
-                            : dialogChooser(FileMode::SaveLog, QString(), proposed, m->main.get(),
-                                            logFilter());
-    if (!chosen)
-        return;
-    const DebugPage &debug = m->main->debugPage();
-    const QString text = QCoreApplication::translate("cid::ui::DebugPage", "GPRS Received Data:") +
-                         '\n' + debug.receivedMemo()->toPlainText() + "\n\n" +
-                         QCoreApplication::translate("cid::ui::DebugPage", "GPRS Sent Out Data:") +
-                         '\n' + debug.sentMemo()->toPlainText() + '\n';
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
-                                      text.toUtf8().toStdString(), error))
-        m->box->show(error);
 }
 
 }  // namespace cid::ui

@@ -18,6 +18,7 @@ namespace cid {
 class EngineAssembly;
 class LinkHost;
 class tmonitor;
+using CommandEngine = tmonitor;  // protocol/plainnames.h
 class PageActions;
 }  // namespace cid
 
@@ -87,9 +88,15 @@ public:
     static QString profileFolder();
 
 private:
-    // The file chooser of the options, or a file dialog with the filter.
+    // The one way a file is chosen: the file chooser of the options, or a file dialog with the
+    // filter, starting in `folder`. Without a folder: the profile folder.
+    std::optional<QString> chooseFile(FileMode mode, const QString &folder, const QString &proposed,
+                                      const QString &filter);
     std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
                                       const QString &filter);
+    // Asks for a file to open and reads it: its content, and its name in `chosen`; nothing when
+    // the user cancelled or it could not be read (the box has said why).
+    std::optional<Bytes> readChosenFile(const QString &filter, QString &chosen);
     // Asks where to save `content` (proposing `proposed`), asks before replacing a file, writes
     // it atomically and says how that went: `done` (translated) when it worked, the error
     // otherwise. True once it is written.

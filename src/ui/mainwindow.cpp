@@ -21,6 +21,7 @@
 
 #include "link/tcomtest.h"
 #include "protocol/constants.h"
+#include "protocol/describe.h"
 #include "protocol/engine.h"
 #include "protocol/pageactions.h"
 #include "protocol/unitholds.h"
@@ -751,6 +752,11 @@ void MainWindow::ended(const Outcome &outcome)
     } else if (outcome.operation != Operation::None && outcome.started) {
         m_readBack = ReadBack::None;
     }
+    // Why a command went unanswered stays in the status bar after its box is closed. A hung-up
+    // line has said so there already.
+    if (outcome.result == Result::NoResponse && outcome.started &&
+        outcome.operation != Operation::None && outcome.unanswered != Unanswered::LineGone)
+        setProgressPanel(describe(outcome).text());
     if (outcome.result == Result::InputRefused)
         showRefusedInput(outcome.refused);
 }

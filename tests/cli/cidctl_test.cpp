@@ -28,6 +28,7 @@
 #include "link/portlist.h"
 #include "profile/profile.h"
 #include "protocol/codecs.h"
+#include "protocol/describe.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
 #include "support/process.h"
@@ -621,6 +622,23 @@ TEST(CidctlProgram, ASilentSimulatorGivesNoResponseWithinTwoSeconds)
     // Three sends at 0, 500 and 1000 ms; the answer is given up at 1500 ms.
     EXPECT_GE(info.elapsed, 1450ms);
     EXPECT_LT(info.elapsed, 2000ms);
+}
+
+// A loopback plug sends every request straight back: cidctl names it as the window does, in
+// English, and a script hears "no response" (the unit itself was never heard).
+TEST(CidctlProgram, AnEchoingLineIsNamedInTheWindowsWordsInEnglish)
+{
+    SimProcess sim({"--loopback"});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished info = cidctl({"-p", sim.port(), "info"}, {}, 30s);
+    EXPECT_EQ(info.status, kNoResponse) << info.err;
+    Outcome echo;
+    echo.result = Result::NoResponse;
+    echo.unanswered = Unanswered::Echo;
+    const std::string diagnosis = describe(echo, Words::english()).diagnosis;
+    EXPECT_NE(diagnosis.find("loopback plug"), std::string::npos);
+    EXPECT_EQ(linesOf(info.err).back(), "cidctl: no response from the device on " + sim.port() +
+                                            " (version read): " + diagnosis);
 }
 
 TEST(CidctlProgram, ASilentDeviceIsAskedThreeTimesHalfASecondApart)

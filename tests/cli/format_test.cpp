@@ -54,29 +54,6 @@ TEST(CidctlFormat, TrailingBlanksGoLeadingOnesStay)
     EXPECT_EQ(trimTrailingBlanks("            "), "");
 }
 
-TEST(CidctlFormat, AccountTakesOneToFourOfTheDigitsTheBoxTakes)
-{
-    const struct {
-        const char *given;
-        std::optional<std::string> taken;
-    } cases[] = {
-        {"7", "7"},
-        {"1234", "1234"},
-        {"bcdef", std::nullopt},
-        {"b1c", "B1C"},
-        {"FFFF", "FFFF"},
-        {"", std::nullopt},
-        {"A1", std::nullopt},
-        {"a1", std::nullopt},
-        {"12 3", std::nullopt},
-        {"0x12", std::nullopt},
-        {"-1", std::nullopt},
-        {"G", std::nullopt},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(accountText(c.given), c.taken) << "--account '" << c.given << "'";
-}
-
 TEST(CidctlFormat, ATerminalGetsDeviceTextsWithTheirControlsEscaped)
 {
     const struct {

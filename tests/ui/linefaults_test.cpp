@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 
+#include "qtbridge/qttranslation.h"
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
@@ -339,6 +340,40 @@ TEST_F(LineFaults, MisbehavingUnitsNeverStopTheWindow)
     ASSERT_TRUE(waitForMessageCount("sysinf read receive completes", 1));
     EXPECT_EQ(window().settingsPage().text(SettingsBox::edt_g_apn).substr(0, 16),
               "apn.after.faults");
+    close();
+}
+
+// A loopback plug (or the wrong cable) sends every request straight back. The window does not
+// stop at "No Response": its box and its status bar say what came instead, in the user's
+// language.
+TEST_F(LineFaults, AnEchoingLineIsNamedInTheNoResponseBoxAndTheStatusBarInEachLanguage)
+{
+    sim::LineTiming loopback;
+    loopback.loopback = true;
+    plugIn(loopback);
+    window().portCombo()->setEditText(QString::fromStdString(m_port));
+    click("btn_opencom");
+    const std::string english =
+        "The version read ended without a response from the unit: the line sent the requests "
+        "straight back (a loopback plug or the wrong cable?).";
+    ASSERT_TRUE(waitForMessageCount(english, 1)) << ::testing::PrintToString(m_box.shown);
+    EXPECT_EQ(window().progressPanel()->text().toStdString(),
+              "no response: the line sent the requests straight back (a loopback plug or the "
+              "wrong cable?)");
+
+    Translations chinese;
+    std::string error;
+    ASSERT_TRUE(chinese.install("zh_CN", error)) << error;
+    const std::size_t before = m_box.shown.size();
+    click("btn1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_box.shown.size() > before; }, 30000));
+    const QString box = QString::fromStdString(m_box.shown.back());
+    // The settings read, unanswered, because of a loopback plug, in Chinese.
+    EXPECT_TRUE(box.contains(QStringLiteral("环回插头"))) << m_box.shown.back();
+    EXPECT_TRUE(box.contains(QStringLiteral("读取设置"))) << m_box.shown.back();
+    EXPECT_FALSE(box.contains(QStringLiteral("loopback"))) << m_box.shown.back();
+    EXPECT_TRUE(window().progressPanel()->text().contains(QStringLiteral("环回插头")))
+        << window().progressPanel()->text().toStdString();
     close();
 }
 

@@ -24,6 +24,7 @@
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
 #include "protocol/engine.h"
+#include "protocol/pageactions.h"
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
@@ -366,8 +367,13 @@ TEST_F(WindowEndToEnd, FactoryResetAsksFirstAndEmptiesThePagesOnceTheUnitConfirm
     EXPECT_EQ(m_box.asked.size(), 2u);
     EXPECT_EQ(m_app->engine().operation(), Operation::None) << "cancel gives no command";
     EXPECT_EQ(m_app->engine().pendingcode(), 0);
-    QTest::qWait(300);
-    EXPECT_EQ(m_box.shown.size(), shownBefore);
+    // The unit answers in order: once a version read sent now has come back, anything a
+    // cancelled reset had sent would have been answered and shown first.
+    m_app->actions().readVersion();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_box.shown.size() > shownBefore; }, 20000));
+    EXPECT_EQ(std::vector<std::string>(m_box.shown.begin() + static_cast<long>(shownBefore),
+                                       m_box.shown.end()),
+              std::vector<std::string>{"versioninf receive completes"});
     EXPECT_EQ(page.text(SettingsBox::edt_g_apn), "internet");
 
     m_box.answer = true;

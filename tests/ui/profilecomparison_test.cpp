@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -303,7 +304,7 @@ TEST_F(WindowComparison, NeedsTheOpenPortAndAProfileItCanRead)
     item->trigger();
     ASSERT_EQ(m_box.shown.size(), 1u);
     EXPECT_NE(m_box.shown.back().find("well-formed"), std::string::npos) << m_box.shown.back();
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(m_app->profileComparison().running());
     EXPECT_EQ(settings().text(SettingsBox::edt_g_apn), "typed");
 }

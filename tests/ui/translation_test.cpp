@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/translate.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "ui/configurator.h"
@@ -210,8 +211,16 @@ TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
          "device.»"},
         {"SMS table refused",
          [&] {
+             // The reason is the CSV reader's own text, translated through the hook the layers
+             // without Qt use.
+             setTranslationBackend([](const char *context, const char *source) {
+                 return std::string(context) == "cid::CsvProblem"
+                            ? "\u00AB" + std::string(source) + "\u00BB"
+                            : std::string(source);
+             });
              test::writeTempFile(m_scratch.pathOf("p.xml"), "entry,partition,zone\r\n");
              m_app->importSmsCsv();
+             setTranslationBackend({});
          },
          "«" + m_scratch.pathOf("p.xml") +
              " was not imported: line 1: «no column 'text'». The SMS table was left as it was.»"},

@@ -1,0 +1,211 @@
+#include "cli/devicecommands.h"
+
+#include "base/boxnames.h"
+#include "cli/run.h"
+#include "cli/exitstatus.h"
+#include "cli/format.h"
+#include "profile/accounts.h"
+#include "protocol/constants.h"
+
+namespace cid::cli {
+
+int Run::info()
+{
+    if (auto failed = start())
+        return *failed;
+    // With --json the report says it all.
+    if (!m_options.json) {
+        const std::string text = "model: " + m_report.model + "\nversion: " + m_report.version +
+                                 "\nimei: " + m_report.imei + '\n';
+        m_host.out << (m_host.outIsTerminal ? terminalSafe(text) : text);
+        m_host.out.flush();
+    }
+    return kExitDone;
+}
+
+int Run::read()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const Limits &limits = m_limits;
+    if (m_options.parts != Parts::SmsOnly) {
+        if (auto failed =
+                perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
+            return *failed;
+    }
+    if (m_options.parts != Parts::SettingsOnly) {
+        if (auto failed =
+                perform([&] { s.actions().readSmsTable(); }, "SMS table read", limits.transferMs))
+            return *failed;
+    }
+    s.close();
+
+    return output(profile::saveProfile(s.forms(), s.forms()));
+}
+
+int Run::write()
+{
+    Bytes content;
+    std::optional<std::string> account;
+    if (auto refused = checkWrite(content, account))
+        return *refused;
+    return writeChecked(content, [&](const std::string &) { return account; });
+}
+
+std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
+{
+    const std::string &file = m_options.profileFile;
+    if (auto failed = readInputFile(content))
+        return failed;
+    // Refuse a bad profile before the device is touched at all.
+    {
+        HeadlessForms scratch;
+        const CompareScope scope{m_options.parts != Parts::SmsOnly,
+                                 m_options.parts != Parts::SettingsOnly};
+        const profile::LoadResult loaded =
+            profile::loadProfile(content, scratch, scratch, scope.sms);
+        if (!loaded.ok) {
+            say(file + " refused: " + loaded.error);
+            return kExitRefused;
+        }
+        if (refusedBeforeOpen(scratch, loaded, scope))
+            return kExitRefused;
+    }
+    if (m_options.account) {
+        account = profile::accountText(*m_options.account);
+        if (!account) {
+            say("--account '" + *m_options.account +
+                "' refused: an account number is 1 to 4 of 0-9 and B-F");
+            return kExitRefused;
+        }
+    }
+    return std::nullopt;
+}
+
+int Run::writeChecked(
+    BytesView content,
+    const std::function<std::optional<std::string>(const std::string &imei)> &accountFor)
+{
+    const std::string &file = m_options.profileFile;
+    phase("reading version");
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const std::optional<std::string> account = accountFor(m_report.imei);
+    HeadlessForms &forms = s.forms();
+    const Limits &limits = m_limits;
+    const bool settings = m_options.parts != Parts::SmsOnly;
+    const bool sms = m_options.parts != Parts::SettingsOnly;
+
+    // A profile holds neither the account number nor the new SIM PIN: read the device's first,
+    // so the write sends back what the device has.
+    if (settings) {
+        phase("reading settings");
+        if (auto failed =
+                perform([&] { s.actions().readSettings(); }, "settings read", limits.commandMs))
+            return *failed;
+    }
+    // Loading only ever adds ticks; the profile's ticks are all the ticks there should be.
+    for (int n = 1; n <= 5; ++n) {
+        for (int k = 1; k <= 8; ++k)
+            forms.setTick(n, k, false);
+    }
+    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, sms);
+    if (!loaded.ok) {
+        say(file + " refused: " + loaded.error);
+        return kExitRefused;
+    }
+    if (account)
+        forms.setText(box::AccountNumber, *account);
+    // What breaks only its box's kind may be the unit's own, which goes back as it is.
+    if (settings && refusedBoxes(forms))
+        return kExitRefused;
+
+    // An SMS table that would fail its check must not leave the settings half written.
+    if (sms && !s.engine().areacheck()) {
+        const Outcome &refused = s.outcomes().back();
+        say(file + " refused: " +
+            (refused.refused.smsControlByte ? "SMS entry holds a control character: "
+                                            : "SMS entry incomplete: ") +
+            refused.message + "; nothing was written");
+        return kExitRefused;
+    }
+    if (settings) {
+        phase("writing settings");
+        if (auto failed =
+                perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
+            // Refused input sends nothing, and the refusal says so.
+            if (s.lastStep()) {
+                const Words english = Words::english();
+                std::vector<std::string> parts{settingsUnconfirmed(english)};
+                if (sms)
+                    parts.push_back(smsTableLeft(std::nullopt, TableWork::Written, english));
+                say(unitNowHolds(parts, english));
+            }
+            return *failed;
+        }
+    }
+    if (sms) {
+        phase("sms write 0/" + std::to_string(proto::kAreaEntries));
+        if (auto failed = perform([&] { s.actions().writeSmsTable(); }, "SMS table write",
+                                  limits.transferMs)) {
+            sayWhatTheTableHolds(settings, TableWork::Written);
+            return *failed;
+        }
+    }
+    phase("confirming");
+    const int status = confirmed(sms ? "SMS table write" : "settings write");
+    if (status != kExitDone || !m_options.verify)
+        return status;
+    phase("verifying");
+
+    // What was sent, account number and new PIN included, against what the device now holds.
+    const HeadlessForms written = forms;
+    const CompareScope scope{settings, sms};
+    if (auto failed = readUnit(scope))
+        return *failed;
+    s.close();
+    return reportDifferences(written, scope);
+}
+
+int Run::factoryReset()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const WaitResult r = s.run([&] { s.actions().factoryReset(); }, m_limits.commandMs);
+    return failure(r, "factory reset", m_limits.commandMs);
+}
+
+std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,
+                                    std::optional<std::string> &account)
+{
+    const Codec codec(options.codepage);
+    Run run(host, options, codec);
+    return run.checkWrite(content, account);
+}
+
+UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+                    const AccountFor &accountFor)
+{
+    // Each unit's traffic goes to a trace of its own, FILE.<port's name>: units written at once
+    // would otherwise run into each other's lines.
+    Options unitOptions = options;
+    if (options.trace) {
+        const std::string name = port.substr(port.find_last_of('/') + 1);
+        unitOptions.trace = *options.trace + "." + (name.empty() ? "port" : name);
+    }
+    const Codec codec(options.codepage);
+    Run run(host, unitOptions, codec);
+    run.setPort(port);
+    run.setCommandLine({"write", options.profileFile, "(one of several units)"});
+    UnitWrite done;
+    done.status = run.finish(run.writeChecked(
+        content, [&](const std::string &unitImei) { return accountFor(unitImei, port); }));
+    done.report = run.report("write", done.status);
+    done.reason = run.reason();
+    return done;
+}
+
+}  // namespace cid::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// The write of one unit, as a parallel write runs it for each of its units: the profile and
+// --account checked once before any port opens, then each unit written as a single `write` does.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/bytes.h"
+#include "cli/options.h"
+#include "cli/report.h"
+#include "cli/session.h"
+
+namespace cid::cli {
+
+using AccountFor =
+    std::function<std::optional<std::string>(const std::string &imei, const std::string &port)>;
+
+// Reads and checks the profile FILE and --account; the exit status when refused.
+std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,
+                                    std::optional<std::string> &account);
+
+// How one unit's write went.
+struct UnitWrite {
+    int status = 0;
+    RunReport report;    // as --json shows it
+    std::string reason;  // why it failed, in a line; empty when it said nothing
+};
+
+// Writes the checked profile to the unit on `port`.
+UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+                    const AccountFor &accountFor);
+
+}  // namespace cid::cli

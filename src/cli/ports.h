@@ -1,0 +1,26 @@
+#pragma once
+
+// Which serial ports cidctl sees, and which one a command talks to.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/session.h"
+#include "link/portlist.h"
+
+namespace cid::cli {
+
+// The ports the window's combo box would list: CIDCONF_PORTS first, then the machine's.
+std::vector<SerialPort> listedPorts(const Host &host);
+
+// "path", or "path<TAB>description<TAB>by-id name" with what is known: the path stays the first
+// field for scripts, and a described port reads as it does in the window.
+std::string portLine(const SerialPort &port);
+
+// The port to use: -p, else CIDCTL_PORT, else the only port the machine lists. Nothing when
+// there is none or more than one; `error` then says so.
+std::optional<std::string> choosePort(const Options &options, const Host &host, std::string &error);
+
+}  // namespace cid::cli

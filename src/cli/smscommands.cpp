@@ -1,0 +1,72 @@
+#include "cli/run.h"
+#include "cli/exitstatus.h"
+#include "profile/smscsv.h"
+#include "protocol/grid.h"
+#include "base/unitlimits.h"
+
+namespace cid::cli {
+
+int Run::smsClear()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    const WaitResult r = s.run([&] { s.actions().clearSmsTable(); }, m_limits.transferMs);
+    if (!r.completed()) {
+        const int status = failure(r, "SMS table clear", m_limits.transferMs);
+        sayWhatTheTableHolds(false, TableWork::Cleared);
+        return status;
+    }
+    return confirmed("SMS table clear");
+}
+
+int Run::smsExport()
+{
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    if (auto failed =
+            perform([&] { s.actions().readSmsTable(); }, "SMS table read", m_limits.transferMs))
+        return *failed;
+    s.close();
+    return output(profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec));
+}
+
+// The whole file is checked before the port is opened: a refused line sends nothing at all.
+int Run::smsImport()
+{
+    const std::string &file = m_options.profileFile;
+    Bytes content;
+    if (auto failed = readInputFile(content))
+        return *failed;
+    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m_codec);
+    if (!read.ok) {
+        say(file + " refused: " +
+            (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
+            read.error + "; nothing was sent");
+        return kExitRefused;
+    }
+    {
+        HeadlessForms scratch;
+        profile::putSmsTable(read.table, scratch);
+        std::vector<std::string> reasons;
+        for (const InputProblem &p : checkSmsCells(scratch))
+            reasons.push_back(p.message());
+        sayRefused(file, reasons, "nothing was sent");
+        if (!reasons.empty())
+            return kExitRefused;
+    }
+
+    if (auto failed = start())
+        return *failed;
+    Session &s = *m_session;
+    profile::putSmsTable(read.table, s.forms());
+    if (auto failed =
+            perform([&] { s.actions().writeSmsTable(); }, "SMS table write", m_limits.transferMs)) {
+        sayWhatTheTableHolds(false, TableWork::Written);
+        return *failed;
+    }
+    return confirmed("SMS table write");
+}
+
+}  // namespace cid::cli

@@ -1,0 +1,154 @@
+#include "profile/accounts.h"
+
+#include <algorithm>
+
+#include "base/boxnames.h"
+#include "base/codec.h"
+#include "base/unitlimits.h"
+#include "profile/smscsv.h"
+
+namespace cid::profile {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The line of the first byte that is not UTF-8 (1 when all are, which nobody asks).
+int lineOfBadUtf8(std::string_view text)
+{
+    int line = 1;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n')
+            continue;
+        const std::string_view one = text.substr(start, i - start);
+        if (Codec::toUtf8(Codec::fromUtf8(one)) != one)
+            return line;
+        ++line;
+        start = i + 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::optional<std::string> accountText(std::string_view text)
+{
+    // Given on purpose, so never empty: an empty box stands for "keep the panel's own".
+    if (text.empty() || !boxAccepts(box::AccountNumber, text))
+        return std::nullopt;
+    std::string account(text);
+    for (char &c : account) {
+        if (c >= 'b' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return account;
+}
+
+std::optional<std::string> AccountsTable::accountFor(const std::string &imei,
+                                                     const std::string &port) const
+{
+    if (const auto found = byImei.find(imei); !imei.empty() && found != byImei.end())
+        return found->second;
+    if (const auto found = byPort.find(port); found != byPort.end())
+        return found->second;
+    return std::nullopt;
+}
+
+Expected<AccountsTable> readAccountsCsv(std::string_view content)
+{
+    AccountsTable table;
+    const auto refuse = [](int line, const std::string &why) {
+        return makeError(ErrorKind::Format,
+                         (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + why);
+    };
+    if (content.starts_with(kByteOrderMark))
+        content.remove_prefix(kByteOrderMark.size());
+    if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
+        return refuse(lineOfBadUtf8(content), "not UTF-8 text");
+    const profile::CsvParsed parsed = profile::parseCsv(content);
+    if (!parsed.error.empty())
+        return refuse(parsed.errorLine, parsed.error);
+
+    const auto isBlank = [](const profile::CsvRecord &record) {
+        return std::all_of(record.fields.begin(), record.fields.end(),
+                           [](const std::string &f) { return trimmed(f).empty(); });
+    };
+    auto record = parsed.records.begin();
+    while (record != parsed.records.end() && isBlank(*record))
+        ++record;
+    if (record == parsed.records.end())
+        return refuse(0, "no header row (account, and imei or port)");
+
+    // The header: where each column is.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t accountColumn = kNone, imeiColumn = kNone, portColumn = kNone;
+    const int headerLine = record->line;
+    for (std::size_t i = 0; i < record->fields.size(); ++i) {
+        const std::string name = trimmed(record->fields[i]);
+        std::size_t *column = name == "account" ? &accountColumn
+                              : name == "imei"  ? &imeiColumn
+                              : name == "port"  ? &portColumn
+                                                : nullptr;
+        if (!column)
+            return refuse(headerLine, "unknown column '" + name +
+                                          "'; the columns are account, and imei or port");
+        if (*column != kNone)
+            return refuse(headerLine, "column '" + name + "' appears twice");
+        *column = i;
+    }
+    if (accountColumn == kNone)
+        return refuse(headerLine, "no account column");
+    if (imeiColumn == kNone && portColumn == kNone)
+        return refuse(headerLine, "no imei or port column");
+
+    std::map<std::string, int> imeiLines, portLines;  // where each unit was listed
+    const std::size_t columns = record->fields.size();
+    for (++record; record != parsed.records.end(); ++record) {
+        if (isBlank(*record))
+            continue;
+        const int line = record->line;
+        if (record->fields.size() != columns) {
+            return refuse(line, std::to_string(record->fields.size()) +
+                                    " fields where the header has " + std::to_string(columns));
+        }
+        const auto field = [&](std::size_t column) {
+            return column == kNone ? std::string() : trimmed(record->fields[column]);
+        };
+        const std::string accountField = field(accountColumn);
+        const std::optional<std::string> account = accountText(accountField);
+        if (!account) {
+            return refuse(line, "account '" + accountField +
+                                    "' refused: an account number is 1 to 4 of 0-9 and B-F");
+        }
+        const std::string imei = field(imeiColumn);
+        const std::string port = field(portColumn);
+        if (imei.empty() == port.empty()) {
+            return refuse(line, imei.empty() ? "neither an IMEI nor a port is given"
+                                             : "both an IMEI and a port are given; give one");
+        }
+        auto &lines = imei.empty() ? portLines : imeiLines;
+        auto &target = imei.empty() ? table.byPort : table.byImei;
+        const std::string &key = imei.empty() ? port : imei;
+        if (const auto before = lines.find(key); before != lines.end()) {
+            return refuse(line, std::string(imei.empty() ? "port " : "IMEI ") + key +
+                                    " is listed twice (first on line " +
+                                    std::to_string(before->second) + ")");
+        }
+        lines.emplace(key, line);
+        target.emplace(key, *account);
+    }
+    return table;
+}
+
+}  // namespace cid::profile

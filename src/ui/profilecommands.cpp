@@ -1,0 +1,153 @@
+// The configurator's profile commands: save, load and compare with a profile, and the one way a
+// file is saved after asking.
+
+#include "ui/configurator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <ctime>
+
+#include "base/logfile.h"
+#include "link/portlist.h"
+#include "profile/profile.h"
+#include "profile/smscsv.h"
+#include "protocol/assembly.h"
+#include "protocol/grid.h"
+#include "protocol/traffictrace.h"
+#include "qtbridge/qtpost.h"
+#include "qtbridge/qtreplytimer.h"
+#include "ui/configuratorparts.h"
+#include "ui/debugpage.h"
+#include "ui/mainwindow.h"
+#include "ui/portwatch.h"
+#include "ui/profilecomparison.h"
+#include "ui/qtmessagebox.h"
+#include "ui/settingspage.h"
+#include "ui/skin.h"
+#include "ui/smspage.h"
+#include "ui/textcodec.h"
+#include "ui/watchwindow.h"
+
+namespace cid::ui {
+
+namespace {
+
+// The status bar's word on a loaded profile: the elements it lacked or held out of range, by
+// their names in the file, and the boxes it filled with what their rule does not take.
+QString loadReport(const profile::LoadResult &result, const QStringList &breaking)
+{
+    const auto names = [](const std::vector<std::string> &list) {
+        QStringList out;
+        for (const std::string &name : list)
+            out << QString::fromStdString(name);
+        return out.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    if (!result.missing.empty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "missing: %1")
+                     .arg(names(result.missing));
+    if (!result.outOfRange.empty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "out of range: %1")
+                     .arg(names(result.outOfRange));
+    if (!breaking.isEmpty())
+        parts << QCoreApplication::translate("cid::ui::Configurator", "breaking their rule: %1")
+                     .arg(breaking.join(QStringLiteral(", ")));
+    if (parts.isEmpty())
+        return QCoreApplication::translate("cid::ui::Configurator", "Profile loaded");
+    return QCoreApplication::translate("cid::ui::Configurator", "Loaded with %1")
+        .arg(parts.join(QStringLiteral("; ")));
+}
+
+}  // namespace
+
+void Configurator::saveProfile()
+{
+    // A character the code page cannot hold would be written as '?'.
+    std::optional<Unencodable> found = m->main->settingsPage().findUnencodable();
+    if (!found)
+        found = m->main->smsPage().findUnencodable();
+    if (found) {
+        m->box->show(QCoreApplication::translate(
+                         "cid::ui::Configurator",
+                         "The character \"%1\" in %2 is not in the code page %3: the profile "
+                         "was not saved.")
+                         .arg(found->character, found->place, utf8(m->codec.codePage()))
+                         .toStdString());
+        return;
+    }
+    if (saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
+                       QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
+                       profileFilter(),
+                       QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete")))
+        m->main->pagesKept();
+}
+
+bool Configurator::saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
+                                  const char *done)
+{
+    const auto chosen = chooseFile(FileMode::Save, proposed, filter);
+    if (!chosen)
+        return false;
+    // The file dialog is told not to ask (a typed name never meets its question): we ask here,
+    // for every way a name can come, with keeping the file as the default answer.
+    const QFileInfo there(*chosen);
+    if ((there.exists() || there.isSymLink()) &&
+        !m->box->confirm(
+            QCoreApplication::translate("cid::ui::Configurator", "%1 already exists. Replace it?")
+                .arg(*chosen)
+                .toStdString()))
+        return false;
+    std::string error;
+    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
+        m->box->show(error);
+        return false;
+    }
+    m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
+    return true;
+}
+
+void Configurator::loadProfile()
+{
+    QString chosen;
+    const std::optional<Bytes> content = readChosenFile(profileFilter(), chosen);
+    if (!content)
+        return;
+    const profile::LoadResult result =
+        profile::loadProfile(*content, m->main->settingsPage(), m->main->smsPage());
+    if (!result.ok) {
+        m->box->show(result.error);
+        return;
+    }
+    // The page now shows the profile: what a comparison marked no longer stands.
+    m->main->settingsPage().clearDifferenceMarks();
+    m->main->smsPage().clearDifferenceMarks();
+    // A missing element still empties its box, as it always has; the window says which, and
+    // marks what the unit could not take as it stands, before a save refuses it.
+    const QStringList breaking =
+        m->main->settingsPage().markLoadProblems(result.missing, result.outOfRange);
+    m->main->setProgressPanel(loadReport(result, breaking).toStdString());
+    m->main->pagesKept();
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+}
+
+void Configurator::compareWithProfile()
+{
+    m->comparison->start();
+}
+
+ProfileComparison &Configurator::profileComparison()
+{
+    return *m->comparison;
+}
+
+}  // namespace cid::ui
