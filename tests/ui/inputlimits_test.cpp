@@ -294,10 +294,11 @@ TEST_F(WindowInput, EveryBoxTakesWhatFitsAndSaveNamesTheBoxThatBreaksItsRule)
         EXPECT_EQ(QApplication::focusWidget(), box);
         EXPECT_EQ(box->selectedText(), box->text());
     }
-    // The unit heard the version read and the writes let through, and nothing else.
+    // The unit heard the version read and the writes let through, each with the read that
+    // checks it, and nothing else.
     window().openButton()->click();
     const sim::DeviceModel &unit = m_sim->stop();
-    EXPECT_EQ(unit.requestCount(), 1 + writes);
+    EXPECT_EQ(unit.requestCount(), 1 + 2 * writes);
     EXPECT_FALSE(unit.hasPartialRequest());
 }
 
