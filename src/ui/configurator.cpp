@@ -120,6 +120,11 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
                    [this] { compareWithProfile(); }, [this] { exportSmsCsv(); },
                    [this] { importSmsCsv(); }, m->options.quit});
     w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
+    m->writtenCheck =
+        std::make_unique<WrittenCheck>(m->engine->actions, w.smsPage(), *m->box);
+    m->engine->engine.addObserver(m->writtenCheck.get());
+    w.setTransferOptions({[this](bool on) { m->engine->engine.setFast(on); },
+                          [this](bool on) { m->writtenCheck->setEnabled(on); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
@@ -141,6 +146,8 @@ Configurator::~Configurator()
     m->portWatch.reset();
     m->engine->onLineGone = {};
     m->engine->engine.setEndWording({});
+    m->main->setTransferOptions({});
+    m->engine->engine.removeObserver(m->writtenCheck.get());
     m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});

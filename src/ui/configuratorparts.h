@@ -23,6 +23,7 @@
 #include "ui/profilecomparison.h"
 #include "ui/qtmessagebox.h"
 #include "ui/watchwindow.h"
+#include "ui/writtencheck.h"
 
 namespace cid::ui {
 
@@ -39,6 +40,7 @@ struct Configurator::Parts {
     std::unique_ptr<WatchWindow> watch;
     std::unique_ptr<EngineAssembly> engine;
     std::unique_ptr<ProfileComparison> comparison;
+    std::unique_ptr<WrittenCheck> writtenCheck;
     // The trace, while one runs; its file stays open until it stops.
     AppendFile traceFile;
     std::unique_ptr<TrafficTrace> trace;

@@ -83,6 +83,8 @@ struct MainWindow::Widgets {
     QProgressBar *bar = nullptr;
     QPushButton *stop = nullptr;
     QAction *trace = nullptr;
+    QAction *fastAnswers = nullptr;
+    QAction *checkWritten = nullptr;
     QAction *saveDebugLog = nullptr;
 };
 
@@ -224,6 +226,40 @@ void MainWindow::buildMenu()
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
     addSmsCsvItems(tools);
     addLogItems(tools);
+    addTransferItems(tools);
+}
+
+void MainWindow::addTransferItems(QMenu *tools)
+{
+    tools->addSeparator();
+    m->fastAnswers = tools->addAction(tr("Fast Answers"));
+    m->fastAnswers->setObjectName("fastAnswers");
+    m->fastAnswers->setCheckable(true);
+    m->fastAnswers->setToolTip(tr("Take each answer the moment it is whole rather than 100 ms "
+                                  "after its first byte"));
+    connect(m->fastAnswers, &QAction::toggled, this, [this](bool on) {
+        if (m_transferOptions.fastAnswers)
+            m_transferOptions.fastAnswers(on);
+    });
+    m->checkWritten = tools->addAction(tr("Check What Was Written"));
+    m->checkWritten->setObjectName("checkWritten");
+    m->checkWritten->setCheckable(true);
+    m->checkWritten->setToolTip(
+        tr("After the SMS table is written, read it back and compare it with what was written"));
+    connect(m->checkWritten, &QAction::toggled, this, [this](bool on) {
+        if (m_transferOptions.checkWritten)
+            m_transferOptions.checkWritten(on);
+    });
+}
+
+QAction *MainWindow::fastAnswersAction() const
+{
+    return m->fastAnswers;
+}
+
+QAction *MainWindow::checkWrittenAction() const
+{
+    return m->checkWritten;
 }
 
 // The SMS grid as a CSV file: the same file cidctl's "sms export" writes and "sms import" reads.

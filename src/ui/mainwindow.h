@@ -95,6 +95,14 @@ public:
         std::function<void()> saveDebugLog;
     };
     void setLogCommands(LogCommands commands) { m_logCommands = std::move(commands); }
+    // The Tools menu's transfer options, each told when its tick changes.
+    struct TransferOptions {
+        std::function<void(bool on)> fastAnswers;
+        std::function<void(bool on)> checkWritten;
+    };
+    void setTransferOptions(TransferOptions options) { m_transferOptions = std::move(options); }
+    QAction *fastAnswersAction() const;   // "Fast Answers", checkable, off
+    QAction *checkWrittenAction() const;  // "Check What Was Written", checkable, off
     QAction *traceAction() const;         // "Trace to File…", checkable
     QAction *saveDebugLogAction() const;  // "Save Debug Log…"
 
@@ -168,6 +176,7 @@ private:
     void buildMenu();
     void addSmsCsvItems(QMenu *tools);
     void addLogItems(QMenu *tools);
+    void addTransferItems(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();
@@ -194,6 +203,7 @@ private:
     MessageBox &m_box;
     Commands m_commands;
     LogCommands m_logCommands;
+    TransferOptions m_transferOptions;
     bool m_portPicked = false;
     // Edits counted per page, and the count a write, a read or a profile last took up; the
     // counts when the command under way started.

@@ -174,6 +174,14 @@ const std::vector<Misbehaviour> &misbehaviours()
             {"echoing line", [](sim::LineTiming &t) { t.loopback = true; }, true, false},
             {"the version reply to everything",
              [](sim::LineTiming &t) { t.versionForEverything = true; }, true, false},
+            {"two bursts 600 ms apart, past the reply wait",
+             [](sim::LineTiming &t) { t.splitGapMs = 600; }},
+            {"a noise byte before every reply", [](sim::LineTiming &t) { t.noiseBefore = true; },
+             true, false},
+            {"the previous reply again before every reply",
+             [](sim::LineTiming &t) { t.staleBefore = true; }},
+            {"a version reply two bytes short", [](sim::LineTiming &t) { t.shortVersion = 2; },
+             true, false},
         };
         for (int bursts = 2; bursts <= 5; ++bursts) {
             c.push_back(
@@ -199,11 +207,21 @@ bool endedWith(const EngineRig &rig, const std::string &text)
     return !rig.messages().empty() && rig.messages().back() == text;
 }
 
+// A command that could not take an answer ends unanswered, or with the answer it could not take.
+bool endedUnanswered(const EngineRig &rig)
+{
+    return endedWith(rig, "No Response") ||
+           endedWith(rig, "The unit's answer was not the one asked for");
+}
+
+// The same in both modes: at the window's timing and with fast answers.
 TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOtherBytes)
 {
+    for (const bool fast : {false, true})
     for (const Misbehaviour &c : misbehaviours()) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + (fast ? " (fast)" : ""));
         EngineRig rig;
+        rig.engine.setFast(fast);
         fillDevice(rig.device);
         giveSettings(rig);
         const proto::SettingsReply unitSettings = settingsOf(rig.device);
@@ -219,7 +237,7 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
             EXPECT_EQ(rig.forms.model, unitVersion.model);
             EXPECT_EQ(rig.forms.imei, unitVersion.imei);
         } else if (c.exact) {
-            EXPECT_TRUE(endedWith(rig, "No Response"));
+            EXPECT_TRUE(endedUnanswered(rig));
             EXPECT_TRUE(rig.forms.imei.empty());
         }
         expectIdle(rig, "after the version read");
@@ -230,7 +248,7 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
         if (c.exact && endedWith(rig, "sysinf read receive completes")) {
             EXPECT_TRUE(settingsBoxesHold(rig.forms, unitSettings));
         } else if (c.exact) {
-            EXPECT_TRUE(endedWith(rig, "No Response"));
+            EXPECT_TRUE(endedUnanswered(rig));
             for (int b = 0; b < kSettingsBoxCount; ++b)
                 EXPECT_EQ(rig.forms.text(static_cast<SettingsBox>(b)), "stale") << b;
         }
@@ -240,7 +258,7 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
         rig.settle();
         if (c.exact) {
             const bool completed = endedWith(rig, "areainf read receive completes");
-            EXPECT_TRUE(completed || endedWith(rig, "No Response"));
+            EXPECT_TRUE(completed || endedUnanswered(rig));
             EXPECT_TRUE(gridHoldsOnlyTheDeviceTable(rig, completed));
         }
         expectIdle(rig, "after the read");
@@ -254,7 +272,7 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
         rig.actions.writeSmsTable();
         rig.settle();
         const bool written = endedWith(rig, "areainf write receive completes");
-        EXPECT_TRUE(written || endedWith(rig, "No Response"));
+        EXPECT_TRUE(written || endedUnanswered(rig));
         for (int n = 0; n < 64; ++n) {
             const sim::SmsEntry now = rig.device.entry(n);
             if (written && !timing.versionForEverything)

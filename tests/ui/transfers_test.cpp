@@ -122,7 +122,7 @@ protected:
 
     // A unit holding every entry as oldEntry() on the adapter ttyUSB0, and the window over the
     // made-up system, afresh: whatever an earlier start left is gone.
-    void start(sim::LineTiming timing = quick())
+    void start(sim::LineTiming timing = quick(), bool ignoreWrites = false)
     {
         m_app.reset();
         m_sim.reset();
@@ -143,6 +143,7 @@ protected:
         sim::HostOptions options;
         options.stateFile = state;
         options.timing = timing;
+        options.ignoreWrites = ignoreWrites;
         m_sim = std::make_unique<SimThread>(options);
         ASSERT_FALSE(m_sim->port().empty());
         plug("ttyUSB0", m_sim->port());
@@ -530,6 +531,44 @@ TEST_F(WindowTransfers, DeletingTheSmsTableAsksFirst)
     const sim::DeviceModel &unit = m_sim->stop();
     EXPECT_TRUE(unit.entry(0).isBlank());
     EXPECT_TRUE(unit.entry(63).isBlank());
+}
+
+// "Check What Was Written" reads the table back after a write and compares: a unit that keeps
+// what it acknowledged passes, one that acknowledges and keeps nothing is named entry by entry;
+// the grid shows what was written either way. Unticked, a write is not read back.
+TEST_F(WindowTransfers, CheckWhatWasWrittenReadsTheTableBackAndNamesWhatDiffers)
+{
+    for (const bool keepsNothing : {false, true}) {
+        SCOPED_TRACE(keepsNothing ? "a unit that keeps nothing" : "a sound unit");
+        start(quick(), keepsNothing);
+        open();
+        window().checkWrittenAction()->setChecked(true);
+        fillGridWithNewEntries();
+        click("btn_area_w");
+        const std::string verdict =
+            keepsNothing ? "Written, but the unit holds other values in SMS entries 00, 01, 02, "
+                           "03, 04, 05, 06, 07, 08, 09, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
+                           "20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, "
+                           "37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, "
+                           "54, 55, 56, 57, 58, 59, 60, 61, 62, 63. The grid shows what was "
+                           "written."
+                         : "Checked: the unit holds the SMS table as written.";
+        ASSERT_TRUE(waitForCount(verdict, 1)) << (m_box.shown.empty() ? "" : m_box.shown.back());
+        EXPECT_EQ(countOf("areainf read receive completes"), 1u) << "the read that checked it";
+        SmsPage &sms = window().smsPage();
+        for (int n : {0, 31, 63}) {
+            const AreaPosition at = areaPosition(n);
+            EXPECT_EQ(sms.cell(at.column + 2, at.row), newEntry(n).message) << n;
+        }
+    }
+
+    start();
+    open();
+    fillGridWithNewEntries();
+    click("btn_area_w");
+    ASSERT_TRUE(waitForCount("areainf write receive completes", 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countOf("areainf read receive completes"), 0u) << "not read back unless ticked";
 }
 
 // Work that neither the unit nor a profile holds is asked for before a command would lose it,
