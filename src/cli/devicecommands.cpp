@@ -135,15 +135,28 @@ int Run::writeChecked(
         phase("writing settings");
         if (auto failed =
                 perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {
-            // Refused input sends nothing, and the refusal says so.
-            if (s.lastStep()) {
-                const Words english = Words::english();
-                std::vector<std::string> parts{settingsUnconfirmed(english)};
+            const Words english = Words::english();
+            const bool notStored =
+                !s.outcomes().empty() && s.outcomes().back().result == Result::NotStored;
+            if (notStored && m_options.verify) {
+                // Read back and found different: the write goes on, and the read-back at its end
+                // lists every field the unit holds otherwise.
+                m_report.result.clear();
+            } else if (notStored) {
                 if (sms)
-                    parts.push_back(smsTableLeft(std::nullopt, TableWork::Written, english));
-                say(unitNowHolds(parts, english));
+                    say(unitNowHolds({smsTableLeft(std::nullopt, TableWork::Written, english)},
+                                     english));
+                return *failed;
+            } else {
+                // Refused input sends nothing, and the refusal says so.
+                if (s.lastStep()) {
+                    std::vector<std::string> parts{settingsUnconfirmed(english)};
+                    if (sms)
+                        parts.push_back(smsTableLeft(std::nullopt, TableWork::Written, english));
+                    say(unitNowHolds(parts, english));
+                }
+                return *failed;
             }
-            return *failed;
         }
     }
     if (sms) {

@@ -312,5 +312,41 @@ TEST(CidctlShow, PrintsTheSettingsWithTheSecretsMaskedUnlessAsked)
     }
 }
 
+// Written means checked: every settings write is read back, so a unit that acknowledges and
+// keeps nothing is caught without --verify, and one that answers "ERROR" is said to refuse.
+TEST(CidctlWriteChecked, AUnitThatKeepsNothingOrRefusesIsNamed)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> simOptions;
+        int status;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"a unit that acknowledges writes and keeps nothing",
+         {"--ignore-writes"},
+         kDifferent,
+         {"the device confirmed the settings write, but reading it back shows other values in: "
+          "Nexo Password, Simcard PIN Code, CMS Server 1 Port, APN, User Password, Tel No.3, "
+          "Output Name 1, the event ticks",
+          "the unit now holds: "}},
+        {"a unit that refuses every write",
+         {"--refuse-writes"},
+         1,
+         {"the device refused the settings write: it answered \"ERROR\\r\\n\""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UnitWithProfile unit(c.simOptions);
+        ASSERT_TRUE(unit.ok());
+        const test::Finished run = cidctl({"-p", unit.port(), "write", unit.file});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string &line : c.said)
+            EXPECT_NE(run.err.find("cidctl: " + line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("areainf write receive completes"), std::string::npos)
+            << "the SMS table is not written after a settings write that failed";
+    }
+}
+
 }  // namespace
 }  // namespace cid
