@@ -1009,6 +1009,22 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
         <source>%1 (gone)</source>
         <translation>%1 (gone)</translation>
     </message>
+    <message>
+        <source>Fast Answers</source>
+        <translation>Fast Answers</translation>
+    </message>
+    <message>
+        <source>Take each answer the moment it is whole rather than 100 ms after its first byte</source>
+        <translation>Take each answer the moment it is whole rather than 100 ms after its first byte</translation>
+    </message>
+    <message>
+        <source>Check What Was Written</source>
+        <translation>Check What Was Written</translation>
+    </message>
+    <message>
+        <source>After the SMS table is written, read it back and compare it with what was written</source>
+        <translation>After the SMS table is written, read it back and compare it with what was written</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::ProfileComparison</name>
@@ -1303,6 +1319,17 @@ GPRS protocol: SIA DC-09-2007 or
     <message>
         <source>hex_display</source>
         <translation>Hex display</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::WrittenCheck</name>
+    <message>
+        <source>Checked: the unit holds the SMS table as written.</source>
+        <translation>Checked: the unit holds the SMS table as written.</translation>
+    </message>
+    <message>
+        <source>Written, but the unit holds other values in SMS entries %1. The grid shows what was written.</source>
+        <translation>Written, but the unit holds other values in SMS entries %1. The grid shows what was written.</translation>
     </message>
 </context>
 </TS>

@@ -1009,6 +1009,22 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
         <source>%1 (gone)</source>
         <translation>%1（已断开）</translation>
     </message>
+    <message>
+        <source>Fast Answers</source>
+        <translation>快速应答</translation>
+    </message>
+    <message>
+        <source>Take each answer the moment it is whole rather than 100 ms after its first byte</source>
+        <translation>回答一完整就立即采用，而不是在第一个字节后等待 100 毫秒</translation>
+    </message>
+    <message>
+        <source>Check What Was Written</source>
+        <translation>检查写入内容</translation>
+    </message>
+    <message>
+        <source>After the SMS table is written, read it back and compare it with what was written</source>
+        <translation>写入短信表后将其读回，并与写入的内容比较</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::ProfileComparison</name>
@@ -1303,6 +1319,17 @@ GPRS 协议：SIA DC-09-2007 或
     <message>
         <source>hex_display</source>
         <translation>十六进制显示</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::WrittenCheck</name>
+    <message>
+        <source>Checked: the unit holds the SMS table as written.</source>
+        <translation>已检查：设备保存的短信表与写入的一致。</translation>
+    </message>
+    <message>
+        <source>Written, but the unit holds other values in SMS entries %1. The grid shows what was written.</source>
+        <translation>已写入，但设备在短信条目 %1 中保存的值不同。表格显示的是写入的内容。</translation>
     </message>
 </context>
 </TS>

@@ -290,9 +290,12 @@ TEST_F(LineFaults, MisbehavingUnitsNeverStopTheWindow)
     struct Case {
         const char *name;
         std::function<void(sim::LineTiming &)> setUp;
+        // Its answers can be told from what surrounds them: every command completes. Noise for
+        // answers is no answer at all: every command ends saying so, and nothing is taken.
+        bool answers = true;
     };
     const std::vector<Case> cases = {
-        {"noise", [](sim::LineTiming &t) { t.garbage = true; }},
+        {"noise", [](sim::LineTiming &t) { t.garbage = true; }, false},
         {"answers twice", [](sim::LineTiming &t) { t.repeatGapMs = 300; }},
         {"debug line inside every reply", [](sim::LineTiming &t) { t.chatterInReplies = true; }},
         {"bursts 150 ms apart",
@@ -301,6 +304,18 @@ TEST_F(LineFaults, MisbehavingUnitsNeverStopTheWindow)
              t.bursts = 4;
          }},
     };
+    // How many ends said the unit's answer could not be taken, in the window's words.
+    const auto wrongAnswers = [this](std::size_t count) {
+        return QTest::qWaitFor(
+            [&] {
+                return static_cast<std::size_t>(std::count_if(
+                           m_box.shown.begin(), m_box.shown.end(), [](const std::string &t) {
+                               return t.find("the unit's answer was not the one asked for") !=
+                                      std::string::npos;
+                           })) >= count;
+            },
+            30000);
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sim::LineTiming timing;
@@ -308,13 +323,26 @@ TEST_F(LineFaults, MisbehavingUnitsNeverStopTheWindow)
         c.setUp(timing);
         plugIn(timing);
         m_box.shown.clear();
-        open();
-        // Each answer, whatever it holds, completes its exchange. The write goes first: a
-        // read fills the page with whatever came back, numbers included.
         SettingsPage &page = window().settingsPage();
         page.setText(SettingsBox::edt_port1, "7001");
         page.setText(SettingsBox::edt_port2, "7002");
         page.setText(SettingsBox::Edit1, "1234");
+        if (!c.answers) {
+            window().portCombo()->setEditText(QString::fromStdString(m_port));
+            click("btn_opencom");
+            ASSERT_TRUE(wrongAnswers(1)) << testing::PrintToString(m_box.shown);
+            click("btn2");
+            ASSERT_TRUE(wrongAnswers(2)) << testing::PrintToString(m_box.shown);
+            click("btn1");
+            ASSERT_TRUE(wrongAnswers(3)) << testing::PrintToString(m_box.shown);
+            EXPECT_EQ(page.text(SettingsBox::edt_port1), "7001") << "nothing of the noise taken";
+            close();
+            EXPECT_LT(idleLoad(), 0.1);
+            continue;
+        }
+        open();
+        // Each answer completes its exchange. The write goes first: a read fills the page with
+        // whatever came back, numbers included.
         click("btn2");
         ASSERT_TRUE(waitForMessageCount("sysinf write completes", 1));
         click("btn1");
