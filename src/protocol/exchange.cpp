@@ -154,6 +154,22 @@ void skipEchoes(const ExchangeRequest &request, BytesView &rest, StreamJudgement
     }
 }
 
+// What every shape decides first: nothing left once echoes and stale lines are skipped, or the
+// request's own bytes still on their way back.
+bool endsInFront(const ExchangeRequest &request, BytesView body, StreamJudgement &j)
+{
+    if (body.empty()) {
+        j.kind = StreamJudgement::Kind::Nothing;
+        return true;
+    }
+    if (request.bytes.starts_with(body)) {
+        j.echo = true;
+        j.kind = StreamJudgement::Kind::Partial;
+        return true;
+    }
+    return false;
+}
+
 enum class Tail { Clean, Growing, Junk };
 
 // What follows a whole answer: more copies of it, whole stale lines, the start of another copy
@@ -259,15 +275,8 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
     // that cannot be a record are whole lines in front of it taken for stale answers.
     BytesView body = stream;
     skipEchoes(request, body, j);
-    if (body.empty()) {
-        j.kind = Kind::Nothing;
+    if (endsInFront(request, body, j))
         return j;
-    }
-    if (request.bytes.starts_with(body)) {
-        j.echo = true;
-        j.kind = Kind::Partial;
-        return j;
-    }
     StreamJudgement first = judgeRecordAt(request, body, settled, j, stream, context);
     if (first.kind == Kind::Whole)
         return first;
@@ -307,15 +316,8 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
         if (body.size() == before)
             break;
     }
-    if (body.empty()) {
-        j.kind = Kind::Nothing;
+    if (endsInFront(request, body, j))
         return j;
-    }
-    if (request.bytes.starts_with(body)) {
-        j.echo = true;
-        j.kind = Kind::Partial;
-        return j;
-    }
     const std::size_t end = body.find(kLineEnd);
     if (end == BytesView::npos) {
         // No line end yet.
