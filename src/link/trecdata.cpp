@@ -4,12 +4,7 @@ namespace cid {
 
 void Trecdata::showreceived()
 {
-    Bytes shown = m_received;
-    for (char &c : shown) {
-        if (c == '\0' || c == '\xFF')
-            c = ' ';
-    }
-    m_watch.setReply(shown);
+    m_watch.setReply(blankedPadding(m_received));
 }
 
 void Trecdata::clearreceived()
