@@ -98,6 +98,17 @@ bool isAckWord(BytesView line)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// A proper start of an acknowledgement's word: more of it may still come.
+bool startsAckWord(BytesView text)
+{
+    const std::string start = upper(text);
+    for (std::string_view word : {"OK", "ERROR", "FAIL", "SETOK"}) {
+        if (start.size() < word.size() && word.starts_with(start))
+            return true;
+    }
+    return false;
+}
+
 BytesView withoutLineEnd(BytesView request)
 {
     return request.ends_with(kLineEnd) ? request.substr(0, request.size() - kLineEnd.size())
@@ -335,10 +346,12 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
                 }
                 [[fallthrough]];
             case AnswerShape::Ack:
-                // A unit that sends its acknowledgement without a line end: taken once settled.
+                // A unit that sends its acknowledgement without a line end: taken once settled,
+                // unless it is still the start of a word an acknowledgement is ("O" of "OK", "E"
+                // of "ERROR"), whose rest may come late.
                 if (settled && body.size() > kAckLineMax)
                     return wrong();
-                if (settled) {
+                if (settled && !startsAckWord(body)) {
                     j.kind = Kind::Whole;
                     j.answer = Bytes(body);
                     return j;
@@ -575,10 +588,17 @@ Verdict Exchange::send(const ExchangeRequest &request, std::int64_t now, bool ag
         m_wake = m_lastActivity + m_quietMs;
         return verdict(Verdict::Kind::Wait);
     }
+    // A resend after silence goes on with what came so far: a late answer to the first send is
+    // as good as the resend's.
+    const bool fresh = m_state != State::Awaiting || m_sends == 0;
+    return release(now, keptDeadline.value_or(now + kReplyWaitMs), fresh);
+}
+
+Verdict Exchange::release(std::int64_t now, std::int64_t deadline, bool fresh)
+{
     m_quietRequired = false;
-    const bool continuing = m_state == State::Awaiting;
     m_state = State::Awaiting;
-    if (!continuing) {
+    if (fresh) {
         // An unfinished debug line is recognised (and taken out) once the rest of it comes.
         m_raw = Bytes(unfinishedDebugLine(m_tickRaw));
         m_context = m_raw.size();
@@ -586,23 +606,8 @@ Verdict Exchange::send(const ExchangeRequest &request, std::int64_t now, bool ag
     }
     m_sentAt = now;
     ++m_sends;
-    m_deadline = keptDeadline.value_or(now + kReplyWaitMs);
+    m_deadline = deadline;
     m_collectUntil.reset();
-    m_waitingOnSend = true;
-    m_wake = m_deadline;
-    return verdict(Verdict::Kind::Send, request.bytes);
-}
-
-Verdict Exchange::release(std::int64_t now)
-{
-    m_quietRequired = false;
-    m_state = State::Awaiting;
-    m_raw = Bytes(unfinishedDebugLine(m_tickRaw));
-    m_context = m_raw.size();
-    m_lastSize = 0;
-    m_sentAt = now;
-    ++m_sends;
-    m_deadline = now + kReplyWaitMs;
     m_waitingOnSend = true;
     m_wake = m_deadline;
     return verdict(Verdict::Kind::Send, m_request.bytes);
@@ -659,7 +664,7 @@ Verdict Exchange::tick(std::int64_t now)
             return verdict(Verdict::Kind::Wait);
         case State::Held:
             if (now - m_lastActivity >= m_quietMs)
-                return release(now);
+                return release(now, now + kReplyWaitMs, true);
             if (now - m_heldSince >= kQuietLimitMs) {
                 heard(Unanswered::Busy);
                 m_state = State::Idle;

@@ -140,7 +140,8 @@ private:
     struct Judgement;
 
     Verdict look(std::int64_t now, bool atTick);
-    Verdict release(std::int64_t now);
+    // The request goes on the line; `fresh`: its answer starts with what comes from now on.
+    Verdict release(std::int64_t now, std::int64_t deadline, bool fresh);
     void close(bool answered, std::int64_t now);
     void remember(const Bytes &answer);
     void heard(Unanswered what);

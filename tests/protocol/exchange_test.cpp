@@ -130,6 +130,8 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
         {"a refusal is an answer; the engine reads it", kAckRequest, {{20, "ERROR\r\n"}},
          End::Answer, "ERROR\r\n"},
         {"an acknowledgement without a line end", kAckRequest, {{20, "OK"}}, End::Answer, "OK"},
+        {"a refusal whose first letter comes half a second early is still a refusal",
+         kAckRequest, {{20, "E"}, {520, "RROR\r\n"}}, End::Answer, "ERROR\r\n"},
         {"a late SMS entry in front of an acknowledgement", kAckRequest,
          {{20, kEntry7 + "OK\r\n"}}, End::Answer, "OK\r\n"},
 
