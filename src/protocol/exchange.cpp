@@ -66,20 +66,14 @@ bool isEntryLine(BytesView line)
     return line.size() >= kEntryLineMin && isDigit(line[0]) && isDigit(line[1]) && line[2] == ':';
 }
 
-// Whether a line can be the answer for `entry`. Its first three bytes are not the entry's data;
-// a unit that puts the entry's number and a colon there must put this entry's, and a line that
-// holds this entry's head one or two bytes in has bytes in front that do not belong to it.
+// Whether a line can be the answer for `entry`. Its first three bytes are not the entry's data,
+// but they are its head: the entry's number and a colon, or "#RD". Any other head is not this
+// entry's answer: another entry's, the rest of an answer from before, or bytes in front of one.
 bool isAnswerForEntry(BytesView line, int entry)
 {
     if (line.size() < kEntryLineMin || line.size() > kEntryLineMax)
         return false;
-    const Bytes head = entryNumber(entry) + ":";
-    if (line.starts_with(head))
-        return true;
-    if (isEntryLine(line))
-        return false;
-    const std::size_t shifted = line.substr(0, head.size() + 2).find(head);
-    return shifted == BytesView::npos;
+    return line.starts_with(entryNumber(entry) + ":") || line.starts_with("#RD");
 }
 
 std::string upper(BytesView text)

@@ -123,6 +123,10 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
          End::Wrong, {}},
         {"an SMS entry followed by something else", kEntry7Request,
          {{20, kEntry7 + "garbage\r\n"}}, End::Wrong, kEntry7, 1, End::Answer},
+        {"the rest of an entry's answer coming after its resend is not the resend's answer",
+         kEntry7Request, {{20, head(kEntry7, 8)}, {1400, tail(kEntry7, 8)}}, End::Wrong, {}, 3},
+        {"an SMS entry under a \"#RD\" head", kEntry7Request, {{20, "#RD01004Hall\r\n"}},
+         End::Answer, "#RD01004Hall\r\n"},
         {"an SMS entry whose text holds a debug tag without its length", kEntry7Request,
          {{20, "07:01004SendGprs=ok\r\n"}}, End::Answer, "07:01004SendGprs=ok\r\n"},
 
