@@ -421,6 +421,49 @@ bool isExactlyAnAnswer(const ExchangeRequest &request, BytesView bytes)
     return alone.kind == StreamJudgement::Kind::Whole && alone.answer == bytes;
 }
 
+// The rest of an answer begun before (one taken before its line end came, or one let go of when
+// its request went again) is no part of the answer now awaited: it is taken off the front of
+// `rest`. While it may still be coming, `j` says Partial.
+void skipRestOfBegun(const ExchangeRequest &request, const Bytes &begun, BytesView &rest,
+                     bool settled, StreamJudgement &j)
+{
+    if (request.shape == AnswerShape::Record) {
+        // Any 376 bytes are a record, so only a rest with its line end just where the record's
+        // would be is taken for the rest of the one let go of.
+        if (begun.size() < kRecordSize) {
+            const std::size_t missing = kRecordSize - begun.size();
+            if (rest.size() >= missing + kLineEnd.size() &&
+                rest.substr(missing, kLineEnd.size()) == kLineEnd)
+                rest.remove_prefix(missing + kLineEnd.size());
+        }
+        return;
+    }
+    if (begun.back() == '\r' && rest.starts_with("\n")) {
+        rest.remove_prefix(1);
+        return;
+    }
+    if (const std::size_t end = rest.find(kLineEnd); end != BytesView::npos) {
+        const Bytes line = begun + Bytes(rest.substr(0, end));
+        // An acknowledgement's shape fits any short line, so only the answers with a shape of
+        // their own are matched whole.
+        const bool shaped =
+            request.shape == AnswerShape::SmsEntry || request.shape == AnswerShape::Version;
+        if (end == 0 || isAckWord(line) || isSetok(line) ||
+            (shaped && isExactlyAnAnswer(request, line + Bytes(kLineEnd))))
+            rest.remove_prefix(end + kLineEnd.size());
+        return;
+    }
+    if (const std::size_t need = 5 - std::min<std::size_t>(5, begun.size());
+        need > 0 && rest.size() >= need && isSetok(begun + Bytes(rest.substr(0, need)))) {
+        rest.remove_prefix(need);
+        return;
+    }
+    const Bytes joined = begun + Bytes(rest);
+    if (!settled && (startsAckWord(joined) || (request.shape == AnswerShape::Setok &&
+                                               BytesView("setok").starts_with(joined))))
+        j.kind = StreamJudgement::Kind::Partial;  // the rest may still be coming
+}
+
 }  // namespace
 
 StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled,
@@ -435,16 +478,10 @@ StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bo
         return j;
     }
     BytesView rest = stream;
-    if (!context.unfinished.empty()) {
-        // The rest of the line of an answer taken before its line end came.
-        if (context.unfinished.back() == '\r' && rest.starts_with("\n")) {
-            rest.remove_prefix(1);
-        } else if (const std::size_t end = rest.find(kLineEnd); end != BytesView::npos && end <= 8) {
-            const Bytes line = context.unfinished + Bytes(rest.substr(0, end));
-            if (end == 0 || isAckWord(line) || isSetok(line))
-                rest.remove_prefix(end + kLineEnd.size());
-        }
-    }
+    if (!context.unfinished.empty())
+        skipRestOfBegun(request, context.unfinished, rest, settled, j);
+    if (j.kind == StreamJudgement::Kind::Partial)
+        return j;
     for (bool skipped = true; skipped && !rest.empty();) {
         skipped = false;
         for (const Bytes &old : context.recent) {
@@ -543,7 +580,9 @@ void Exchange::remember(const Bytes &answer)
     m_said.recent.push_back(answer);
     if (m_said.recent.size() > 4)
         m_said.recent.erase(m_said.recent.begin());
-    m_said.unfinished = answer.ends_with(kLineEnd) ? Bytes() : answer;
+    // "setok" is whole without a line end; any other answer without one may still get it.
+    const bool whole = answer.ends_with(kLineEnd) || isSetok(answer);
+    m_said.unfinished = whole ? Bytes() : answer;
 }
 
 void Exchange::abandon(std::int64_t now)
@@ -727,13 +766,12 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
         // way. The request goes again only once the line has been quiet; what came so far is
         // then let go of.
         m_overdue = true;
-        if (now - m_lastActivity >= kQuietMs) {
+        if (now - m_lastActivity >= kQuietMs || now - m_sentAt >= kQuietLimitMs) {
+            if (now - m_lastActivity < kQuietMs)
+                heard(Unanswered::Busy);
+            // What came is let go of; should its rest still come, it is known for what it is.
             m_resendAfterSettle = true;
-            return verdict(Verdict::Kind::Resend);
-        }
-        if (now - m_sentAt >= kQuietLimitMs) {
-            heard(Unanswered::Busy);
-            m_resendAfterSettle = true;
+            m_said.unfinished = stream;
             return verdict(Verdict::Kind::Resend);
         }
         m_wake = std::min(m_lastActivity + kQuietMs, m_sentAt + kQuietLimitMs);

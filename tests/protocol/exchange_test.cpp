@@ -124,7 +124,11 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
         {"an SMS entry followed by something else", kEntry7Request,
          {{20, kEntry7 + "garbage\r\n"}}, End::Wrong, kEntry7, 1, End::Answer},
         {"the rest of an entry's answer coming after its resend is not the resend's answer",
-         kEntry7Request, {{20, head(kEntry7, 8)}, {1400, tail(kEntry7, 8)}}, End::Wrong, {}, 3},
+         kEntry7Request, {{20, head(kEntry7, 8)}, {1400, tail(kEntry7, 8)}}, End::NoResponse, {},
+         3},
+        {"the rest of an entry's answer, then the resend's own answer",
+         kEntry7Request, {{20, head(kEntry7, 8)}, {1000, tail(kEntry7, 8) + kEntry7}},
+         End::Answer, kEntry7, 2},
         {"an SMS entry under a \"#RD\" head", kEntry7Request, {{20, "#RD01004Hall\r\n"}},
          End::Answer, "#RD01004Hall\r\n"},
         {"an SMS entry whose text holds a debug tag without its length", kEntry7Request,
@@ -204,11 +208,13 @@ TEST(Exchange, AResendGoesOutOnlyOnceTheLineIsQuietAndStartsAFreshAnswer)
     ASSERT_EQ(run.sends.size(), 2u);
     EXPECT_GE(run.sends[1], 120 + 600) << "the line had been quiet for 600 ms";
 
-    // The rest of the first answer arriving in front of the resend's answer is no record.
+    // The rest of the first answer arriving in front of the resend's answer is known for what
+    // it is: the resend's own answer is taken, without it.
     const ExchangeRun mixed = driveExchange(
         kRecordRequest, {{20, head(kRecordLine, 100)}, {1000, tail(kRecordLine, 100) + kRecordLine}},
         DriveOptions{});
-    EXPECT_NE(mixed.end, End::Answer);
+    ASSERT_EQ(mixed.end, End::Answer);
+    EXPECT_EQ(mixed.bytes, kRecordLine);
 }
 
 TEST(Exchange, TheFirstRequestOnAFreshLineWaitsForAQuietCollectWindow)
