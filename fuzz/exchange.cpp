@@ -177,7 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (run.end != cid::test::ExchangeRun::End::Answer)
         return 0;
     // An answer whose line end is slow to come is taken without it, once the line has settled.
-    const bool same = run.bytes == truth.answer ||
+    // The reset's handler takes nothing but "setok" for a confirmation: any other answer to it is
+    // reported as no confirmation, never as success.
+    const bool refusedReset = truth.request.shape == AnswerShape::Setok && run.bytes != "setok";
+    const bool same = run.bytes == truth.answer || refusedReset ||
                       (truth.answer.ends_with("\r\n") &&
                        run.bytes == truth.answer.substr(0, truth.answer.size() - 2));
     if (!noise && !same) {

@@ -332,13 +332,24 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
             return j;
         };
         switch (request.shape) {
-            case AnswerShape::Setok:
-                if (isSetok(body)) {
+            case AnswerShape::Setok: {
+                // "setok" has no line end: it is whole as it stands, and what follows it can
+                // only be more copies of it.
+                static const Bytes setok = "setok";
+                if (body.starts_with(setok))
+                    return finishWith(j, setok,
+                                      judgeTail(request, setok, body.substr(setok.size()), j,
+                                                context),
+                                      settled, stream);
+                // Anything else is the unit's answer all the same, and the reset's handler says
+                // it is no confirmation.
+                if (settled && !BytesView(setok).starts_with(body)) {
                     j.kind = Kind::Whole;
                     j.answer = Bytes(body);
                     return j;
                 }
-                [[fallthrough]];
+                break;
+            }
             case AnswerShape::Ack:
                 // A unit that sends its acknowledgement without a line end: taken once settled,
                 // unless it is still the start of a word an acknowledgement is ("O" of "OK", "E"
