@@ -692,10 +692,15 @@ Verdict Exchange::tick(std::int64_t now)
     // Only what came once nothing was awaited any more can be an answer nobody asked for (in
     // fast mode an answer is taken before the tick).
     const Bytes unasked = withoutDebugLines(m_tickRaw, std::max(m_tickContext, m_idleFrom));
+    // New bytes held back as the possible start of a debug line ("R" may begin "RecGprs=" or be
+    // part of an answer).
+    const bool pending =
+        m_tickRaw.size() > m_tickContext && !unfinishedDebugLine(m_tickRaw).empty();
     m_tickRaw = Bytes(unfinishedDebugLine(m_tickRaw));
     m_tickContext = m_tickRaw.size();
     m_idleFrom = 0;
-    if (!beyond.empty())
+    // Debug lines keep no line from counting as quiet; anything else does.
+    if (!beyond.empty() || pending)
         m_lastActivity = now;
     // The line end of an answer taken before it came whole answers nothing; anything else that
     // came with nothing awaited is an answer nobody asked for.
@@ -782,7 +787,9 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
                 heard(Unanswered::Busy);
             // What came is let go of; should its rest still come, it is known for what it is.
             m_resendAfterSettle = true;
-            m_said.unfinished = stream;
+            // Bytes held back as the possible start of a debug line ("R" of "RecGprs=") are the
+            // answer's too, as far as its rest is concerned.
+            m_said.unfinished = stream + Bytes(unfinishedDebugLine(m_raw));
             return verdict(Verdict::Kind::Resend);
         }
         m_wake = std::min(m_lastActivity + kQuietMs, m_sentAt + kQuietLimitMs);
