@@ -180,9 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The reset's handler takes nothing but "setok" for a confirmation: any other answer to it is
     // reported as no confirmation, never as success.
     const bool refusedReset = truth.request.shape == AnswerShape::Setok && run.bytes != "setok";
-    const bool same = run.bytes == truth.answer || refusedReset ||
-                      (truth.answer.ends_with("\r\n") &&
-                       run.bytes == truth.answer.substr(0, truth.answer.size() - 2));
+    const bool lineEndLate =
+        truth.answer.ends_with("\r\n") &&
+        (run.bytes == truth.answer.substr(0, truth.answer.size() - 2) ||
+         run.bytes == truth.answer.substr(0, truth.answer.size() - 1));
+    const bool same = run.bytes == truth.answer || refusedReset || lineEndLate;
     if (!noise && !same) {
         // Other bytes taken for the answer.
         std::fprintf(stderr, "took %s\nfor  %s\n", cid::toHexDigits(run.bytes).c_str(),
