@@ -789,7 +789,16 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
             m_resendAfterSettle = true;
             // Bytes held back as the possible start of a debug line ("R" of "RecGprs=") are the
             // answer's too, as far as its rest is concerned.
-            m_said.unfinished = stream + Bytes(unfinishedDebugLine(m_raw));
+            // Echoes and stale lines in front are no part of it.
+            const Bytes letGo = stream + Bytes(unfinishedDebugLine(m_raw));
+            BytesView front = letGo;
+            StreamJudgement skipped;
+            for (std::size_t before = 0; before != front.size();) {
+                before = front.size();
+                skipEchoes(m_request, front, skipped);
+                skipStaleLines(m_request, front, skipped);
+            }
+            m_said.unfinished = Bytes(front);
             return verdict(Verdict::Kind::Resend);
         }
         m_wake = std::min(m_lastActivity + kQuietMs, m_sentAt + kQuietLimitMs);
