@@ -356,6 +356,9 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
                 // of "ERROR"), whose rest may come late.
                 if (settled && body.size() > kAckLineMax)
                     return wrong();
+                // A line end on its own is the end of something before, not an answer.
+                if (body.find_first_not_of("\r\n") == BytesView::npos)
+                    break;
                 if (settled && !startsAckWord(body)) {
                     j.kind = Kind::Whole;
                     j.answer = Bytes(body);
@@ -469,7 +472,15 @@ void skipRestOfBegun(const ExchangeRequest &request, const Bytes &begun, BytesVi
         rest.remove_prefix(need);
         return;
     }
+    // No line end yet: the rest of a word, perhaps with its CR, is the rest of that answer.
     const Bytes joined = begun + Bytes(rest);
+    BytesView word = joined;
+    while (word.ends_with('\r'))
+        word.remove_suffix(1);
+    if (rest.size() <= 8 && (isAckWord(word) || isSetok(word))) {
+        rest.remove_prefix(rest.size());
+        return;
+    }
     if (!settled && (startsAckWord(joined) || (request.shape == AnswerShape::Setok &&
                                                BytesView("setok").starts_with(joined))))
         j.kind = StreamJudgement::Kind::Partial;  // the rest may still be coming
