@@ -658,6 +658,7 @@ Verdict Exchange::release(std::int64_t now, std::int64_t deadline, bool fresh)
         m_raw = Bytes(unfinishedDebugLine(m_tickRaw));
         m_context = m_raw.size();
         m_lastSize = 0;
+        m_lastHeld = 0;
     }
     m_sentAt = now;
     ++m_sends;
@@ -741,11 +742,20 @@ Verdict Exchange::tick(std::int64_t now)
 Verdict Exchange::look(std::int64_t now, bool atTick)
 {
     using Kind = StreamJudgement::Kind;
-    const Bytes stream = withoutDebugLines(m_raw, m_context);
+    Bytes stream = withoutDebugLines(m_raw, m_context);
     if (atTick && stream.empty() && m_raw.size() > m_context)
         heard(Unanswered::DebugLinesOnly);
-    const bool grew = stream.size() != m_lastSize;
+    // Bytes that could start a debug line's tag ("R", "Sen") are held back until it is clear.
+    const BytesView held = unfinishedDebugLine(m_raw);
+    const std::size_t seen = stream.size();
+    const bool grew = seen != m_lastSize || held.size() != m_lastHeld;
     const bool settled = atTick && !grew;
+    // The start of a tag that went no further for a whole collect window is no debug line.
+    constexpr std::size_t kLongestTag = 9;  // "SendGprs="
+    const bool heldIn = settled && !held.empty() && held.size() < kLongestTag &&
+                        held.size() <= m_raw.size() - m_context;
+    if (heldIn)
+        stream += held;
     const StreamJudgement j = judgeStream(m_request, stream, settled, m_said);
     if (j.echo)
         heard(Unanswered::Echo);
@@ -762,7 +772,8 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
         }
         return verdict(Verdict::Kind::Wait);
     }
-    m_lastSize = stream.size();
+    m_lastSize = seen;
+    m_lastHeld = held.size();
     switch (j.kind) {
         case Kind::Whole:
             if (m_sends > 1)
@@ -801,7 +812,7 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
             // Bytes held back as the possible start of a debug line ("R" of "RecGprs=") are the
             // answer's too, as far as its rest is concerned.
             // Echoes and stale lines in front are no part of it.
-            const Bytes letGo = stream + Bytes(unfinishedDebugLine(m_raw));
+            const Bytes letGo = heldIn ? stream : stream + Bytes(held);
             BytesView front = letGo;
             StreamJudgement skipped;
             for (std::size_t before = 0; before != front.size();) {

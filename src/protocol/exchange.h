@@ -164,6 +164,7 @@ private:
     bool m_overdue = false;            // past its wait with an unfinished answer
     bool m_resendAfterSettle = false;  // a fresh answer is needed for the next send
     std::size_t m_lastSize = 0;        // the answer's size at the previous look
+    std::size_t m_lastHeld = 0;        // and what was held back as a possible debug line
     Unanswered m_heard = Unanswered::Silence;
     StreamContext m_said;
 
