@@ -559,6 +559,7 @@ Verdict Exchange::verdict(Verdict::Kind kind, Bytes bytes) const
 void Exchange::restart(std::int64_t now)
 {
     m_said = StreamContext{};
+    m_letGo = false;
     m_state = State::Idle;
     m_raw.clear();
     m_context = 0;
@@ -605,6 +606,7 @@ void Exchange::remember(const Bytes &answer)
     // "setok" is whole without a line end; any other answer without one may still get it.
     const bool whole = answer.ends_with(kLineEnd) || isSetok(answer);
     m_said.unfinished = whole ? Bytes() : answer;
+    m_letGo = false;
 }
 
 void Exchange::abandon(std::int64_t now)
@@ -820,7 +822,12 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
                 skipEchoes(m_request, front, skipped);
                 skipStaleLines(m_request, front, skipped);
             }
-            m_said.unfinished = Bytes(front);
+            // Pieces let go of one after another are one answer still coming.
+            Bytes pieces = m_letGo ? m_said.unfinished + Bytes(front) : Bytes(front);
+            if (pieces.size() > kStreamLimit)
+                pieces.erase(0, pieces.size() - kStreamLimit);
+            m_said.unfinished = std::move(pieces);
+            m_letGo = true;
             return verdict(Verdict::Kind::Resend);
         }
         m_wake = std::min(m_lastActivity + kQuietMs, m_sentAt + kQuietLimitMs);

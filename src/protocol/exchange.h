@@ -167,6 +167,8 @@ private:
     std::size_t m_lastHeld = 0;        // and what was held back as a possible debug line
     Unanswered m_heard = Unanswered::Silence;
     StreamContext m_said;
+    // m_said.unfinished is what was let go of at resends (not an answer taken early).
+    bool m_letGo = false;
 
     // The collect window: bytes are looked at 100 ms after the first that arrived since the
     // last tick.
