@@ -92,6 +92,16 @@ bool isAckWord(BytesView line)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// Whether a line says the unit did or did not do it: an acknowledgement's word ("OK", "ERROR"
+// ...), or a short line that holds one. Anything else is not a write's acknowledgement.
+bool saysAck(BytesView line)
+{
+    if (line.size() > kAckLineMax)
+        return false;
+    const std::string text = upper(line);
+    return isAckWord(line) || text.find("OK") != std::string::npos || isRefusal(line);
+}
+
 // A proper start of an acknowledgement's word: more of it may still come.
 bool startsAckWord(BytesView text)
 {
@@ -360,6 +370,8 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
                 if (body.find_first_not_of("\r\n") == BytesView::npos)
                     break;
                 if (settled && !startsAckWord(body)) {
+                    if (!saysAck(body))
+                        return wrong();
                     j.kind = Kind::Whole;
                     j.answer = Bytes(body);
                     return j;
@@ -390,6 +402,8 @@ StreamJudgement judgeLine(const ExchangeRequest &request, BytesView stream, bool
             sound = isAnswerForEntry(line, request.entry);
             break;
         case AnswerShape::Ack:
+            sound = saysAck(line);
+            break;
         case AnswerShape::Setok:
             sound = line.size() <= kAckLineMax;
             break;
