@@ -58,9 +58,11 @@ public:
     // hang-up notice follows). The bytes that did not go out have gone to the tap as not sent.
     std::function<void(const Error &error)> onWriteFailed;
     // The line's error and modem-line counters changed: by `changes` in this notice, `total`
-    // since the link host was made.
+    // since the port was opened (see resetLineCounts).
     std::function<void(const LineCounts &changes, const LineCounts &total)> onLineEvents;
     const LineCounts &lineCounts() const { return m_lineCounts; }
+    // A port that opens starts its counts afresh: an earlier port's trouble is not this one's.
+    void resetLineCounts() { m_lineCounts = {}; }
 
     TComm &cm1() { return m_cm1; }
     ReplyTimer &tmr1() { return m_timer; }

@@ -24,6 +24,7 @@ EngineAssembly::EngineAssembly(const AssemblySeams &s)
         if (failure)
             statusbar.showopenfailure(describeOpenFailure(*failure));
         else {
+            link.resetLineCounts();
             statusbar.openworked();
             engine.lineopened();
         }

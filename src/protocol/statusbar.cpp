@@ -20,7 +20,7 @@ void ttstatusbar::showprogress(const ProgressState &state)
             m_progresstext = translate("cid::StatusBar", "Reading Version");
             break;
         case proto::kNone:
-            m_progresstext.clear();
+            m_progresstext = m_linetrouble;
             break;
         default:
             break;  // the panel keeps what it showed
@@ -55,6 +55,7 @@ void ttstatusbar::showlinegone()
                                "The line is gone: the adapter was unplugged or the unit lost "
                                "power. Plug it in and press Open Com.");
     m_showsOpenFailure = false;
+    m_linetrouble.clear();
     m_view.setProgressPanel(m_progresstext);
 }
 
@@ -69,16 +70,19 @@ void ttstatusbar::openworked()
 {
     // An open from the watch window starts no command: the old reason must not stay behind
     // beside a port that is open now.
-    if (!m_showsOpenFailure)
+    // Nor must an earlier line's trouble.
+    if (!m_showsOpenFailure && m_linetrouble.empty())
         return;
     m_showsOpenFailure = false;
+    m_linetrouble.clear();
     m_progresstext.clear();
     m_view.setProgressPanel(m_progresstext);
 }
 
 void ttstatusbar::showlinetrouble(const std::string &utf8Text)
 {
-    m_progresstext = fillArguments(translate("cid::StatusBar", "Line: %1"), {utf8Text});
+    m_linetrouble = fillArguments(translate("cid::StatusBar", "Line: %1"), {utf8Text});
+    m_progresstext = m_linetrouble;
     m_showsOpenFailure = false;
     m_view.setProgressPanel(m_progresstext);
 }

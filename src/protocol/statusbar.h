@@ -33,7 +33,8 @@ public:
     void showopenfailure(const std::string &utf8Text);
     void openworked();
     // Panel 0 says what the line's counters found ("Line: 3 framing errors: wrong speed or a
-    // noisy cable?"); it stays until the next refresh.
+    // noisy cable?"). A command's progress takes its place while the command runs; with nothing
+    // running it stays, until a port opens or the line is gone.
     void showlinetrouble(const std::string &utf8Text);
 
     const std::string &progresstext() const { return m_progresstext; }
@@ -44,6 +45,7 @@ private:
     const Codec &m_codec;
     std::string m_progresstext;  // UTF-8: made of our own texts and numbers only
     bool m_showsOpenFailure = false;
+    std::string m_linetrouble;  // UTF-8: what panel 0 shows with nothing running
     Bytes m_replytext;
 };
 

@@ -125,6 +125,22 @@ TEST(LineTroubleOnAPty, FramingErrorsReachTheStatusBarTheTraceAndTheHost)
     EXPECT_TRUE(rig.traceHas(" # line: 3 framing errors\n")) << rig.text;
     EXPECT_EQ(rig.parts.link.lineCounts().framing, 3u);
     EXPECT_TRUE(rig.box.shown.empty());
+
+    // Bytes that come with nothing running refresh the status bar: the trouble stays in view.
+    ASSERT_TRUE(rig.pty.write("noise"));
+    ASSERT_TRUE(rig.post.drainUntil([&] { return rig.clock.hasPending(); }, 5s));
+    rig.clock.advanceBy(200);
+    EXPECT_EQ(rig.forms.replyPanel, "noise") << "the bytes were handed over on their tick";
+    EXPECT_EQ(rig.forms.progressPanel, "Line: 3 framing errors: wrong speed or a noisy cable?");
+
+    // The port opened again counts afresh; the old trouble leaves the status bar.
+    Tcomtest &com = rig.parts.link.comtest();
+    com.togglecom(rig.pty.slavePath());
+    ASSERT_FALSE(com.iscomopen());
+    com.togglecom(rig.pty.slavePath());
+    ASSERT_TRUE(com.iscomopen());
+    EXPECT_EQ(rig.parts.link.lineCounts().framing, 0u);
+    EXPECT_EQ(rig.forms.progressPanel, "");
 }
 
 TEST(LineTroubleOnAPty, AFailedWriteIsTracedAsNotSentAndEndsTheCommandAsALineGone)
