@@ -170,6 +170,14 @@
         <source>an earlier command had used %1 of the shared resends</source>
         <translation>an earlier command had used %1 of the shared resends</translation>
     </message>
+    <message>
+        <source>a GPRS debug line came inside the text of SMS entry %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of it may be cut: check it</source>
+        <translation>a GPRS debug line came inside the text of SMS entry %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of it may be cut: check it</translation>
+    </message>
+    <message>
+        <source>a GPRS debug line came inside the text of SMS entries %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of them may be cut: check them</source>
+        <translation>a GPRS debug line came inside the text of SMS entries %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of them may be cut: check them</translation>
+    </message>
 </context>
 <context>
     <name>cid::Engine</name>

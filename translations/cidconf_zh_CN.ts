@@ -170,6 +170,14 @@
         <source>an earlier command had used %1 of the shared resends</source>
         <translation>之前的命令已用掉共享重发次数中的 %1 次</translation>
     </message>
+    <message>
+        <source>a GPRS debug line came inside the text of SMS entry %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of it may be cut: check it</source>
+        <translation>短信条目 %1 的文本中夹有一条 GPRS 调试行。含有“SendGprs=”或“RecGprs=”、长度和冒号的文本无法与调试行区分，因此读到的文本可能被截断：请核对</translation>
+    </message>
+    <message>
+        <source>a GPRS debug line came inside the text of SMS entries %1. A text holding &quot;SendGprs=&quot; or &quot;RecGprs=&quot;, a length and a colon cannot be told from such a line, so what was read of them may be cut: check them</source>
+        <translation>短信条目 %1 的文本中夹有 GPRS 调试行。含有“SendGprs=”或“RecGprs=”、长度和冒号的文本无法与调试行区分，因此读到的文本可能被截断：请核对</translation>
+    </message>
 </context>
 <context>
     <name>cid::Engine</name>

@@ -221,9 +221,16 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
                                 int timeoutMs)
 {
     const WaitResult r = m_session->run(click, timeoutMs);
-    if (r.completed())
-        return std::nullopt;
-    return failure(r, step, timeoutMs);
+    std::optional<int> status;
+    if (!r.completed())
+        status = failure(r, step, timeoutMs);
+    // Read, but perhaps not as the unit holds it.
+    if (r.outcome) {
+        if (const std::string caution = describe(*r.outcome, Words::english()).caution;
+            !caution.empty())
+            say("warning: " + caution);
+    }
+    return status;
 }
 
 int Run::output(BytesView content)

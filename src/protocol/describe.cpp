@@ -100,6 +100,26 @@ Description describe(const Outcome &outcome, const Words &words)
                           {std::to_string(outcome.inheritedResends)});
         d.diagnosis = d.diagnosis.empty() ? spent : d.diagnosis + "; " + spent;
     }
+    if (!outcome.debugInsideText.empty()) {
+        std::string entries;
+        for (int entry : outcome.debugInsideText) {
+            entries += (entries.empty() ? "" : ", ") + std::string(1, char('0' + entry / 10)) +
+                       char('0' + entry % 10);
+        }
+        d.caution = fillArguments(
+            outcome.debugInsideText.size() == 1
+                ? words.translate("cid::Describe",
+                                  "a GPRS debug line came inside the text of SMS entry %1. A text "
+                                  "holding \"SendGprs=\" or \"RecGprs=\", a length and a colon "
+                                  "cannot be told from such a line, so what was read of it may "
+                                  "be cut: check it")
+                : words.translate("cid::Describe",
+                                  "a GPRS debug line came inside the text of SMS entries %1. A "
+                                  "text holding \"SendGprs=\" or \"RecGprs=\", a length and a "
+                                  "colon cannot be told from such a line, so what was read of "
+                                  "them may be cut: check them"),
+            {entries});
+    }
     return d;
 }
 

@@ -19,6 +19,9 @@ struct Description {
     // instead of an answer, for refused input the refusal. Empty when nothing more is known
     // (a silent line, a command that completed).
     std::string diagnosis;
+    // A warning that goes with the end whatever it was: what was taken may not be what the unit
+    // holds. Empty when there is none.
+    std::string caution;
 
     // "summary: diagnosis", or the summary alone.
     std::string text() const { return diagnosis.empty() ? summary : summary + ": " + diagnosis; }

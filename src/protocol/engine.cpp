@@ -108,6 +108,7 @@ void tgradualwork::begin(Operation op)
     // A request still out for the command being replaced may yet be answered.
     m_exchange.abandon(m_seams.clock.nowMs());
     m_heard = Unanswered::Silence;
+    m_debugInsideText.clear();
     // With the window's shared budget, what an earlier command used is not this one's.
     m_inheritedResends = m_resendsPerRequest ? 0 : m_retrycount;
     m_written.reset();
@@ -141,6 +142,7 @@ void tgradualwork::announce(Outcome outcome)
 void tgradualwork::finish(Outcome outcome)
 {
     outcome.operation = m_operation;
+    outcome.debugInsideText = std::exchange(m_debugInsideText, {});
     outcome.started = true;
     if (m_lastStep.operation == m_operation)
         outcome.lastStep = m_lastStep;
@@ -296,7 +298,7 @@ void tgradualwork::applyWake()
 
 void tgradualwork::act(const Verdict &verdict)
 {
-    heard(verdict.heard);
+    note(verdict);
     switch (verdict.kind) {
         case Verdict::Kind::Wait:
             break;
@@ -326,12 +328,22 @@ void tgradualwork::heard(Unanswered what)
     m_heard = std::max(m_heard, what);
 }
 
+void tgradualwork::note(const Verdict &verdict)
+{
+    heard(verdict.heard);
+    const int entry = m_exchange.request().entry;
+    if (verdict.debugInsideText && m_operation == Operation::SmsRead && entry >= 0 &&
+        std::find(m_debugInsideText.begin(), m_debugInsideText.end(), entry) ==
+            m_debugInsideText.end())
+        m_debugInsideText.push_back(entry);
+}
+
 bool tgradualwork::received(BytesView bytes)
 {
     const Verdict verdict = m_exchange.received(bytes, m_seams.clock.nowMs());
     // Only a fast answer is acted on between ticks; the tick shows the monitor its bytes.
     if (verdict.kind == Verdict::Kind::Answer) {
-        heard(verdict.heard);
+        note(verdict);
         ++m_quietMonitor;
         dispatch(verdict.bytes);
         --m_quietMonitor;

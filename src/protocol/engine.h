@@ -175,6 +175,8 @@ private:
     // Sets the reply timer to the exchange's next look.
     void applyWake();
     void heard(Unanswered what);
+    // What a verdict says beside its kind: what the line carried, a debug line inside a text.
+    void note(const Verdict &verdict);
     void dispatch(const Bytes &reply);
     void silence();
     void wrongAnswer(const Bytes &what);
@@ -214,6 +216,8 @@ private:
     // Resends an earlier command had used of a shared budget when this one started.
     std::uint8_t m_inheritedResends = 0;
     Unanswered m_heard = Unanswered::Silence;
+    // The SMS entries of the read under way whose answers had a debug line inside their text.
+    std::vector<int> m_debugInsideText;
 };
 
 // The version read.

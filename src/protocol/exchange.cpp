@@ -76,6 +76,9 @@ bool isAnswerForEntry(BytesView line, int entry)
     return line.starts_with(entryNumber(entry) + ":") || line.starts_with("#RD");
 }
 
+// Where an SMS entry's text begins in its answer: after the head, the partition and the zone.
+constexpr std::size_t kEntryTextAt = 8;
+
 std::string upper(BytesView text)
 {
     std::string out(text);
@@ -540,6 +543,30 @@ StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bo
     return judgeShape(request, rest, settled, j, context);
 }
 
+bool debugLineInsideText(BytesView raw, std::size_t from, int entry)
+{
+    const Bytes head = entryNumber(entry) + ":";
+    // The bytes as the answer sees them, up to each debug line in turn.
+    Bytes before;
+    std::size_t at = 0;
+    for (const DebugLineSpan &span : debugLineSpans(raw)) {
+        if (!span.finished)
+            break;
+        const std::size_t begin = std::max(at, from);
+        if (begin < span.begin)
+            before.append(raw.substr(begin, span.begin - begin));
+        at = span.end;
+        if (span.begin < from)
+            continue;
+        const std::size_t lineEnd = before.rfind('\n');
+        const BytesView line =
+            BytesView(before).substr(lineEnd == Bytes::npos ? 0 : lineEnd + 1);
+        if (line.size() >= kEntryTextAt && (line.starts_with(head) || line.starts_with("#RD")))
+            return true;
+    }
+    return false;
+}
+
 bool isRefusal(BytesView acknowledgement)
 {
     const std::string text = upper(withoutLineEnd(acknowledgement));
@@ -567,6 +594,7 @@ Verdict Exchange::verdict(Verdict::Kind kind, Bytes bytes) const
     v.kind = kind;
     v.bytes = std::move(bytes);
     v.heard = m_heard;
+    v.debugInsideText = m_debugInsideText;
     return v;
 }
 
@@ -638,6 +666,7 @@ Verdict Exchange::send(const ExchangeRequest &request, std::int64_t now, bool ag
     if (!again || m_state == State::Idle) {
         close(false, now);
         m_heard = Unanswered::Silence;
+        m_debugInsideText = false;
         m_raw.clear();
         m_context = 0;
         m_sends = 0;
@@ -761,6 +790,9 @@ Verdict Exchange::look(std::int64_t now, bool atTick)
     Bytes stream = withoutDebugLines(m_raw, m_context);
     if (atTick && stream.empty() && m_raw.size() > m_context)
         heard(Unanswered::DebugLinesOnly);
+    if (m_request.shape == AnswerShape::SmsEntry && stream.size() != m_raw.size() - m_context &&
+        debugLineInsideText(m_raw, m_context, m_request.entry))
+        m_debugInsideText = true;
     // Bytes that could start a debug line's tag ("R", "Sen") are held back until it is clear.
     const BytesView held = unfinishedDebugLine(m_raw);
     const std::size_t seen = stream.size();

@@ -71,6 +71,10 @@ struct Verdict {
     // The most telling thing the line carried that was not the answer, over every send of the
     // request so far.
     Unanswered heard = Unanswered::Silence;
+    // An SMS entry's answer, over every send of the request so far, had a finished debug line
+    // inside its text. A text that holds a debug line's shape ("SendGprs=2:ok") cannot be told
+    // from the unit's own output, so what was taken may have lost that part of it.
+    bool debugInsideText = false;
 };
 
 // The shape checks on their own, for the fuzz target and the tests: whether `stream` (debug
@@ -96,6 +100,11 @@ struct StreamContext {
 // `settled`: nothing new came for a collect window, so what is there is all there is for now.
 StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bool settled,
                             const StreamContext &context = {});
+
+// Whether a finished debug line lies inside the text of an answer for SMS entry `entry` in
+// `raw` (bytes before `from` are context only): after the answer's head, partition and zone and
+// before its line end.
+bool debugLineInsideText(BytesView raw, std::size_t from, int entry);
 
 // An acknowledgement that says the unit did not do it ("ERROR", "ER", "FAIL", "NG" ...).
 bool isRefusal(BytesView acknowledgement);
@@ -128,6 +137,8 @@ public:
     std::optional<std::int64_t> wakeAt() const { return m_wake; }
     // A request is out (or held back) and its answer awaited.
     bool awaiting() const { return m_state != State::Idle; }
+    // The request under way, or the last one.
+    const ExchangeRequest &request() const { return m_request; }
     // The sends of the request under way so far, resends included.
     int sends() const { return m_sends; }
     // Bytes other than debug lines and line ends that came while no request was out, and when
@@ -166,6 +177,7 @@ private:
     std::size_t m_lastSize = 0;        // the answer's size at the previous look
     std::size_t m_lastHeld = 0;        // and what was held back as a possible debug line
     Unanswered m_heard = Unanswered::Silence;
+    bool m_debugInsideText = false;
     StreamContext m_said;
     // m_said.unfinished is what was let go of at resends (not an answer taken early).
     bool m_letGo = false;

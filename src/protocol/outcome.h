@@ -96,6 +96,11 @@ struct Outcome {
     // NoResponse: resends an earlier command had already used of the shared budget, so this
     // one had fewer of its own.
     int inheritedResends = 0;
+    // SmsRead, however it ended: the entries (0..63) whose answers had one of the unit's GPRS
+    // debug lines inside their text. An entry whose text holds a debug line's shape
+    // ("SendGprs=2:ok") cannot be told from the unit's own output: what was read of it may be
+    // cut, and a read that ends unanswered on it may be why.
+    std::vector<int> debugInsideText;
     // The message box shown with this end (UTF-8); empty when the end shows none.
     std::string message;
     // False for a command refused before it began (nothing was stored, timed or sent).

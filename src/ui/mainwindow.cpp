@@ -790,9 +790,21 @@ void MainWindow::ended(const Outcome &outcome)
     }
     // Why a command went unanswered stays in the status bar after its box is closed. A hung-up
     // line has said so there already.
+    const Description said = describe(outcome);
+    std::string panel;
     if (outcome.result == Result::NoResponse && outcome.started &&
         outcome.operation != Operation::None && outcome.unanswered != Unanswered::LineGone)
-        setProgressPanel(describe(outcome).text());
+        panel = said.text();
+    // SMS texts that may have come in cut are marked, and the status bar says why.
+    if (!said.caution.empty()) {
+        for (int entry : outcome.debugInsideText) {
+            const AreaPosition at = areaPosition(entry);
+            m->sms->setDifferenceMark(at.column + 2, at.row, true);
+        }
+        panel += (panel.empty() ? "" : "; ") + said.caution;
+    }
+    if (!panel.empty())
+        setProgressPanel(panel);
     if (outcome.result == Result::InputRefused)
         showRefusedInput(outcome.refused);
 }

@@ -522,6 +522,25 @@ const test::SimEntries kCsvEntries = {
     {63, "12", "345", "last"},
 };
 
+// A unit that holds a text with a debug line's shape (written by another tool) is read with a
+// warning that names the entry.
+TEST(CidctlProgram, AnSmsTextThatReadsAsADebugLineIsNamedOnExport)
+{
+    const std::string state = writeTemp(
+        "debuglook", test::simState(sim::DeviceModel::factoryRecord(),
+                                    {{7, "01", "004", "SendGprs=2:okay"}, {8, "01", "005", "Hall"}}));
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished exported = cidctl({"-p", sim.port(), "sms", "export"});
+    EXPECT_EQ(exported.status, kDone) << exported.err;
+    EXPECT_NE(exported.out.find("\r\n08,01,005,Hall\r\n"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.err.find("cidctl: warning: a GPRS debug line came inside the text of SMS "
+                                "entry 07."),
+              std::string::npos)
+        << exported.err;
+    ASSERT_EQ(sim.stop(), 0);
+}
+
 TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
 {
     const std::string source =

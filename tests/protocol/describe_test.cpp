@@ -123,5 +123,25 @@ TEST(Describe, TheWindowsNoResponseBoxCarriesTheDiagnosis)
               "come");
 }
 
+// An SMS read that may have taken a cut text says which entries, however it ended.
+TEST(Describe, EntriesWithADebugLineInsideTheirTextAreNamed)
+{
+    Outcome read;
+    read.operation = Operation::SmsRead;
+    EXPECT_EQ(describe(read, Words::english()).caution, "");
+    read.debugInsideText = {5};
+    EXPECT_EQ(describe(read, Words::english()).caution,
+              "a GPRS debug line came inside the text of SMS entry 05. A text holding "
+              "\"SendGprs=\" or \"RecGprs=\", a length and a colon cannot be told from such a "
+              "line, so what was read of it may be cut: check it");
+    read.debugInsideText = {5, 40};
+    read.result = Result::NoResponse;
+    read.unanswered = Unanswered::Incomplete;
+    const Description d = describe(read, Words::english());
+    EXPECT_TRUE(d.caution.starts_with(
+        "a GPRS debug line came inside the text of SMS entries 05, 40. "));
+    EXPECT_EQ(d.diagnosis, describe(unanswered(Unanswered::Incomplete), Words::english()).diagnosis);
+}
+
 }  // namespace
 }  // namespace cid

@@ -168,6 +168,49 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
     }
 }
 
+// A text that holds a debug line's shape cannot be told from the unit's own output: an answer
+// with a debug line inside its text is flagged, whether that line was the unit's or the text's.
+TEST(Exchange, FlagsAnSmsAnswerWithADebugLineInsideItsText)
+{
+    const Bytes debug = "SendGprs=12:ADM-CID 1234\r\n";
+    struct FlagCase {
+        const char *name;
+        std::vector<LinePiece> line;
+        End end;
+        Bytes bytes;
+        bool flagged;
+    };
+    const std::vector<FlagCase> cases = {
+        {"a debug line before the answer", {{20, debug + kEntry7}}, End::Answer, kEntry7, false},
+        {"a debug line after the answer", {{20, kEntry7 + debug}}, End::Answer, kEntry7, false},
+        {"a debug line between the head and the partition",
+         {{20, head(kEntry7, 3) + debug + tail(kEntry7, 3)}}, End::Answer, kEntry7, false},
+        {"the unit's debug line inside the text",
+         {{20, head(kEntry7, 12)}, {60, debug + tail(kEntry7, 12)}}, End::Answer, kEntry7, true},
+        {"a text that goes on after a debug line's shape",
+         {{20, "07:01004SendGprs=2:okay\r\n"}}, End::Answer, "07:01004ay\r\n", true},
+        {"a text that ends in a debug line's shape",
+         {{20, "07:01004abcSendGprs=2:ok\r\n"}}, End::NoResponse, {}, true},
+    };
+    for (const bool fast : {false, true}) {
+        for (const FlagCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? " (fast)" : ""));
+            DriveOptions options;
+            options.fast = fast;
+            const ExchangeRun run = driveExchange(kEntry7Request, c.line, options);
+            EXPECT_EQ(run.end, c.end);
+            if (c.end == End::Answer) {
+                EXPECT_EQ(toHexDigits(run.bytes), toHexDigits(c.bytes));
+            }
+            EXPECT_EQ(run.debugInsideText, c.flagged);
+        }
+    }
+    // A record is no SMS text: a debug line inside it is just the unit talking.
+    EXPECT_FALSE(driveExchange(kRecordRequest, {{20, head(kRecordLine, 300) + debug +
+                                                     tail(kRecordLine, 300)}})
+                     .debugInsideText);
+}
+
 TEST(Exchange, KeepsTheWindowsTimingForAWellBehavedUnitAndFastModeTakesAWholeAnswerAtOnce)
 {
     struct Timing {

@@ -466,5 +466,34 @@ TEST(MisbehavingUnit, ALineThatGoesDeadMidTransferEndsInNoResponseAndKeepsWhatWa
     expectIdle(rig, "after the second read");
 }
 
+// A text that reads as a debug line cannot be told from the unit's output: the read takes what
+// it can and names the entries, so nobody writes a cut text back unawares.
+TEST(MisbehavingUnit, AnSmsTextThatReadsAsADebugLineIsNamedOnRead)
+{
+    EngineRig rig;
+    fillDevice(rig.device);
+    rig.device.feed("#WD0501004SendGprs=2:okay\r\n");
+    rig.device.feed("#WD4001004abcRecGprs=3:hi!\r\n");
+    rig.actions.readSmsTable();
+    rig.settle();
+
+    ASSERT_FALSE(rig.observed.outcomes.empty());
+    const Outcome &read = rig.observed.outcomes.back();
+    EXPECT_EQ(read.operation, Operation::SmsRead);
+    // Entry 40's answer never comes whole: it ends the read, named as well.
+    EXPECT_EQ(read.debugInsideText, (std::vector<int>{5, 40}));
+    EXPECT_EQ(read.result, Result::NoResponse);
+    const AreaPosition fifth = areaPosition(5);
+    EXPECT_EQ(rig.forms.cell(fifth.column + 2, fifth.row), "ay") << "cut, and said so";
+
+    rig.device.feed("#WD0501004SendGprs=2:okay\r\n");
+    rig.device.feed("#WD4001004Plain again\r\n");
+    rig.actions.readSmsTable();
+    rig.settle();
+    EXPECT_EQ(rig.observed.outcomes.back().result, Result::Completed);
+    EXPECT_EQ(rig.observed.outcomes.back().debugInsideText, std::vector<int>{5});
+    expectIdle(rig, "after the reads");
+}
+
 }  // namespace
 }  // namespace cid

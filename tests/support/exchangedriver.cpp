@@ -32,6 +32,7 @@ ExchangeRun driveExchange(const ExchangeRequest &request, const std::vector<Line
 
     const auto settle = [&](const Verdict &v, std::int64_t now) -> bool {
         run.heard = v.heard;
+        run.debugInsideText = run.debugInsideText || v.debugInsideText;
         switch (v.kind) {
             case Verdict::Kind::Wait:
                 return false;

@@ -23,6 +23,7 @@ struct ExchangeRun {
     std::vector<std::int64_t> sends;  // when each send went on the line
     std::int64_t endAt = 0;
     Unanswered heard = Unanswered::Silence;
+    bool debugInsideText = false;  // a verdict said a debug line came inside an SMS text
 };
 
 struct DriveOptions {
