@@ -728,6 +728,93 @@
     </message>
 </context>
 <context>
+    <name>cid::ui::CommandGate</name>
+    <message>
+        <source>close the port</source>
+        <translation>close the port</translation>
+    </message>
+    <message>
+        <source>read the version</source>
+        <translation>read the version</translation>
+    </message>
+    <message>
+        <source>read the settings</source>
+        <translation>read the settings</translation>
+    </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
+        <translation>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</translation>
+    </message>
+    <message>
+        <source>write the settings</source>
+        <translation>write the settings</translation>
+    </message>
+    <message>
+        <source>read the SMS table</source>
+        <translation>read the SMS table</translation>
+    </message>
+    <message>
+        <source>write the SMS table</source>
+        <translation>write the SMS table</translation>
+    </message>
+    <message>
+        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
+        <translation>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</translation>
+    </message>
+    <message>
+        <source>delete the SMS table</source>
+        <translation>delete the SMS table</translation>
+    </message>
+    <message>
+        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
+        <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
+    </message>
+    <message>
+        <source>restore the factory defaults</source>
+        <translation>restore the factory defaults</translation>
+    </message>
+    <message>
+        <source>Load a profile anyway?</source>
+        <translation>Load a profile anyway?</translation>
+    </message>
+    <message>
+        <source>Compare the unit with a profile anyway?</source>
+        <translation>Compare the unit with a profile anyway?</translation>
+    </message>
+    <message>
+        <source>%1 is running (entry %2 of %3).</source>
+        <translation>%1 is running (entry %2 of %3).</translation>
+    </message>
+    <message>
+        <source>%1 is running.</source>
+        <translation>%1 is running.</translation>
+    </message>
+    <message>
+        <source>%1 Stop it and %2?</source>
+        <translation>%1 Stop it and %2?</translation>
+    </message>
+    <message>
+        <source>%1 It will be stopped.</source>
+        <translation>%1 It will be stopped.</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</translation>
+    </message>
+    <message>
+        <source>Exit anyway?</source>
+        <translation>Exit anyway?</translation>
+    </message>
+</context>
+<context>
     <name>cid::ui::Configurator</name>
     <message>
         <source>XML (*.xml);;ALL (*)</source>
@@ -902,14 +989,6 @@ Configurator for the GSM/GPRS Contact-ID converter</source>
 Configurator for the GSM/GPRS Contact-ID converter</translation>
     </message>
     <message>
-        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
-        <translation>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</translation>
-    </message>
-    <message>
-        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
-        <translation>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</translation>
-    </message>
-    <message>
         <source>Tools</source>
         <translation>Tools</translation>
     </message>
@@ -936,82 +1015,6 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Stop</source>
         <translation>Stop</translation>
-    </message>
-    <message>
-        <source>close the port</source>
-        <translation>close the port</translation>
-    </message>
-    <message>
-        <source>read the version</source>
-        <translation>read the version</translation>
-    </message>
-    <message>
-        <source>read the settings</source>
-        <translation>read the settings</translation>
-    </message>
-    <message>
-        <source>write the settings</source>
-        <translation>write the settings</translation>
-    </message>
-    <message>
-        <source>read the SMS table</source>
-        <translation>read the SMS table</translation>
-    </message>
-    <message>
-        <source>write the SMS table</source>
-        <translation>write the SMS table</translation>
-    </message>
-    <message>
-        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
-        <translation>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</translation>
-    </message>
-    <message>
-        <source>delete the SMS table</source>
-        <translation>delete the SMS table</translation>
-    </message>
-    <message>
-        <source>Load a profile anyway?</source>
-        <translation>Load a profile anyway?</translation>
-    </message>
-    <message>
-        <source>Compare the unit with a profile anyway?</source>
-        <translation>Compare the unit with a profile anyway?</translation>
-    </message>
-    <message>
-        <source>restore the factory defaults</source>
-        <translation>restore the factory defaults</translation>
-    </message>
-    <message>
-        <source>Exit anyway?</source>
-        <translation>Exit anyway?</translation>
-    </message>
-    <message>
-        <source>%1 is running (entry %2 of %3).</source>
-        <translation>%1 is running (entry %2 of %3).</translation>
-    </message>
-    <message>
-        <source>%1 is running.</source>
-        <translation>%1 is running.</translation>
-    </message>
-    <message>
-        <source>%1 Stop it and %2?</source>
-        <translation>%1 Stop it and %2?</translation>
-    </message>
-    <message>
-        <source>%1 It will be stopped.</source>
-        <translation>%1 It will be stopped.</translation>
-    </message>
-    <message>
-        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</translation>
-    </message>
-    <message>
-        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</translation>
-    </message>
-    <message>
-        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</translation>
     </message>
     <message>
         <source>%1 (gone)</source>

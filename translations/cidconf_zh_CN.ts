@@ -728,6 +728,93 @@
     </message>
 </context>
 <context>
+    <name>cid::ui::CommandGate</name>
+    <message>
+        <source>close the port</source>
+        <translation>关闭串口</translation>
+    </message>
+    <message>
+        <source>read the version</source>
+        <translation>读取版本信息</translation>
+    </message>
+    <message>
+        <source>read the settings</source>
+        <translation>读取设置</translation>
+    </message>
+    <message>
+        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
+        <translation>%2中的字符“%1”不在代码页 %3 中：未发送任何内容。</translation>
+    </message>
+    <message>
+        <source>write the settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>read the SMS table</source>
+        <translation>读取短信表</translation>
+    </message>
+    <message>
+        <source>write the SMS table</source>
+        <translation>保存短信表</translation>
+    </message>
+    <message>
+        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
+        <translation>删除设备的短信表？设备上和本页中的全部 64 个条目都将被清空。</translation>
+    </message>
+    <message>
+        <source>delete the SMS table</source>
+        <translation>删除短信表</translation>
+    </message>
+    <message>
+        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
+        <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
+    </message>
+    <message>
+        <source>restore the factory defaults</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Load a profile anyway?</source>
+        <translation>仍要载入配置文件吗？</translation>
+    </message>
+    <message>
+        <source>Compare the unit with a profile anyway?</source>
+        <translation>仍要将设备与配置文件比较吗？</translation>
+    </message>
+    <message>
+        <source>%1 is running (entry %2 of %3).</source>
+        <translation>正在%1（第 %2 条，共 %3 条）。</translation>
+    </message>
+    <message>
+        <source>%1 is running.</source>
+        <translation>正在%1。</translation>
+    </message>
+    <message>
+        <source>%1 Stop it and %2?</source>
+        <translation>%1要停止它并%2吗？</translation>
+    </message>
+    <message>
+        <source>%1 It will be stopped.</source>
+        <translation>%1它将被停止。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”和“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“基本信息”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
+        <translation>“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
+    </message>
+    <message>
+        <source>Exit anyway?</source>
+        <translation>仍要退出吗？</translation>
+    </message>
+</context>
+<context>
     <name>cid::ui::Configurator</name>
     <message>
         <source>XML (*.xml);;ALL (*)</source>
@@ -902,14 +989,6 @@ Configurator for the GSM/GPRS Contact-ID converter</source>
 GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     </message>
     <message>
-        <source>The character &quot;%1&quot; in %2 is not in the code page %3: nothing was sent.</source>
-        <translation>%2中的字符“%1”不在代码页 %3 中：未发送任何内容。</translation>
-    </message>
-    <message>
-        <source>Restore the unit&apos;s factory defaults? Its whole configuration and its SMS table are erased.</source>
-        <translation>恢复设备的出厂设置？设备的全部配置和短信表都将被清除。</translation>
-    </message>
-    <message>
         <source>Tools</source>
         <translation>工具</translation>
     </message>
@@ -936,82 +1015,6 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Stop</source>
         <translation>停止</translation>
-    </message>
-    <message>
-        <source>close the port</source>
-        <translation>关闭串口</translation>
-    </message>
-    <message>
-        <source>read the version</source>
-        <translation>读取版本信息</translation>
-    </message>
-    <message>
-        <source>read the settings</source>
-        <translation>读取设置</translation>
-    </message>
-    <message>
-        <source>write the settings</source>
-        <translation>保存设置</translation>
-    </message>
-    <message>
-        <source>read the SMS table</source>
-        <translation>读取短信表</translation>
-    </message>
-    <message>
-        <source>write the SMS table</source>
-        <translation>保存短信表</translation>
-    </message>
-    <message>
-        <source>Delete the unit&apos;s SMS table? All 64 entries are emptied, on the unit and on this page.</source>
-        <translation>删除设备的短信表？设备上和本页中的全部 64 个条目都将被清空。</translation>
-    </message>
-    <message>
-        <source>delete the SMS table</source>
-        <translation>删除短信表</translation>
-    </message>
-    <message>
-        <source>Load a profile anyway?</source>
-        <translation>仍要载入配置文件吗？</translation>
-    </message>
-    <message>
-        <source>Compare the unit with a profile anyway?</source>
-        <translation>仍要将设备与配置文件比较吗？</translation>
-    </message>
-    <message>
-        <source>restore the factory defaults</source>
-        <translation>恢复出厂设置</translation>
-    </message>
-    <message>
-        <source>Exit anyway?</source>
-        <translation>仍要退出吗？</translation>
-    </message>
-    <message>
-        <source>%1 is running (entry %2 of %3).</source>
-        <translation>正在%1（第 %2 条，共 %3 条）。</translation>
-    </message>
-    <message>
-        <source>%1 is running.</source>
-        <translation>正在%1。</translation>
-    </message>
-    <message>
-        <source>%1 Stop it and %2?</source>
-        <translation>%1要停止它并%2吗？</translation>
-    </message>
-    <message>
-        <source>%1 It will be stopped.</source>
-        <translation>%1它将被停止。</translation>
-    </message>
-    <message>
-        <source>The changes on the Basic Information and SMS Message pages are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>“基本信息”和“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
-    </message>
-    <message>
-        <source>The changes on the Basic Information page are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>“基本信息”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
-    </message>
-    <message>
-        <source>The changes on the SMS Message page are neither written to the unit nor saved to a profile, and will be lost.</source>
-        <translation>“短信内容”页上的修改既未写入设备，也未保存到配置文件，将会丢失。</translation>
     </message>
     <message>
         <source>%1 (gone)</source>

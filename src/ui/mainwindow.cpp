@@ -26,6 +26,7 @@
 #include "protocol/pageactions.h"
 #include "protocol/unitholds.h"
 #include "ui/afterboxes.h"
+#include "ui/commandgate.h"
 #include "ui/debugpage.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     m->pages->addTab(m->sms, tr("SMS Message"));
     m->pages->addTab(m->debug, tr("GPRS Debug"));
     m->pages->setCurrentIndex(0);
+    m_gate = std::make_unique<CommandGate>(codec, messageBox, *m->settings, *m->sms, m_edits);
 
     buildMenu();
     buildStatusBar();
@@ -267,16 +269,10 @@ void MainWindow::addSmsCsvItems(QMenu *tools)
 {
     QAction *exportItem = tools->addAction(tr("Export SMS Table to CSV…"));
     exportItem->setObjectName("smsCsvExport");
-    connect(exportItem, &QAction::triggered, this, [this] {
-        if (m_commands.exportSmsCsv)
-            m_commands.exportSmsCsv();
-    });
+    connect(exportItem, &QAction::triggered, this, [this] { m_gate->exportSmsCsv(); });
     QAction *importItem = tools->addAction(tr("Import SMS Table from CSV…"));
     importItem->setObjectName("smsCsvImport");
-    connect(importItem, &QAction::triggered, this, [this] {
-        if (m_commands.importSmsCsv)
-            m_commands.importSmsCsv();
-    });
+    connect(importItem, &QAction::triggered, this, [this] { m_gate->importSmsCsv(); });
 }
 
 void MainWindow::addLogItems(QMenu *tools)
@@ -355,162 +351,41 @@ void MainWindow::connectPages()
     connect(&sms, &SmsPage::saveClicked, this, &MainWindow::btn_area_wClick);
     connect(&sms, &SmsPage::deleteClicked, this, &MainWindow::btn_area_allclrClick);
     connect(&sms, &SmsPage::clearClicked, this, &MainWindow::btn_clearmmoClick);
-    connect(&settings, &SettingsPage::edited, this, [this] { ++m_settingsEdits; });
-    connect(&sms, &SmsPage::edited, this, [this] { ++m_smsEdits; });
+    connect(&settings, &SettingsPage::edited, this, [this] { ++m_edits.settings; });
+    connect(&sms, &SmsPage::edited, this, [this] { ++m_edits.sms; });
     DebugPage &debug = *m->debug;
     connect(&debug, &DebugPage::clearReceivedClicked, this, &MainWindow::btn_c_rClick);
     connect(&debug, &DebugPage::clearSentClicked, this, &MainWindow::btn_c_sClick);
     connect(&debug, &DebugPage::monitorClicked, this, &MainWindow::btn_monitorClick);
 }
 
-// Before the Configurator has given the window its commands, a click does nothing.
-// A command given while another runs would end that one half done: the user is asked first.
-// Closing the port ends what runs too; only a command that changes the unit is worth a question
-// (a read loses nothing there), but either is stopped and its end said before the port closes.
-void MainWindow::btn_opencomClick()
-{
-    if (!m_commands.actions || !m_commands.com)
-        return;
-    if (m_commands.com->iscomopen() && running()) {
-        const Operation op = m_commands.engine->operation();
-        const bool changesUnit = op == Operation::SettingsWrite || op == Operation::SmsWrite ||
-                                 op == Operation::SmsClear || op == Operation::FactoryReset;
-        if (changesUnit && !mayReplaceRunning(tr("close the port"), Result::Stopped))
-            return;
-        stopRunning(Result::Stopped);
-    }
-    m_commands.actions->openOrClosePort(*m_commands.com, portName());
-}
-void MainWindow::btn_rmacClick()
-{
-    if (m_commands.actions && mayReplaceRunning(tr("read the version")))
-        m_commands.actions->readVersion();
-}
-void MainWindow::btn1Click()
-{
-    if (!m_commands.actions || !mayReplaceRunning(tr("read the settings")))
-        return;
-    m->settings->clearDifferenceMarks();
-    m->settings->clearInputProblems();
-    m_commands.actions->readSettings();
-}
-// A character the code page cannot hold would reach the device as '?': both saves refuse it,
-// naming where it stands, before anything is sent.
-bool MainWindow::refuseUnencodable(const std::optional<Unencodable> &found)
-{
-    if (!found)
-        return false;
-    m_box.show(tr("The character \"%1\" in %2 is not in the code page %3: nothing was sent.")
-                   .arg(found->character, found->place, utf8(m_codec.codePage()))
-                   .toStdString());
-    return true;
-}
+// The clicks go to the gate, which asks what must be asked before anything reaches the unit.
+void MainWindow::btn_opencomClick() { m_gate->openOrClosePort(portName()); }
+void MainWindow::btn_rmacClick() { m_gate->readVersion(); }
+void MainWindow::btn1Click() { m_gate->readSettings(); }
+void MainWindow::btn2Click() { m_gate->writeSettings(); }
+void MainWindow::btn_area_rClick() { m_gate->readSmsTable(); }
+void MainWindow::btn_area_wClick() { m_gate->writeSmsTable(); }
+void MainWindow::btn_area_allclrClick() { m_gate->clearSmsTable(); }
+void MainWindow::btn_clearmmoClick() { m_gate->clearSmsDisplay(); }
+void MainWindow::btn_c_rClick() { m_gate->clearReceivedLog(); }
+void MainWindow::btn_c_sClick() { m_gate->clearSentLog(); }
+void MainWindow::btn_monitorClick() { m_gate->toggleMonitor(); }
+void MainWindow::N5Click() { m_gate->loadProfile(); }
+void MainWindow::compareWithProfileClick() { m_gate->compareWithProfile(); }
+void MainWindow::N4Click() { m_gate->saveProfile(); }
+void MainWindow::N3Click() { m_gate->factoryReset(); }
+void MainWindow::N1Click() { m_gate->quit(); }
+void MainWindow::stopClick() { m_gate->stop(); }
 
-void MainWindow::btn2Click()
+void MainWindow::setCommands(Commands commands)
 {
-    if (m_commands.actions && !refuseUnencodable(m->settings->findUnencodable()) &&
-        mayReplaceRunning(tr("write the settings")))
-        m_commands.actions->writeSettings();
-}
-void MainWindow::btn_area_rClick()
-{
-    if (!m_commands.actions || !mayReplaceRunning(tr("read the SMS table")))
-        return;
-    m->sms->clearDifferenceMarks();
-    m_commands.actions->readSmsTable();
-}
-void MainWindow::btn_area_wClick()
-{
-    if (!m_commands.actions || refuseUnencodable(m->sms->findUnencodable()))
-        return;
-    // A table that would be refused stops nothing.
-    if (running() && m_commands.engine && !m_commands.engine->areacheck())
-        return;
-    if (mayReplaceRunning(tr("write the SMS table")))
-        m_commands.actions->writeSmsTable();
-}
-// Nothing brings back what a delete erases, so the user says yes first; cancel is the default.
-void MainWindow::btn_area_allclrClick()
-{
-    if (!m_commands.actions)
-        return;
-    if (!m_box.confirm(tr("Delete the unit's SMS table? All 64 entries are emptied, on the unit "
-                          "and on this page.")
-                           .toStdString()))
-        return;
-    if (mayReplaceRunning(tr("delete the SMS table")))
-        m_commands.actions->clearSmsTable();
-}
-void MainWindow::btn_clearmmoClick()
-{
-    if (m_commands.actions)
-        m_commands.actions->clearSmsDisplay();
-}
-void MainWindow::btn_c_rClick()
-{
-    if (m_commands.actions)
-        m_commands.actions->clearReceivedLog();
-}
-void MainWindow::btn_c_sClick()
-{
-    if (m_commands.actions)
-        m_commands.actions->clearSentLog();
-}
-void MainWindow::btn_monitorClick()
-{
-    if (m_commands.actions)
-        m_commands.actions->toggleMonitor();
-}
-void MainWindow::N5Click()
-{
-    if (m_commands.loadProfile && mayLoseWork(tr("Load a profile anyway?")))
-        m_commands.loadProfile();
-}
-void MainWindow::compareWithProfileClick()
-{
-    if (!m_commands.compareWithProfile)
-        return;
-    // With the port closed the comparison reads nothing into the pages: it says so itself.
-    const bool reads = m_commands.com && m_commands.com->iscomopen();
-    if (reads && !mayLoseWork(tr("Compare the unit with a profile anyway?")))
-        return;
-    m_commands.compareWithProfile();
-}
-void MainWindow::N4Click()
-{
-    if (m_commands.saveProfile)
-        m_commands.saveProfile();
-}
-// Nothing can bring back what a reset erases, so the user says yes first; cancel is the
-// default answer and sends nothing.
-void MainWindow::N3Click()
-{
-    if (!m_commands.actions)
-        return;
-    if (!m_box.confirm(tr("Restore the unit's factory defaults? Its whole configuration and its "
-                          "SMS table are erased.")
-                           .toStdString()))
-        return;
-    if (mayReplaceRunning(tr("restore the factory defaults")))
-        m_commands.actions->factoryReset();
-}
-void MainWindow::N1Click()
-{
-    if (!mayLoseWork(tr("Exit anyway?")))
-        return;
-    if (m_commands.quit)
-        m_commands.quit();
-    else
-        QCoreApplication::quit();
-}
-void MainWindow::stopClick()
-{
-    stopRunning(Result::Stopped);
+    m_gate->setCommands(std::move(commands));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!mayLoseWork(tr("Exit anyway?"))) {
+    if (!m_gate->mayExit()) {
         event->ignore();
         return;
     }
@@ -519,76 +394,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::running() const
 {
-    return m_commands.engine && m_commands.engine->operation() != Operation::None;
-}
-
-QString MainWindow::runningText() const
-{
-    if (!running())
-        return {};
-    const Step &step = m_commands.engine->lastStep();
-    const QString what =
-        utf8(operationPhrase(m_commands.engine->operation(), Words::usersLanguage()));
-    // Entries are named as the grid numbers them, 00 to 63.
-    if (step.count > 1 && step.index > 0)
-        return tr("%1 is running (entry %2 of %3).")
-            .arg(what, QStringLiteral("%1").arg(step.index - 1, 2, 10, QLatin1Char('0')),
-                 QString::number(step.count));
-    return tr("%1 is running.").arg(what);
-}
-
-bool MainWindow::mayReplaceRunning(const QString &next, Result how)
-{
-    if (!running())
-        return true;
-    if (!m_box.confirm(tr("%1 Stop it and %2?").arg(runningText(), next).toStdString()))
-        return false;
-    // It may have ended by itself while the question was open.
-    stopRunning(how);
-    return true;
-}
-
-bool MainWindow::mayLoseWork(const QString &question)
-{
-    QStringList said;
-    if (running())
-        said << tr("%1 It will be stopped.").arg(runningText());
-    const bool settings = settingsEdited();
-    const bool sms = smsEdited();
-    if (settings && sms)
-        said << tr(
-            "The changes on the Basic Information and SMS Message pages are neither "
-            "written to the unit nor saved to a profile, and will be lost.");
-    else if (settings)
-        said << tr(
-            "The changes on the Basic Information page are neither written to the unit "
-            "nor saved to a profile, and will be lost.");
-    else if (sms)
-        said << tr(
-            "The changes on the SMS Message page are neither written to the unit nor "
-            "saved to a profile, and will be lost.");
-    if (said.isEmpty())
-        return true;
-    said << question;
-    if (!m_box.confirm(said.join(QLatin1Char(' ')).toStdString()))
-        return false;
-    stopRunning(Result::Stopped);
-    return true;
-}
-
-void MainWindow::stopRunning(Result how)
-{
-    if (!running())
-        return;
-    m_replacing = how == Result::Replaced;
-    m_commands.engine->stop(how);
-    m_replacing = false;
+    return m_gate->running();
 }
 
 void MainWindow::pagesKept()
 {
-    m_settingsKept = m_settingsEdits;
-    m_smsKept = m_smsEdits;
+    m_edits.settingsKept = m_edits.settings;
+    m_edits.smsKept = m_edits.sms;
 }
 
 void MainWindow::clearVersionLabels()
@@ -602,7 +414,7 @@ std::string MainWindow::endText(const Outcome &outcome) const
 {
     // The engine replaces a command by itself only for roads other than this window's, where a
     // box would open in the middle of the hand-over: those keep the engine's own words.
-    if (outcome.result == Result::Replaced && !m_replacing)
+    if (outcome.result == Result::Replaced && !m_gate->replacing())
         return outcome.message;
     return earlyEndText(outcome, Words::usersLanguage()).value_or(outcome.message);
 }
@@ -610,14 +422,15 @@ std::string MainWindow::endText(const Outcome &outcome) const
 void MainWindow::readBackAfterReset()
 {
     whenNoBoxIsOpen(this, [this] {
-        if (m_readBack == ReadBack::None || running() || !m_commands.actions) {
+        PageActions *actions = m_gate->commands().actions;
+        if (m_readBack == ReadBack::None || running() || !actions) {
             m_readBack = ReadBack::None;
             return;
         }
         if (m_readBack == ReadBack::Settings)
-            m_commands.actions->readSettings();
+            actions->readSettings();
         else
-            m_commands.actions->readSmsTable();
+            actions->readSmsTable();
     });
 }
 
@@ -722,8 +535,8 @@ void MainWindow::setProgressPanel(const std::string &text)
 
 void MainWindow::started(Operation)
 {
-    m_settingsEditsAtStart = m_settingsEdits;
-    m_smsEditsAtStart = m_smsEdits;
+    m_edits.settingsAtStart = m_edits.settings;
+    m_edits.smsAtStart = m_edits.sms;
     m->stop->show();
 }
 
@@ -755,18 +568,18 @@ void MainWindow::ended(const Outcome &outcome)
         case Operation::SettingsRead:
         case Operation::SettingsWrite:
             if (done)
-                m_settingsKept = m_settingsEditsAtStart;
+                m_edits.settingsKept = m_edits.settingsAtStart;
             break;
         case Operation::SmsRead:
         case Operation::SmsWrite:
         case Operation::SmsClear:
             if (done)
-                m_smsKept = m_smsEditsAtStart;
+                m_edits.smsKept = m_edits.smsAtStart;
             break;
         case Operation::FactoryReset:
             if (done) {
-                m_settingsKept = m_settingsEditsAtStart;
-                m_smsKept = m_smsEditsAtStart;
+                m_edits.settingsKept = m_edits.settingsAtStart;
+                m_edits.smsKept = m_edits.smsAtStart;
             }
             break;
         case Operation::None:

@@ -3,7 +3,8 @@
 // The main window TForm2: the top band (version labels, port choice, link pictures), the three
 // pages, the menu bar of commands and the status bar. It implements the views the engine and
 // the port connection write to, and follows the engine's steps in its transfer bar; the
-// Configurator wires it to them. Its click handlers are one-line forwards to the page actions.
+// Configurator wires it to them. Its click handlers are one-line forwards to the command gate,
+// which asks what must be asked before a command reaches the unit.
 
 #include <QMainWindow>
 
@@ -16,6 +17,7 @@
 #include "base/forms.h"
 #include "base/seams.h"
 #include "protocol/outcome.h"
+#include "ui/commandgate.h"
 #include "ui/textcodec.h"
 
 class QAction;
@@ -29,12 +31,6 @@ class QStackedWidget;
 class QTabWidget;
 
 class QCloseEvent;
-
-namespace cid {
-class PageActions;
-class Tcomtest;
-class tmonitor;
-}  // namespace cid
 
 namespace cid::ui {
 
@@ -72,22 +68,9 @@ public:
     // The port to open: the shown entry's device path, or the text the user typed.
     std::string portName() const;
 
-    // What the buttons and menu items do. The profile commands are the Configurator's.
-    struct Commands {
-        PageActions *actions = nullptr;
-        Tcomtest *com = nullptr;
-        // The engine the actions drive: what runs, and stopping it.
-        tmonitor *engine = nullptr;
-        std::function<void()> saveProfile;
-        std::function<void()> loadProfile;
-        std::function<void()> compareWithProfile;
-        // The SMS grid to and from a CSV file (the Configurator's).
-        std::function<void()> exportSmsCsv;
-        std::function<void()> importSmsCsv;
-        // Ends the program ("Exit"); unset: QCoreApplication::quit.
-        std::function<void()> quit;
-    };
-    void setCommands(Commands commands) { m_commands = std::move(commands); }
+    // What the buttons and menu items do (ui/commandgate.h).
+    using Commands = WindowCommands;
+    void setCommands(Commands commands);
     // The Tools menu's log items. traceToFile is asked to start (true) or stop (false) the
     // trace and says whether one runs afterwards; the item's tick follows that answer.
     struct LogCommands {
@@ -106,7 +89,7 @@ public:
     QAction *traceAction() const;         // "Trace to File…", checkable
     QAction *saveDebugLogAction() const;  // "Save Debug Log…"
 
-    // The click handlers.
+    // The click handlers: one-line forwards to the gate.
     void btn_opencomClick();
     void btn_rmacClick();
     void btn1Click();
@@ -127,8 +110,8 @@ public:
 
     // Edits the user made that neither a write to the unit, a read from it nor a profile has
     // taken up since, per page.
-    bool settingsEdited() const { return m_settingsEdits != m_settingsKept; }
-    bool smsEdited() const { return m_smsEdits != m_smsKept; }
+    bool settingsEdited() const { return m_edits.settingsEdited(); }
+    bool smsEdited() const { return m_edits.smsEdited(); }
     // A profile was saved from the pages or loaded into them: they hold nothing that would be
     // lost.
     void pagesKept();
@@ -181,40 +164,19 @@ private:
     void installDrag();
     void showAbout();
     void connectPages();
-    // Shows why the text cannot go to the device as it stands; true when there was a reason.
-    bool refuseUnencodable(const std::optional<Unencodable> &found);
     // Brings the box or SMS cell a refused command names before the user, with the keys on it.
     void showRefusedInput(const RefusedInput &refused);
     bool running() const;
-    // "The SMS table write is running (entry 34 of 64)."
-    QString runningText() const;
-    // True when nothing runs, or the user agreed to stop what runs so that `next` (a verb
-    // phrase: "read the settings") can start; what ran is then stopped and its end reported.
-    // No is the default answer.
-    bool mayReplaceRunning(const QString &next, Result how = Result::Replaced);
-    // True when nothing runs and no page holds edits that would be lost, or the user agreed to
-    // go on (`question`: "Exit anyway?"); what ran is then stopped and its end reported.
-    bool mayLoseWork(const QString &question);
-    void stopRunning(Result how);
     // After a reset the unit confirmed: the settings, then the SMS table, read back.
     void readBackAfterReset();
 
     const Codec &m_codec;
     MessageBox &m_box;
-    Commands m_commands;
     LogCommands m_logCommands;
     TransferOptions m_transferOptions;
     bool m_portPicked = false;
-    // Edits counted per page, and the count a write, a read or a profile last took up; the
-    // counts when the command under way started.
-    int m_settingsEdits = 0;
-    int m_smsEdits = 0;
-    int m_settingsKept = 0;
-    int m_smsKept = 0;
-    int m_settingsEditsAtStart = 0;
-    int m_smsEditsAtStart = 0;
-    // Set while the window itself stops a command for the next one.
-    bool m_replacing = false;
+    PageEdits m_edits;
+    std::unique_ptr<CommandGate> m_gate;
     enum class ReadBack { None, Settings, Sms };
     ReadBack m_readBack = ReadBack::None;
     struct Widgets;
