@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/serial.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +14,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +38,7 @@
 #include "support/scratch.h"
 #include "support/simstate.h"
 #include "support/simthread.h"
+#include "support/troubledline.h"
 
 namespace cid::cli {
 namespace {
@@ -751,29 +749,14 @@ TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
                              "). Close that program and try again.\n");
 }
 
-std::atomic<int> g_counterLooks{0};
-
 TEST_F(Commands, FramingErrorsOnTheLineAreSaidOnStderrWithTheLikelyCause)
 {
     // The simulated device on its pty, behind a driver that counts three framing errors from
-    // its third look on: the open's probe and the reader's first look see none.
-    static const SysApi framing = [] {
-        SysApi a = SysApi::system();
-        a.ioctl = [](int fd, unsigned long request, void *arg) {
-            if (request != TIOCGICOUNT)
-                return SysApi::system().ioctl(fd, request, arg);
-            auto *counters = static_cast<serial_icounter_struct *>(arg);
-            *counters = {};
-            if (g_counterLooks++ >= 2)
-                counters->frame = 3;
-            return 0;
-        };
-        return a;
-    }();
+    // its third look on.
     test::SimThread device;
     ASSERT_TRUE(device.ok());
-    g_counterLooks = 0;
-    host.sys = &framing;
+    test::setLineTrouble(test::framingErrors(3));
+    host.sys = &test::troubledLine();
     EXPECT_EQ(run({"-p", device.port(), "info"}), kExitDone) << err.str();
     host.sys = nullptr;
     const std::vector<std::string> lines = errLines();

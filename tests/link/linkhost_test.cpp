@@ -6,10 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/linkhost.h"
-#include "support/postqueue.h"
-#include "support/recorders.h"
-#include "support/virtualclock.h"
+#include "support/linkrig.h"
 
 namespace cid {
 namespace {
@@ -45,12 +42,9 @@ private:
     LinkHost &m_host;
 };
 
-class LinkHostTiming : public ::testing::Test {
+class LinkHostTiming : public ::testing::Test, protected test::LinkRig {
 protected:
-    LinkHostTiming() : timer(clock), host({post, timer, watch, linkView, box}), engine(clock, host)
-    {
-        host.setReplyHandler(&engine);
-    }
+    LinkHostTiming() : engine(clock, host) { host.setReplyHandler(&engine); }
 
     // Delivers each byte of `bytes` at `at`, `at + step`, ...
     void arrive(VirtualClock::Ms at, BytesView bytes, VirtualClock::Ms step = 0)
@@ -64,13 +58,6 @@ protected:
         }
     }
 
-    VirtualClock clock;
-    test::VirtualReplyTimer timer;
-    test::PostQueue post;
-    test::RecordingWatchView watch;
-    test::RecordingLinkView linkView;
-    test::RecordingMessageBox box;
-    LinkHost host;
     RecordingEngine engine;
 };
 
@@ -248,13 +235,11 @@ struct Burst {
 HostTrace runBursts(const std::vector<Burst> &bursts, bool hex, std::optional<int> requestAt,
                     bool batched)
 {
-    VirtualClock clock;
-    test::VirtualReplyTimer timer(clock);
-    test::PostQueue post;
-    test::RecordingWatchView watch;
-    test::RecordingLinkView linkView;
-    test::RecordingMessageBox box;
-    LinkHost host({post, timer, watch, linkView, box});
+    test::LinkRig rig;
+    VirtualClock &clock = rig.clock;
+    test::VirtualReplyTimer &timer = rig.timer;
+    test::RecordingWatchView &watch = rig.watch;
+    LinkHost &host = rig.host;
     RecordingEngine engine(clock, host);
     host.setReplyHandler(&engine);
     watch.hex = hex;

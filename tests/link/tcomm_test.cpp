@@ -27,6 +27,7 @@
 #include "support/postqueue.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/troubledline.h"
 
 namespace cid {
 namespace {
@@ -707,32 +708,21 @@ TEST(CommFailures, AFailedWriteGivesBackWhatWasNotWrittenThenHangsUp)
     comm.ClosePort();
 }
 
-std::atomic<int> g_counterReads{0};
-
 TEST(CommFailures, LineErrorsAndModemChangesAreCountedInTheirNotice)
 {
-    // A pty keeps no line counters, so the driver's answer is made up here: from the third
-    // look on, three framing errors, an overrun in the driver's buffer, two CTS changes and a
-    // carrier change more than at the start.
-    SysApi api = SysApi::system();
-    api.ioctl = [](int fd, unsigned long request, void *arg) {
-        if (request != TIOCGICOUNT)
-            return SysApi::system().ioctl(fd, request, arg);
-        auto *counters = static_cast<serial_icounter_struct *>(arg);
-        *counters = {};
-        counters->frame = 7;  // what the port had counted before we came
-        if (g_counterReads++ >= 2) {
-            counters->frame = 10;
-            counters->buf_overrun = 1;
-            counters->cts = 2;
-            counters->dcd = 1;
-        }
-        return 0;
-    };
-    static const SysApi hooked = api;
+    // A pty keeps no line counters, so the driver's answer is made up: from the third look on,
+    // three framing errors, an overrun in the driver's buffer, two CTS changes and a carrier
+    // change more than at the start.
+    test::LineTrouble trouble;
+    trouble.before.frame = 7;  // what the port had counted before we came
+    trouble.after.frame = 10;
+    trouble.after.buf_overrun = 1;
+    trouble.after.cts = 2;
+    trouble.after.dcd = 1;
+    test::setLineTrouble(trouble);
     PtyPair pty;
     PostQueue post;
-    TComm comm(post, hooked);
+    TComm comm(post, test::troubledLine());
     std::vector<LineCounts> events;
     comm.onLineEvents = [&](TComm &, const LineCounts &changes) { events.push_back(changes); };
     comm.setCommName(pty.slavePath());

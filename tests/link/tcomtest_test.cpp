@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "linkrig.h"
+#include "support/linkrig.h"
 #include "support/scratch.h"
 
 namespace cid {

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-
-#include <atomic>
 #include <cctype>
 #include <thread>
 #include <cerrno>
@@ -22,6 +18,7 @@
 #include "support/postqueue.h"
 #include "support/pty.h"
 #include "support/recorders.h"
+#include "support/troubledline.h"
 #include "support/virtualclock.h"
 
 namespace cid {
@@ -29,47 +26,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> g_counterLooks{0};
-std::atomic<int> g_writeErrno{0};
-
-// The real system calls, but for a driver that counts three framing errors from its third look
-// on (the open's probe and the reader's first look see none), and writes that fail on demand.
-const SysApi &troubledLine()
-{
-    static const SysApi api = [] {
-        SysApi a = SysApi::system();
-        a.ioctl = [](int fd, unsigned long request, void *arg) {
-            if (request != TIOCGICOUNT)
-                return SysApi::system().ioctl(fd, request, arg);
-            auto *counters = static_cast<serial_icounter_struct *>(arg);
-            *counters = {};
-            if (g_counterLooks++ >= 2)
-                counters->frame = 3;
-            return 0;
-        };
-        a.write = [](int fd, const void *buf, size_t count) -> ssize_t {
-            if (const int err = g_writeErrno.load()) {
-                errno = err;
-                return -1;
-            }
-            return SysApi::system().write(fd, buf, count);
-        };
-        return a;
-    }();
-    return api;
-}
-
 struct TroubleRig {
+    // The line counts three framing errors from the reader's second look on.
     TroubleRig()
     {
-        g_counterLooks = 0;
-        g_writeErrno = 0;
+        test::setLineTrouble(test::framingErrors(3));
         parts.link.setTap(&trace);
     }
     ~TroubleRig()
     {
         parts.link.setTap(nullptr);
-        g_writeErrno = 0;
+        test::failWrites(0);
     }
     bool traceHas(const std::string &part) const { return text.find(part) != std::string::npos; }
     // How many of the trace's blocks carry `mark` and what the first one counts ("7 bytes").
@@ -103,7 +70,7 @@ struct TroubleRig {
     std::string text;
     TrafficTrace trace{[this](const std::string &line) { text += line + '\n'; }};
     EngineAssembly parts{AssemblySeams{post, timer, box, watch, linkView, forms, forms, forms,
-                                       forms, forms, codec, nullptr, &troubledLine(), &clock}};
+                                       forms, forms, codec, nullptr, &test::troubledLine(), &clock}};
 };
 
 TEST(LineTroubleOnAPty, FramingErrorsReachTheStatusBarTheTraceAndTheHost)
@@ -156,7 +123,7 @@ TEST(LineTroubleOnAPty, AFailedWriteIsTracedAsNotSentAndEndsTheCommandAsALineGon
     // A fresh line is listened to for one quiet collect window before the first request.
     rig.clock.advanceTo(rig.clock.now() + 200);
 
-    g_writeErrno = EIO;
+    test::failWrites(EIO);
     rig.parts.actions.readVersion();
     ASSERT_NE(rig.parts.engine.operation(), Operation::None);
     ASSERT_TRUE(rig.post.drainUntil([&] { return !com.iscomopen(); }, 5s));
@@ -182,7 +149,7 @@ TEST(LineTroubleOnAPty, WhatGoesToAPortWhoseWriterHasEndedIsTracedAsNotSentOnly)
     com.togglecom(rig.pty.slavePath());
     ASSERT_TRUE(com.iscomopen());
     rig.post.waitAndDrain(200ms);
-    g_writeErrno = EIO;
+    test::failWrites(EIO);
     com.setpending("AT");
     com.sendpending();
     // The writer fails and posts its failure and the hang-up; until the main thread takes them

@@ -7,11 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "link/linkhost.h"
-#include "support/postqueue.h"
-#include "support/recorders.h"
+#include "support/linkrig.h"
 #include "support/simprocess.h"
-#include "support/virtualclock.h"
 
 namespace cid {
 namespace {
@@ -21,15 +18,8 @@ using namespace std::chrono_literals;
 using test::SimProcess;
 
 // Our own serial link, opened on the simulator's port.
-struct Link {
-    explicit Link(const std::string &port) { host.comtest().togglecom(port); }
-    test::PostQueue post;
-    test::VirtualClock clock;
-    test::VirtualReplyTimer timer{clock};
-    test::RecordingWatchView watch;
-    test::RecordingLinkView view;
-    test::RecordingMessageBox box;
-    LinkHost host{{post, timer, watch, view, box}};
+struct Link : test::LinkRig {
+    explicit Link(const std::string &port) { open(port); }
 };
 
 TEST(CidsimProgram, PrintsItsPortAndAnswersThroughTheLink)
