@@ -393,16 +393,21 @@ void tgradualwork::linegone()
     finish(gone);
 }
 
-void tgradualwork::stop(Result result)
+void tgradualwork::letGo()
 {
-    if (m_operation == Operation::None)
-        return;
     // A request still out may yet be answered: the next one waits for a quiet line.
     m_exchange.abandon(m_seams.clock.nowMs());
     applyWake();
     m_pendingcode = kNone;
     m_retrycount = 0;
     m_written.reset();
+}
+
+void tgradualwork::stop(Result result)
+{
+    if (m_operation == Operation::None)
+        return;
+    letGo();
     refreshStatus();
     Outcome stopped;
     stopped.result = result;
@@ -463,11 +468,7 @@ void tgradualwork::silence()
         --m_resending;
         return;
     }
-    m_exchange.abandon(m_seams.clock.nowMs());
-    applyWake();
-    m_pendingcode = kNone;
-    m_retrycount = 0;
-    m_written.reset();
+    letGo();
     Outcome silent;
     silent.result = Result::NoResponse;
     silent.unanswered = m_heard;

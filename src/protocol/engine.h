@@ -175,6 +175,9 @@ private:
     // Sets the reply timer to the exchange's next look.
     void applyWake();
     void heard(Unanswered what);
+    // The command under way awaits nothing more: its request is let go of, its resends and its
+    // read-back forgotten.
+    void letGo();
     // What a verdict says beside its kind: what the line carried, a debug line inside a text.
     void note(const Verdict &verdict);
     void dispatch(const Bytes &reply);

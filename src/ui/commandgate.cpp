@@ -86,55 +86,59 @@ void CommandGate::writeSmsTable()
         m_commands.actions->writeSmsTable();
 }
 
-// Nothing brings back what a delete erases, so the user says yes first; cancel is the default.
+// Nothing brings back what a delete or a reset erases, so the user says yes first; cancel is
+// the default answer and sends nothing.
+bool CommandGate::mayErase(const QString &question, const QString &next)
+{
+    return m_commands.actions && m_box.confirm(question.toStdString()) && mayReplaceRunning(next);
+}
+
 void CommandGate::clearSmsTable()
 {
-    if (!m_commands.actions)
-        return;
-    if (!m_box.confirm(tr("Delete the unit's SMS table? All 64 entries are emptied, on the unit "
-                          "and on this page.")
-                           .toStdString()))
-        return;
-    if (mayReplaceRunning(tr("delete the SMS table")))
+    if (mayErase(tr("Delete the unit's SMS table? All 64 entries are emptied, on the unit and on "
+                    "this page."),
+                 tr("delete the SMS table")))
         m_commands.actions->clearSmsTable();
 }
 
-// Nor can anything bring back what a reset erases; cancel is the default answer and sends
-// nothing.
 void CommandGate::factoryReset()
 {
-    if (!m_commands.actions)
-        return;
-    if (!m_box.confirm(tr("Restore the unit's factory defaults? Its whole configuration and its "
-                          "SMS table are erased.")
-                           .toStdString()))
-        return;
-    if (mayReplaceRunning(tr("restore the factory defaults")))
+    if (mayErase(tr("Restore the unit's factory defaults? Its whole configuration and its SMS "
+                    "table are erased."),
+                 tr("restore the factory defaults")))
         m_commands.actions->factoryReset();
+}
+
+void CommandGate::onActions(void (PageActions::*command)())
+{
+    if (m_commands.actions)
+        (m_commands.actions->*command)();
+}
+
+void CommandGate::call(const std::function<void()> &command)
+{
+    if (command)
+        command();
 }
 
 void CommandGate::clearSmsDisplay()
 {
-    if (m_commands.actions)
-        m_commands.actions->clearSmsDisplay();
+    onActions(&PageActions::clearSmsDisplay);
 }
 
 void CommandGate::clearReceivedLog()
 {
-    if (m_commands.actions)
-        m_commands.actions->clearReceivedLog();
+    onActions(&PageActions::clearReceivedLog);
 }
 
 void CommandGate::clearSentLog()
 {
-    if (m_commands.actions)
-        m_commands.actions->clearSentLog();
+    onActions(&PageActions::clearSentLog);
 }
 
 void CommandGate::toggleMonitor()
 {
-    if (m_commands.actions)
-        m_commands.actions->toggleMonitor();
+    onActions(&PageActions::toggleMonitor);
 }
 
 void CommandGate::loadProfile()
@@ -145,8 +149,7 @@ void CommandGate::loadProfile()
 
 void CommandGate::saveProfile()
 {
-    if (m_commands.saveProfile)
-        m_commands.saveProfile();
+    call(m_commands.saveProfile);
 }
 
 void CommandGate::compareWithProfile()
@@ -162,14 +165,12 @@ void CommandGate::compareWithProfile()
 
 void CommandGate::exportSmsCsv()
 {
-    if (m_commands.exportSmsCsv)
-        m_commands.exportSmsCsv();
+    call(m_commands.exportSmsCsv);
 }
 
 void CommandGate::importSmsCsv()
 {
-    if (m_commands.importSmsCsv)
-        m_commands.importSmsCsv();
+    call(m_commands.importSmsCsv);
 }
 
 void CommandGate::quit()

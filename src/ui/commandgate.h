@@ -101,6 +101,9 @@ public:
     bool replacing() const { return m_replacing; }
 
 private:
+    // Commands that need no question: nothing happens before the window has them.
+    void onActions(void (PageActions::*command)());
+    static void call(const std::function<void()> &command);
     // Shows why the text cannot go to the device as it stands; true when there was a reason.
     bool refuseUnencodable(const std::optional<Unencodable> &found);
     // "The SMS table write is running (entry 34 of 64)."
@@ -109,6 +112,8 @@ private:
     // phrase: "read the settings") can start; what ran is then stopped and its end reported.
     bool mayReplaceRunning(const QString &next, Result how = Result::Replaced);
     void stopRunning(Result how);
+    // Asks `question` (Yes / No, No the default), then mayReplaceRunning(next).
+    bool mayErase(const QString &question, const QString &next);
 
     const Codec &m_codec;
     MessageBox &m_box;

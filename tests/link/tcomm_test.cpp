@@ -557,7 +557,6 @@ std::atomic<int> g_failTcgetattr{0};
 std::atomic<int> g_failTcsetattr{0};
 std::atomic<int> g_readBackSpeed{0};  // a speed constant the port "keeps", 0: the real one
 std::atomic<int> g_readEio{0};
-std::atomic<int> g_writeErrno{0};
 
 SysApi faultyApi()
 {
@@ -597,13 +596,8 @@ SysApi faultyApi()
         }
         return SysApi::system().read(fd, buf, count);
     };
-    api.write = [](int fd, const void *buf, size_t count) -> ssize_t {
-        if (const int err = g_writeErrno.load()) {
-            errno = err;
-            return -1;
-        }
-        return SysApi::system().write(fd, buf, count);
-    };
+    // Writes fail as the troubled line's do (test::failWrites).
+    api.write = test::troubledLine().write;
     return api;
 }
 
@@ -690,12 +684,12 @@ TEST(CommFailures, AFailedWriteGivesBackWhatWasNotWrittenThenHangsUp)
     ASSERT_TRUE(comm.OpenPort().ok());
     ASSERT_TRUE(post.drainUntil([&] { return notices.sendEmpty == 1; }, 5s));
     // The write worker is idle: every block below is still queued when it meets the error.
-    g_writeErrno = EIO;
+    test::failWrites(EIO);
     const std::uint8_t first[] = {'#', 'R', 'M', 'A', 'C'};
     const std::uint8_t second[] = {'\r', '\n'};
     ASSERT_TRUE(comm.WriteBytes(first, sizeof first));
     ASSERT_TRUE(post.drainUntil([&] { return notices.hangups == 1; }, 5s));
-    g_writeErrno = 0;
+    test::failWrites(0);
     EXPECT_FALSE(comm.WriteBytes(second, sizeof second)) << "the write worker has ended";
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].unsent, "#RMAC");
