@@ -7,10 +7,47 @@
 #include "protocol/engine.h"
 #include "protocol/pageactions.h"
 #include "protocol/unitholds.h"
+#include "ui/afterboxes.h"
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
 
 namespace cid::ui {
+
+void PageEdits::started()
+{
+    settingsAtStart = settings;
+    smsAtStart = sms;
+}
+
+void PageEdits::ended(const Outcome &outcome)
+{
+    if (outcome.result != Result::Completed)
+        return;
+    switch (outcome.operation) {
+        case Operation::SettingsRead:
+        case Operation::SettingsWrite:
+            settingsKept = settingsAtStart;
+            break;
+        case Operation::SmsRead:
+        case Operation::SmsWrite:
+        case Operation::SmsClear:
+            smsKept = smsAtStart;
+            break;
+        case Operation::FactoryReset:
+            settingsKept = settingsAtStart;
+            smsKept = smsAtStart;
+            break;
+        case Operation::None:
+        case Operation::VersionRead:
+            break;
+    }
+}
+
+void PageEdits::kept()
+{
+    settingsKept = settings;
+    smsKept = sms;
+}
 
 CommandGate::CommandGate(const Codec &codec, MessageBox &box, SettingsPage &settings,
                          SmsPage &sms, const PageEdits &edits)
@@ -186,6 +223,38 @@ void CommandGate::quit()
 void CommandGate::stop()
 {
     stopRunning(Result::Stopped);
+}
+
+void CommandGate::ended(const Outcome &outcome)
+{
+    const bool done = outcome.result == Result::Completed;
+    if (outcome.operation == Operation::FactoryReset && done) {
+        // Its account number is unset now, which a read leaves as the box shows it.
+        m_settings.setText(SettingsBox::Edit1, "");
+        m_readBack = ReadBack::Settings;
+        readBack();
+    } else if (m_readBack == ReadBack::Settings && outcome.operation == Operation::SettingsRead &&
+               done) {
+        m_readBack = ReadBack::Sms;
+        readBack();
+    } else if (outcome.operation != Operation::None && outcome.started) {
+        m_readBack = ReadBack::None;
+    }
+}
+
+void CommandGate::readBack()
+{
+    whenNoBoxIsOpen(this, [this] {
+        PageActions *actions = m_commands.actions;
+        if (m_readBack == ReadBack::None || running() || !actions) {
+            m_readBack = ReadBack::None;
+            return;
+        }
+        if (m_readBack == ReadBack::Settings)
+            actions->readSettings();
+        else
+            actions->readSmsTable();
+    });
 }
 
 bool CommandGate::running() const

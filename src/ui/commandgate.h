@@ -57,6 +57,12 @@ struct PageEdits {
 
     bool settingsEdited() const { return settings != settingsKept; }
     bool smsEdited() const { return sms != smsKept; }
+    // A command started, or ended: what a page showed when it started is on the unit now, or
+    // came from it, once it completed.
+    void started();
+    void ended(const Outcome &outcome);
+    // A profile was saved from the pages or loaded into them.
+    void kept();
 };
 
 class CommandGate : public QObject {
@@ -92,6 +98,10 @@ public:
     void stop();
 
     bool running() const;
+    // A command ended. Once the unit has confirmed a reset, the pages are read back from it
+    // (the settings, then the SMS table), so that they show what it holds now, which need not
+    // be empty.
+    void ended(const Outcome &outcome);
     // True when nothing runs and no page holds edits that would be lost, or the user agreed to
     // go on (`question`: "Exit anyway?"); what ran is then stopped and its end reported.
     bool mayLoseWork(const QString &question);
@@ -122,6 +132,9 @@ private:
     const PageEdits &m_edits;
     WindowCommands m_commands;
     bool m_replacing = false;
+    enum class ReadBack { None, Settings, Sms };
+    ReadBack m_readBack = ReadBack::None;
+    void readBack();
 };
 
 }  // namespace cid::ui

@@ -25,7 +25,6 @@
 #include "protocol/engine.h"
 #include "protocol/pageactions.h"
 #include "protocol/unitholds.h"
-#include "ui/afterboxes.h"
 #include "ui/commandgate.h"
 #include "ui/debugpage.h"
 #include "ui/settingspage.h"
@@ -399,8 +398,7 @@ bool MainWindow::running() const
 
 void MainWindow::pagesKept()
 {
-    m_edits.settingsKept = m_edits.settings;
-    m_edits.smsKept = m_edits.sms;
+    m_edits.kept();
 }
 
 void MainWindow::clearVersionLabels()
@@ -417,21 +415,6 @@ std::string MainWindow::endText(const Outcome &outcome) const
     if (outcome.result == Result::Replaced && !m_gate->replacing())
         return outcome.message;
     return earlyEndText(outcome, Words::usersLanguage()).value_or(outcome.message);
-}
-
-void MainWindow::readBackAfterReset()
-{
-    whenNoBoxIsOpen(this, [this] {
-        PageActions *actions = m_gate->commands().actions;
-        if (m_readBack == ReadBack::None || running() || !actions) {
-            m_readBack = ReadBack::None;
-            return;
-        }
-        if (m_readBack == ReadBack::Settings)
-            actions->readSettings();
-        else
-            actions->readSmsTable();
-    });
 }
 
 void MainWindow::installDrag()
@@ -535,8 +518,7 @@ void MainWindow::setProgressPanel(const std::string &text)
 
 void MainWindow::started(Operation)
 {
-    m_edits.settingsAtStart = m_edits.settings;
-    m_edits.smsAtStart = m_edits.sms;
+    m_edits.started();
     m->stop->show();
 }
 
@@ -562,45 +544,8 @@ void MainWindow::ended(const Outcome &outcome)
         m->bar->hide();
         m->stop->hide();
     }
-    const bool done = outcome.result == Result::Completed;
-    // What the page showed when the command started is now on the unit, or came from it.
-    switch (outcome.operation) {
-        case Operation::SettingsRead:
-        case Operation::SettingsWrite:
-            if (done)
-                m_edits.settingsKept = m_edits.settingsAtStart;
-            break;
-        case Operation::SmsRead:
-        case Operation::SmsWrite:
-        case Operation::SmsClear:
-            if (done)
-                m_edits.smsKept = m_edits.smsAtStart;
-            break;
-        case Operation::FactoryReset:
-            if (done) {
-                m_edits.settingsKept = m_edits.settingsAtStart;
-                m_edits.smsKept = m_edits.smsAtStart;
-            }
-            break;
-        case Operation::None:
-        case Operation::VersionRead:
-            break;
-    }
-
-    // Once the unit has confirmed a reset, the pages are read back from it, so that they show
-    // what it holds now, which need not be empty.
-    if (outcome.operation == Operation::FactoryReset && done) {
-        // Its account number is unset now, which a read leaves as the box shows it.
-        m->settings->setText(SettingsBox::Edit1, "");
-        m_readBack = ReadBack::Settings;
-        readBackAfterReset();
-    } else if (m_readBack == ReadBack::Settings && outcome.operation == Operation::SettingsRead &&
-               done) {
-        m_readBack = ReadBack::Sms;
-        readBackAfterReset();
-    } else if (outcome.operation != Operation::None && outcome.started) {
-        m_readBack = ReadBack::None;
-    }
+    m_edits.ended(outcome);
+    m_gate->ended(outcome);
     // Why a command went unanswered stays in the status bar after its box is closed. A hung-up
     // line has said so there already.
     const Description said = describe(outcome);

@@ -167,8 +167,6 @@ private:
     // Brings the box or SMS cell a refused command names before the user, with the keys on it.
     void showRefusedInput(const RefusedInput &refused);
     bool running() const;
-    // After a reset the unit confirmed: the settings, then the SMS table, read back.
-    void readBackAfterReset();
 
     const Codec &m_codec;
     MessageBox &m_box;
@@ -177,8 +175,6 @@ private:
     bool m_portPicked = false;
     PageEdits m_edits;
     std::unique_ptr<CommandGate> m_gate;
-    enum class ReadBack { None, Settings, Sms };
-    ReadBack m_readBack = ReadBack::None;
     struct Widgets;
     std::unique_ptr<Widgets> m;
 };
