@@ -290,14 +290,25 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
 {
     using Kind = StreamJudgement::Kind;
     // The record is binary and may hold anything, so it is first taken as it stands; only when
-    // that cannot be a record are whole lines in front of it taken for stale answers.
+    // that cannot be a record are whole lines in front of it taken for stale answers. A record
+    // as it stands that begins with such a line may as well be that line and the start of the
+    // record, the rest still to come: it is not taken, and more bytes or a resend tell.
     BytesView body = stream;
     skipEchoes(request, body, j);
     if (endsInFront(request, body, j))
         return j;
+    const auto beginsWithStaleLine = [&](BytesView at) {
+        const std::size_t end = at.find(kLineEnd);
+        StreamJudgement scratch;
+        return end != BytesView::npos && isStaleLine(request, at.substr(0, end), scratch);
+    };
     StreamJudgement first = judgeRecordAt(request, body, settled, j, stream, context);
-    if (first.kind == Kind::Whole)
-        return first;
+    if (first.kind == Kind::Whole) {
+        if (!beginsWithStaleLine(body))
+            return first;
+        first.kind = Kind::Partial;
+        first.answer.clear();
+    }
     BytesView rest = body;
     bool partial = first.kind == Kind::Partial;
     for (;;) {
@@ -311,9 +322,9 @@ StreamJudgement judgeRecord(const ExchangeRequest &request, BytesView stream, bo
             return k;
         }
         StreamJudgement next = judgeRecordAt(request, rest, settled, k, stream, context);
-        if (next.kind == Kind::Whole)
+        if (next.kind == Kind::Whole && !beginsWithStaleLine(rest))
             return next;
-        partial = partial || next.kind == Kind::Partial;
+        partial = partial || next.kind == Kind::Partial || next.kind == Kind::Whole;
     }
     if (partial) {
         first.kind = Kind::Partial;

@@ -100,6 +100,10 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
          End::Wrong, {}},
         {"a record with a byte too many", kRecordRequest, {{20, kRecordLine + "x"}}, End::Wrong,
          {}},
+        {"stale lines and the start of a record that come to 376 bytes are not a record",
+         kRecordRequest,
+         {{20, "OK\r\n" + kEntry7 + head(kRecord, 376 - 4 - kEntry7.size())}},
+         End::NoResponse, {}, 3},
 
         {"a version reply", kVersionRequest, {{20, kVersion}}, End::Answer, kVersion},
         {"a version reply two bytes short", kVersionRequest,
