@@ -229,9 +229,9 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 int Run::output(BytesView content)
 {
     if (m_options.output) {
-        std::string error;
-        if (!profile::writeFileAtomically(*m_options.output, content, error)) {
-            say("cannot write " + *m_options.output + ": " + error);
+        const Status written = profile::writeFileAtomically(*m_options.output, content);
+        if (!written) {
+            say("cannot write " + *m_options.output + ": " + written.error().message);
             return kExitFailed;
         }
         return kExitDone;
@@ -248,15 +248,16 @@ int Run::output(BytesView content)
 std::optional<int> Run::readInputFile(Bytes &content)
 {
     const std::string &file = m_options.profileFile;
-    std::string error;
-    bool notAFile = false;
-    if (profile::readProfileFile(file, content, error, &notAFile))
+    Expected<Bytes> read = profile::readProfileFile(file);
+    if (read) {
+        content = std::move(*read);
         return std::nullopt;
-    if (notAFile) {
-        say(error);
+    }
+    if (read.error().kind == ErrorKind::Invalid) {
+        say(read.error().message);
         return kExitRefused;
     }
-    say("cannot read " + file + ": " + error);
+    say("cannot read " + file + ": " + read.error().message);
     return kExitFailed;
 }
 

@@ -504,9 +504,9 @@ void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags)
     }
 }
 
-bool readProfileFile(const std::string &path, Bytes &content, std::string &error, bool *refused)
+Expected<Bytes> readProfileFile(const std::string &path)
 {
-    return readRegularFile(path, kProfileSizeLimit, content, error, refused);
+    return readRegularFile(path, kProfileSizeLimit);
 }
 
 std::string proposedFileName(std::time_t when)

@@ -81,9 +81,9 @@ using ::cid::writeFileAtomically;
 inline constexpr std::uint64_t kProfileSizeLimit = 16 * 1024 * 1024;
 
 // Reads a profile: a regular file of at most kProfileSizeLimit bytes, never blocking on a named
-// pipe or a device (see readRegularFile). `refused` says the file was not one to read at all.
-bool readProfileFile(const std::string &path, Bytes &content, std::string &error,
-                     bool *refused = nullptr);
+// pipe or a device (see readRegularFile). A file that is not one to read at all is an Invalid
+// error.
+Expected<Bytes> readProfileFile(const std::string &path);
 
 // "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
 std::string proposedFileName(std::time_t when);

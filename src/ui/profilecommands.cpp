@@ -106,9 +106,9 @@ bool Configurator::saveChosenFile(BytesView content, const QString &proposed, co
                 .arg(*chosen)
                 .toStdString()))
         return false;
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
+    const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content);
+    if (!saved) {
+        m->box->show(saved.error().message);
         return false;
     }
     m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());

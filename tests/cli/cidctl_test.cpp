@@ -59,10 +59,7 @@ std::string writeTemp(const std::string &name, BytesView content)
 
 Bytes readAll(const std::string &path)
 {
-    Bytes content;
-    std::string error;
-    profile::readFile(path, content, error);
-    return content;
+    return profile::readFile(path).valueOr(Bytes());
 }
 
 // cidctl with the given arguments; the port never comes from the test's own environment.

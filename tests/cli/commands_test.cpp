@@ -38,6 +38,7 @@
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "sim/devicemodel.h"
+#include "support/expected.h"
 #include "support/scratch.h"
 #include "support/simstate.h"
 #include "support/simthread.h"
@@ -643,10 +644,9 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
     ASSERT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", file}), kExitDone);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "") << "quiet";
-    Bytes written;
-    std::string error;
-    ASSERT_TRUE(profile::readFile(file, written, error)) << error;
-    EXPECT_EQ(written, printed);
+    const Expected<Bytes> written = profile::readFile(file);
+    ASSERT_TRUE(test::succeeded(written));
+    EXPECT_EQ(*written, printed);
 
     const std::string nowhere = tempPath("no/such/dir/read.xml");
     EXPECT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", nowhere}),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 #include "support/sampleforms.h"
 #include "support/scratch.h"
 #include "support/testdata.h"
@@ -665,11 +666,10 @@ TEST(ProfileFile, SavedProfileLoadsBackFromDisk)
     HeadlessForms source;
     test::fillVaried(source, source);
     const std::string path = folder.pathOf(proposedFileName(0));
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, saveProfile(source, source), error)) << error;
-    Bytes content;
-    ASSERT_TRUE(readFile(path, content, error)) << error;
-    EXPECT_EQ(content, variedProfile());
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, saveProfile(source, source))));
+    const Expected<Bytes> content = readFile(path);
+    ASSERT_TRUE(test::succeeded(content));
+    EXPECT_EQ(*content, variedProfile());
 }
 
 }  // namespace
