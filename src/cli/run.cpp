@@ -278,7 +278,7 @@ void Run::sayRefused(const std::string &file, const std::vector<std::string> &re
             (i + 1 == reasons.size() ? "; " + std::string(consequence) : std::string()));
 }
 
-bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::LoadResult &loaded,
+bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::ProfileLoad &loaded,
                             CompareScope scope)
 {
     const std::string &file = m_options.profileFile;
@@ -317,12 +317,12 @@ std::optional<int> Run::loadProfileFile(HeadlessForms &forms, CompareScope scope
     Bytes content;
     if (auto failed = readInputFile(content))
         return failed;
-    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, scope.sms);
-    if (!loaded.ok) {
-        say(file + " refused: " + loaded.error);
+    const auto loaded = profile::loadProfile(content, forms, forms, scope.sms);
+    if (!loaded) {
+        say(file + " refused: " + loaded.error().message);
         return kExitRefused;
     }
-    if (refusedBeforeOpen(forms, loaded, scope))
+    if (refusedBeforeOpen(forms, *loaded, scope))
         return kExitRefused;
     return std::nullopt;
 }

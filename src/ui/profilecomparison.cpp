@@ -55,9 +55,8 @@ void ProfileComparison::start()
         return;
     }
     HeadlessForms loaded;
-    const profile::LoadResult result = profile::loadProfile(*content, loaded, loaded);
-    if (!result.ok) {
-        m_box.show(result.error);
+    if (const auto result = profile::loadProfile(*content, loaded, loaded); !result) {
+        m_box.show(result.error().message);
         return;
     }
     m_profile = std::move(loaded);

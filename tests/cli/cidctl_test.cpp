@@ -31,6 +31,7 @@
 #include "protocol/describe.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
+#include "support/expected.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -242,7 +243,7 @@ TEST(CidctlProgram, AProfileWrittenAndReadBackIsTheSameToTheByte)
 Bytes distinctTableProfile(const std::string &mark)
 {
     HeadlessForms f;
-    EXPECT_TRUE(profile::loadProfile(deviceShapedProfile(), f, f).ok);
+    EXPECT_TRUE(test::succeeded(profile::loadProfile(deviceShapedProfile(), f, f)));
     for (int entry = 0; entry < 64; ++entry) {
         const AreaPosition at = areaPosition(entry);
         const std::string n = std::to_string(entry);
