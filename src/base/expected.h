@@ -39,8 +39,8 @@ inline Error makeError(ErrorKind kind, std::string message, int sysErrno = 0)
 }
 
 // A value of T, or the error that kept it from being made. The error is an Error, or a type
-// derived from it that carries more for the caller, so that whoever only shows or sorts
-// failures reads every one the same way.
+// derived from it that carries more for the caller (profile/smscsv.h's CsvRefusal), so that
+// whoever only shows or sorts failures reads every one the same way.
 template <typename T, typename E = Error>
 class [[nodiscard]] Expected {
     static_assert(std::is_base_of_v<Error, E>, "an error is an Error");

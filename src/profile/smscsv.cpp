@@ -137,6 +137,18 @@ std::string csvProblemTemplate(CsvProblem problem, const Words &words)
     return {};
 }
 
+// A refusal at `line` (0: not a line's fault), its message in English.
+CsvRefusal refusal(int line, CsvProblem problem, std::vector<std::string> arguments = {})
+{
+    CsvRefusal refused;
+    refused.kind = ErrorKind::Format;
+    refused.message = csvProblemText(problem, arguments);
+    refused.line = line;
+    refused.problem = problem;
+    refused.arguments = std::move(arguments);
+    return refused;
+}
+
 }  // namespace
 
 std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
@@ -311,22 +323,15 @@ std::string proposedSmsCsvName(std::time_t when)
     return timestampedName("smstable", ".csv", when);
 }
 
-SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
+Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec)
 {
-    SmsCsvRead read;
-    const auto refuse = [&](int line, CsvProblem problem, std::vector<std::string> args = {}) {
-        read.line = line;
-        read.problem = problem;
-        read.error = csvProblemText(problem, args);
-        read.arguments = std::move(args);
-        return read;
-    };
+    SmsTable table;
     if (content.starts_with(kByteOrderMark))
         content.remove_prefix(kByteOrderMark.size());
 
     const CsvParsed parsed = parseCsv(content);
     if (!parsed.error.empty())
-        return refuse(parsed.errorLine, parsed.problem);
+        return refusal(parsed.errorLine, parsed.problem);
 
     const auto blank = [](const CsvRecord &r) {
         for (const std::string &f : r.fields) {
@@ -339,7 +344,7 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     while (record != parsed.records.end() && blank(*record))
         ++record;
     if (record == parsed.records.end())
-        return refuse(0, CsvProblem::NoHeader);
+        return refusal(0, CsvProblem::NoHeader);
 
     // Where each of the four columns stands.
     const CsvRecord &header = *record++;
@@ -348,21 +353,21 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string &name = header.fields[i];
         if (!isUtf8(name))
-            return refuse(header.line, CsvProblem::NotUtf8);
+            return refusal(header.line, CsvProblem::NotUtf8);
         std::size_t which = 0;
         while (which < kColumns.size() && kColumns[which] != name)
             ++which;
         if (which == kColumns.size()) {
-            return refuse(header.line, CsvProblem::UnknownColumn, {name});
+            return refusal(header.line, CsvProblem::UnknownColumn, {name});
         }
         if (found[which])
-            return refuse(header.line, CsvProblem::ColumnTwice, {name});
+            return refusal(header.line, CsvProblem::ColumnTwice, {name});
         found[which] = true;
         column[which] = i;
     }
     for (std::size_t which = 0; which < kColumns.size(); ++which) {
         if (!found[which])
-            return refuse(header.line, CsvProblem::NoColumn, {std::string(kColumns[which])});
+            return refusal(header.line, CsvProblem::NoColumn, {std::string(kColumns[which])});
     }
 
     std::map<int, int> listedOn;  // entry -> line
@@ -371,23 +376,23 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         if (blank(*record))
             continue;
         if (record->fields.size() != header.fields.size()) {
-            return refuse(
+            return refusal(
                 line, CsvProblem::FieldCount,
                 {std::to_string(record->fields.size()), std::to_string(header.fields.size())});
         }
         for (const std::string &f : record->fields) {
             if (!isUtf8(f))
-                return refuse(line, CsvProblem::NotUtf8);
+                return refusal(line, CsvProblem::NotUtf8);
         }
         const std::string &entryField = record->fields[column[0]];
         const std::optional<int> entry = entryNumber(entryField);
         if (!entry) {
-            return refuse(line, CsvProblem::NotAnEntryNumber,
-                          {entryField, twoDigits(kSmsEntries - 1)});
+            return refusal(line, CsvProblem::NotAnEntryNumber,
+                           {entryField, twoDigits(kSmsEntries - 1)});
         }
         const std::string name = twoDigits(*entry);
         if (const auto earlier = listedOn.find(*entry); earlier != listedOn.end())
-            return refuse(line, CsvProblem::EntryTwice, {name, std::to_string(earlier->second)});
+            return refusal(line, CsvProblem::EntryTwice, {name, std::to_string(earlier->second)});
         listedOn.emplace(*entry, line);
 
         const std::u32string partition = Codec::fromUtf8(record->fields[column[1]]);
@@ -395,31 +400,30 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         const std::u32string text = Codec::fromUtf8(record->fields[column[3]]);
         std::vector<std::string> args{name};
         if (const CsvProblem why = codeProblem(false, partition, 2, args); why != CsvProblem::None)
-            return refuse(line, why, std::move(args));
+            return refusal(line, why, std::move(args));
         if (const CsvProblem why = codeProblem(true, zone, 3, args); why != CsvProblem::None)
-            return refuse(line, why, std::move(args));
+            return refusal(line, why, std::move(args));
         for (char32_t c : text) {
             if (!codec.canEncode(c)) {
-                return refuse(line, CsvProblem::NotInCodePage,
-                              {name, describeCharacter(c), codec.codePage()});
+                return refusal(line, CsvProblem::NotInCodePage,
+                               {name, describeCharacter(c), codec.codePage()});
             }
         }
 
         SmsRow row{codec.encode(partition), codec.encode(zone), codec.encode(text)};
         if (smsControlByteCell(row.partition, row.zone, row.text)) {
-            return refuse(line, CsvProblem::ControlCharacter, {name});
+            return refusal(line, CsvProblem::ControlCharacter, {name});
         }
         if (const char missing = smsMissingCell(row.partition, row.zone, row.text)) {
-            return refuse(line,
-                          missing == 'P'   ? CsvProblem::NoPartition
-                          : missing == 'Z' ? CsvProblem::NoZone
-                                           : CsvProblem::NoText,
-                          {name});
+            return refusal(line,
+                           missing == 'P'   ? CsvProblem::NoPartition
+                           : missing == 'Z' ? CsvProblem::NoZone
+                                            : CsvProblem::NoText,
+                           {name});
         }
-        read.table[static_cast<std::size_t>(*entry)] = std::move(row);
+        table[static_cast<std::size_t>(*entry)] = std::move(row);
     }
-    read.ok = true;
-    return read;
+    return table;
 }
 
 }  // namespace cid::profile

@@ -270,11 +270,10 @@ TEST_F(Commands, AWriteThatStopsHalfwaySaysWhatTheUnitNowHolds)
                std::to_string(entry) + "\r\n";
     const std::string table = writeTemp("halfway.csv", csv);
     const Codec codec("GBK");
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(csv, codec);
-    ASSERT_TRUE(read.ok) << read.error;
-    const std::string profile = writeTemp("halfway.xml", profileWith([&](HeadlessForms &f) {
-                                               profile::putSmsTable(read.table, f);
-                                           }));
+    const auto read = profile::smsTableFromCsv(csv, codec);
+    ASSERT_TRUE(test::succeeded(read));
+    const std::string profile = writeTemp(
+        "halfway.xml", profileWith([&](HeadlessForms &f) { profile::putSmsTable(*read, f); }));
 
     const struct {
         std::vector<std::string> args;

@@ -206,17 +206,19 @@ TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhereAndWhy)
     const std::string file = m_scratch.pathOf("bad.csv");
     choose(file);
     for (const auto &c : cases) {
-        const profile::SmsCsvRead read = profile::smsTableFromCsv(c.csv, m_app->codec());
-        SCOPED_TRACE(read.error);
-        ASSERT_EQ(read.problem, c.problem);
-        ASSERT_EQ(read.line, c.line);
+        const auto read = profile::smsTableFromCsv(c.csv, m_app->codec());
+        ASSERT_FALSE(read.ok());
+        const profile::CsvRefusal &refused = read.error();
+        SCOPED_TRACE(refused.message);
+        ASSERT_EQ(refused.problem, c.problem);
+        ASSERT_EQ(refused.line, c.line);
         test::writeTempFile(file, c.csv);
         m_box.shown.clear();
         trigger("smsCsvImport");
         EXPECT_EQ(gridOf(grid()), before);
         const std::string where = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
         EXPECT_EQ(m_box.shown,
-                  std::vector<std::string>{file + " was not imported: " + where + read.error +
+                  std::vector<std::string>{file + " was not imported: " + where + refused.message +
                                            ". The SMS table was left as it was."});
     }
 }
