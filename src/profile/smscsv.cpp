@@ -172,9 +172,9 @@ std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &a
     return out;
 }
 
-CsvParsed parseCsv(std::string_view text)
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text)
 {
-    CsvParsed parsed;
+    std::vector<CsvRecord> records;
     int line = 1;
     std::size_t at = 0;
     const std::size_t end = text.size();
@@ -185,12 +185,6 @@ CsvParsed parseCsv(std::string_view text)
         ++at;
         if (c == '\n' || (c == '\r' && (at == end || text[at] != '\n')))
             ++line;
-    };
-    const auto fail = [&](int where, CsvProblem problem) {
-        parsed.problem = problem;
-        parsed.error = csvProblemText(problem, {});
-        parsed.errorLine = where;
-        return parsed;
     };
 
     while (at < end) {
@@ -203,7 +197,7 @@ CsvParsed parseCsv(std::string_view text)
                 ++at;
                 for (;;) {
                     if (at == end)
-                        return fail(opened, CsvProblem::QuoteNeverClosed);
+                        return refusal(opened, CsvProblem::QuoteNeverClosed);
                     if (text[at] == '"') {
                         if (at + 1 < end && text[at + 1] == '"') {
                             field.push_back('"');
@@ -216,13 +210,13 @@ CsvParsed parseCsv(std::string_view text)
                     passLineBreak(field);
                 }
                 if (at < end && text[at] != ',' && text[at] != '\r' && text[at] != '\n')
-                    return fail(line, CsvProblem::TextAfterClosingQuote);
+                    return refusal(line, CsvProblem::TextAfterClosingQuote);
             } else {
                 const std::size_t stop = text.find_first_of(",\r\n", at);
                 const std::string_view plain =
                     text.substr(at, stop == std::string_view::npos ? end - at : stop - at);
                 if (plain.find('"') != std::string_view::npos) {
-                    return fail(line, CsvProblem::QuoteInsideField);
+                    return refusal(line, CsvProblem::QuoteInsideField);
                 }
                 field.assign(plain);
                 at += plain.size();
@@ -241,9 +235,9 @@ CsvParsed parseCsv(std::string_view text)
             ++at;
             ++line;
         }
-        parsed.records.push_back(std::move(record));
+        records.push_back(std::move(record));
     }
-    return parsed;
+    return records;
 }
 
 std::string csvRow(const std::vector<std::string> &fields)
@@ -329,9 +323,10 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
     if (content.starts_with(kByteOrderMark))
         content.remove_prefix(kByteOrderMark.size());
 
-    const CsvParsed parsed = parseCsv(content);
-    if (!parsed.error.empty())
-        return refusal(parsed.errorLine, parsed.problem);
+    const auto parsed = parseCsv(content);
+    if (!parsed)
+        return parsed.error();
+    const std::vector<CsvRecord> &records = *parsed;
 
     const auto blank = [](const CsvRecord &r) {
         for (const std::string &f : r.fields) {
@@ -340,10 +335,10 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
         }
         return true;
     };
-    auto record = parsed.records.begin();
-    while (record != parsed.records.end() && blank(*record))
+    auto record = records.begin();
+    while (record != records.end() && blank(*record))
         ++record;
-    if (record == parsed.records.end())
+    if (record == records.end())
         return refusal(0, CsvProblem::NoHeader);
 
     // Where each of the four columns stands.
@@ -371,7 +366,7 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
     }
 
     std::map<int, int> listedOn;  // entry -> line
-    for (; record != parsed.records.end(); ++record) {
+    for (; record != records.end(); ++record) {
         const int line = record->line;
         if (blank(*record))
             continue;

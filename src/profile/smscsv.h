@@ -69,17 +69,11 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
-struct CsvParsed {
-    std::vector<CsvRecord> records;  // every record, blank lines included as one empty field
-    std::string error;               // empty when the whole text is well-formed
-    CsvProblem problem = CsvProblem::None;
-    int errorLine = 0;
-};
-
-// Splits CSV text (without a byte order mark) into records. A quote that is never closed, a
-// quote inside an unquoted field and anything but a separator after a closing quote make the
-// text malformed; parsing stops there.
-CsvParsed parseCsv(std::string_view text);
+// Splits CSV text (without a byte order mark) into records, blank lines included as one empty
+// field. A quote that is never closed, a quote inside an unquoted field and anything but a
+// separator after a closing quote make the text malformed: it is refused at the line of the
+// fault.
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text);
 
 // One row: the fields, quoted where they must be, separated by commas, ended by CR LF.
 std::string csvRow(const std::vector<std::string> &fields);

@@ -7,6 +7,7 @@
 
 #include "protocol/constants.h"
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 
 namespace cid::profile {
 namespace {
@@ -54,12 +55,12 @@ TEST(Csv, ParsesQuotedFieldsAndNumbersTheLineEachRecordStartsOn)
         {"nothing", "", {}},
     };
     for (const auto &c : cases) {
-        const CsvParsed parsed = parseCsv(c.text);
-        EXPECT_EQ(parsed.error, "") << c.name;
-        ASSERT_EQ(parsed.records.size(), c.records.size()) << c.name;
+        const auto parsed = parseCsv(c.text);
+        ASSERT_TRUE(test::succeeded(parsed)) << c.name;
+        ASSERT_EQ(parsed->size(), c.records.size()) << c.name;
         for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(parsed.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(parsed.records[i].fields, c.records[i].fields) << c.name << " record " << i;
+            EXPECT_EQ((*parsed)[i].line, c.records[i].line) << c.name << " record " << i;
+            EXPECT_EQ((*parsed)[i].fields, c.records[i].fields) << c.name << " record " << i;
         }
     }
 }
@@ -78,9 +79,12 @@ TEST(Csv, MalformedTextIsRefusedAtItsLine)
         {"text after a closing quote", "a\n\n\"b\"c,d\n", 3, "after the closing quote"},
     };
     for (const auto &c : cases) {
-        const CsvParsed parsed = parseCsv(c.text);
-        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.name << ": " << parsed.error;
-        EXPECT_EQ(parsed.errorLine, c.line) << c.name;
+        const auto parsed = parseCsv(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.name;
+        const CsvRefusal &refused = parsed.error();
+        EXPECT_NE(refused.message.find(c.says), std::string::npos)
+            << c.name << ": " << refused.message;
+        EXPECT_EQ(refused.line, c.line) << c.name;
     }
 }
 
