@@ -36,17 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const cid::BytesView content(reinterpret_cast<const char *>(data), size);
     cid::HeadlessForms forms;
     const cid::HeadlessForms untouched;
-    const cid::profile::LoadResult result = cid::profile::loadProfile(content, forms, forms);
-    if (!result.ok) {
+    const auto result = cid::profile::loadProfile(content, forms, forms);
+    if (!result) {
         // A refused file changes nothing.
-        if (result.error.empty() || !sameForms(forms, untouched))
+        if (result.error().message.empty() || !sameForms(forms, untouched))
             std::abort();
         return 0;
     }
     // What was loaded must survive being saved and loaded again.
     const cid::Bytes saved = cid::profile::saveProfile(forms, forms);
     cid::HeadlessForms again;
-    if (!cid::profile::loadProfile(saved, again, again).ok || !sameForms(forms, again))
+    if (!cid::profile::loadProfile(saved, again, again) || !sameForms(forms, again))
         std::abort();
     return 0;
 }

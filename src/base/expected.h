@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -37,12 +38,16 @@ inline Error makeError(ErrorKind kind, std::string message, int sysErrno = 0)
     return Error{kind, std::move(message), sysErrno};
 }
 
-// A value of T, or the Error that kept it from being made.
-template <typename T>
+// A value of T, or the error that kept it from being made. The error is an Error, or a type
+// derived from it that carries more for the caller (profile/smscsv.h's CsvRefusal), so that
+// whoever only shows or sorts failures reads every one the same way.
+template <typename T, typename E = Error>
 class [[nodiscard]] Expected {
+    static_assert(std::is_base_of_v<Error, E>, "an error is an Error");
+
 public:
     Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Expected(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
+    Expected(E error) : m_state(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -62,7 +67,7 @@ public:
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
 
-    const Error &error() const
+    const E &error() const
     {
         assert(!ok());
         return std::get<1>(m_state);
@@ -75,19 +80,21 @@ public:
     }
 
 private:
-    std::variant<T, Error> m_state;
+    std::variant<T, E> m_state;
 };
 
-// Success with nothing to carry, or the Error.
-template <>
-class [[nodiscard]] Expected<void> {
+// Success with nothing to carry, or the error.
+template <typename E>
+class [[nodiscard]] Expected<void, E> {
+    static_assert(std::is_base_of_v<Error, E>, "an error is an Error");
+
 public:
     Expected() = default;
-    Expected(Error error) : m_failed(true), m_error(std::move(error)) {}
+    Expected(E error) : m_failed(true), m_error(std::move(error)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
-    const Error &error() const
+    const E &error() const
     {
         assert(m_failed);
         return m_error;
@@ -95,7 +102,7 @@ public:
 
 private:
     bool m_failed = false;
-    Error m_error;
+    E m_error;
 };
 
 using Status = Expected<void>;

@@ -33,9 +33,13 @@ std::string timestampedName(std::string_view stem, std::string_view extension, s
 
 namespace {
 
-std::string describe(const std::string &what, const std::string &path, int err)
+// A failed system call on `path`: "cannot open /tmp/p.xml: No such file or directory".
+Error systemError(const std::string &what, const std::string &path, int err)
 {
-    return what + " " + path + ": " + std::strerror(err);
+    const ErrorKind kind = err == ENOENT                   ? ErrorKind::NotFound
+                           : err == EACCES || err == EPERM ? ErrorKind::Permission
+                                                           : ErrorKind::Io;
+    return makeError(kind, what + " " + path + ": " + std::strerror(err), err);
 }
 
 std::string folderOf(const std::string &path)
@@ -203,9 +207,9 @@ bool linkUnnamed(const FileSysApi &sys, int fd, const std::string &folder, const
 }
 
 // Reads to the end of the file, or one byte past `limit`, which is enough to know the file is
-// larger. False, with `error` set, when a read fails.
-bool readUpTo(const FileSysApi &sys, int fd, const std::string &path, std::uint64_t limit,
-              Bytes &bytes, std::string &error)
+// larger; appends to `bytes`.
+Status readUpTo(const FileSysApi &sys, int fd, const std::string &path, std::uint64_t limit,
+                Bytes &bytes)
 {
     char buffer[65536];
     while (bytes.size() <= limit) {
@@ -217,70 +221,57 @@ bool readUpTo(const FileSysApi &sys, int fd, const std::string &path, std::uint6
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            error = describe("cannot read", path, errno);
-            return false;
+            return systemError("cannot read", path, errno);
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing)
+Expected<Bytes> readFile(const std::string &path)
 {
-    return readFile(FileSysApi::system(), path, content, error, missing);
+    return readFile(FileSysApi::system(), path);
 }
 
-bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, std::string &error,
-              bool *missing)
+Expected<Bytes> readFile(const FileSysApi &sys, const std::string &path)
 {
     const int fd = sys.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (missing)
-        *missing = fd < 0 && errno == ENOENT;
-    if (fd < 0) {
-        error = describe("cannot open", path, errno);
-        return false;
-    }
+    if (fd < 0)
+        return systemError("cannot open", path, errno);
     Bytes bytes;
-    const bool read =
-        readUpTo(sys, fd, path, std::numeric_limits<std::uint64_t>::max() - 1, bytes, error);
+    const Status read =
+        readUpTo(sys, fd, path, std::numeric_limits<std::uint64_t>::max() - 1, bytes);
     sys.close(fd);
-    if (read)
-        content = std::move(bytes);
-    return read;
+    if (!read)
+        return read.error();
+    return bytes;
 }
 
-bool readRegularFile(const std::string &path, std::uint64_t limit, Bytes &content,
-                     std::string &error, bool *refused)
+Expected<Bytes> readRegularFile(const std::string &path, std::uint64_t limit)
 {
-    return readRegularFile(FileSysApi::system(), path, limit, content, error, refused);
+    return readRegularFile(FileSysApi::system(), path, limit);
 }
 
-bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64_t limit,
-                     Bytes &content, std::string &error, bool *refused)
+Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64_t limit)
 {
-    if (refused)
-        *refused = false;
     // Non-blocking, so that opening a named pipe with no writer, or a device that waits for a
     // line, returns at once; no controlling terminal from a tty that is opened by mistake.
     const int fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) {
-        error = describe("cannot open", path, errno);
-        return false;
-    }
-    const auto refuse = [&](std::string text) {
-        error = std::move(text);
-        if (refused)
-            *refused = true;
+    if (fd < 0)
+        return systemError("cannot open", path, errno);
+    // Every way out from here closes the descriptor; the error is made before, while errno
+    // still holds the failed call's reason.
+    const auto fail = [&](Error error) {
         sys.close(fd);
-        return false;
+        return error;
+    };
+    const auto refuse = [&](std::string text) {
+        return fail(makeError(ErrorKind::Invalid, std::move(text)));
     };
     struct stat st {};
-    if (sys.fstat(fd, &st) != 0) {
-        error = describe("cannot read", path, errno);
-        sys.close(fd);
-        return false;
-    }
+    if (sys.fstat(fd, &st) != 0)
+        return fail(systemError("cannot read", path, errno));
     if (S_ISFIFO(st.st_mode))
         return refuse(fillArguments(translate("cid::Files",
                                               "%1 is a named pipe (FIFO), not a "
@@ -309,31 +300,24 @@ bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64
 
     // A regular file never blocks; the flag goes only so that a read is an ordinary one.
     const int flags = sys.fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || sys.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = describe("cannot read", path, errno);
-        sys.close(fd);
-        return false;
-    }
+    if (flags < 0 || sys.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(systemError("cannot read", path, errno));
     Bytes bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
-    if (!readUpTo(sys, fd, path, limit, bytes, error)) {
-        sys.close(fd);
-        return false;
-    }
+    if (const Status read = readUpTo(sys, fd, path, limit, bytes); !read)
+        return fail(read.error());
     if (bytes.size() > limit)
         return tooBig();
     sys.close(fd);
-    content = std::move(bytes);
-    return true;
+    return bytes;
 }
 
-bool writeFileAtomically(const std::string &path, BytesView content, std::string &error)
+Status writeFileAtomically(const std::string &path, BytesView content)
 {
-    return writeFileAtomically(FileSysApi::system(), path, content, error);
+    return writeFileAtomically(FileSysApi::system(), path, content);
 }
 
-bool writeFileAtomically(const FileSysApi &sys, const std::string &requested, BytesView content,
-                         std::string &error)
+Status writeFileAtomically(const FileSysApi &sys, const std::string &requested, BytesView content)
 {
     const std::string path = replacedPath(sys, requested);
     // A profile holds the device password and the SIM PIN: a new one is for its owner's eyes
@@ -342,12 +326,12 @@ bool writeFileAtomically(const FileSysApi &sys, const std::string &requested, By
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat existing {};
     if (sys.stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            error = fillArguments(
-                translate("cid::Files", "%1 is not a regular file; it was left as it is"),
-                {requested});
-            return false;
-        }
+        if (!S_ISREG(existing.st_mode))
+            return makeError(
+                ErrorKind::Invalid,
+                fillArguments(
+                    translate("cid::Files", "%1 is not a regular file; it was left as it is"),
+                    {requested}));
         mode = existing.st_mode & 07777;
     }
 
@@ -362,27 +346,23 @@ bool writeFileAtomically(const FileSysApi &sys, const std::string &requested, By
     if (sys.access("/proc/self/fd", X_OK) == 0) {
         fd = sys.open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
         unnamed = fd >= 0;
-        if (fd < 0 && !refusesUnnamedFiles(errno)) {
-            error = describe("cannot create a temporary file beside", path, errno);
-            return false;
-        }
+        if (fd < 0 && !refusesUnnamedFiles(errno))
+            return systemError("cannot create a temporary file beside", path, errno);
     }
     std::string temp;  // the new content's name in the folder, once it has one
     if (!unnamed) {
         fd = createNamed(sys, folder, base, temp);
-        if (fd < 0) {
-            error = describe("cannot create a temporary file beside", path, errno);
-            return false;
-        }
+        if (fd < 0)
+            return systemError("cannot create a temporary file beside", path, errno);
     }
 
     auto fail = [&](const std::string &what, int err) {
-        error = describe(what, path, err);
+        Error error = systemError(what, path, err);
         if (fd >= 0)
             sys.close(fd);
         if (!temp.empty())
             sys.unlink(temp.c_str());
-        return false;
+        return error;
     };
 
     // fchmod, not the creation mode, so that the umask cannot narrow a kept mode; and before the
@@ -408,12 +388,10 @@ bool writeFileAtomically(const FileSysApi &sys, const std::string &requested, By
         const bool flushed = sys.fsync(folderFd) == 0 || errno == EINVAL;
         const int err = errno;
         sys.close(folderFd);
-        if (!flushed) {
-            error = describe("saved, but could not flush the folder of", path, err);
-            return false;
-        }
+        if (!flushed)
+            return systemError("saved, but could not flush the folder of", path, err);
     }
-    return true;
+    return {};
 }
 
 }  // namespace cid

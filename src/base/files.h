@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/expected.h"
 #include "base/filesysapi.h"
 
 namespace cid {
@@ -21,34 +22,35 @@ namespace cid {
 // a save proposes; stem + extension when the time cannot be read.
 std::string timestampedName(std::string_view stem, std::string_view extension, std::time_t when);
 
-// Reads the whole file. On failure `error` holds the system's reason, `content` is left as it
-// was, and `missing` (when given) says whether there simply is no such file.
-bool readFile(const std::string &path, Bytes &content, std::string &error, bool *missing = nullptr);
-bool readFile(const FileSysApi &sys, const std::string &path, Bytes &content, std::string &error,
-              bool *missing = nullptr);
+// Failures are Errors (base/expected.h) whose message names the path and the system's reason
+// ("cannot open /tmp/p.xml: No such file or directory") and whose sysErrno keeps the failed
+// call's errno. Their kind: NotFound for a path that is not there, Permission where the system
+// said EACCES or EPERM, Invalid for a file of the wrong kind or size, Io for anything else.
+
+// Reads the whole file. A file that simply is not there is a NotFound error.
+Expected<Bytes> readFile(const std::string &path);
+Expected<Bytes> readFile(const FileSysApi &sys, const std::string &path);
 
 // Reads a file that must be a regular file of at most `limit` bytes: a named pipe, a device, a
-// folder or a bigger file is refused at once, without blocking and without reading from it
-// (`refused` then says so). The descriptor is checked, not the name, so the file cannot be
-// swapped between the check and the read; and the read stops at the limit even if the file
-// grows meanwhile. Errors name the path; `content` is left as it was on any failure.
-bool readRegularFile(const std::string &path, std::uint64_t limit, Bytes &content,
-                     std::string &error, bool *refused = nullptr);
-bool readRegularFile(const FileSysApi &sys, const std::string &path, std::uint64_t limit,
-                     Bytes &content, std::string &error, bool *refused = nullptr);
+// folder or a bigger file is refused at once, without blocking and without reading from it,
+// as an Invalid error. The descriptor is checked, not the name, so the file cannot be swapped
+// between the check and the read; and the read stops at the limit even if the file grows
+// meanwhile.
+Expected<Bytes> readRegularFile(const std::string &path, std::uint64_t limit);
+Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path,
+                                std::uint64_t limit);
 
-// Replaces `path` with `content` atomically. On any failure the old file is left whole, no
-// temporary file remains, and `error` names the path and the system's reason. A new file is
-// readable by its owner only (profiles and the simulator's state hold passwords); an existing
-// file keeps its mode.
+// Replaces `path` with `content` atomically. On any failure the old file is left whole and no
+// temporary file remains; something other than a regular file in the way is an Invalid error.
+// A new file is readable by its owner only (profiles and the simulator's state hold
+// passwords); an existing file keeps its mode.
 //
 // Where the file system allows, the content is written to a file with no name (O_TMPFILE) and
 // only named once it is flushed, for the instant before the rename; elsewhere it is written
 // under a temporary name. Either name is ".<name>.<pid>.<8 hex digits>.tmp" beside the target,
 // hidden from file dialogs by its dot. A process killed while one of these exists cannot remove
 // it, so each save first removes the temporaries of its own target whose process is gone.
-bool writeFileAtomically(const std::string &path, BytesView content, std::string &error);
-bool writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content,
-                         std::string &error);
+Status writeFileAtomically(const std::string &path, BytesView content);
+Status writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content);
 
 }  // namespace cid

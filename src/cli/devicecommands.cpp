@@ -63,13 +63,12 @@ std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &a
         HeadlessForms scratch;
         const CompareScope scope{m_options.parts != Parts::SmsOnly,
                                  m_options.parts != Parts::SettingsOnly};
-        const profile::LoadResult loaded =
-            profile::loadProfile(content, scratch, scratch, scope.sms);
-        if (!loaded.ok) {
-            say(file + " refused: " + loaded.error);
+        const auto loaded = profile::loadProfile(content, scratch, scratch, scope.sms);
+        if (!loaded) {
+            say(file + " refused: " + loaded.error().message);
             return kExitRefused;
         }
-        if (refusedBeforeOpen(scratch, loaded, scope))
+        if (refusedBeforeOpen(scratch, *loaded, scope))
             return kExitRefused;
     }
     if (m_options.account) {
@@ -111,9 +110,8 @@ int Run::writeChecked(
         for (int k = 1; k <= 8; ++k)
             forms.setTick(n, k, false);
     }
-    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, sms);
-    if (!loaded.ok) {
-        say(file + " refused: " + loaded.error);
+    if (const auto loaded = profile::loadProfile(content, forms, forms, sms); !loaded) {
+        say(file + " refused: " + loaded.error().message);
         return kExitRefused;
     }
     if (account)

@@ -87,14 +87,14 @@ int runParallelWrite(const Options &o, Host &host)
         return *refused;
     profile::AccountsTable accounts;
     if (o.accounts) {
-        Bytes csv;
-        std::string error;
-        bool notAFile = false;
-        if (!profile::readProfileFile(*o.accounts, csv, error, &notAFile)) {
-            say(notAFile ? error : "cannot read " + *o.accounts + ": " + error);
+        const Expected<Bytes> csv = profile::readProfileFile(*o.accounts);
+        if (!csv) {
+            const bool notAFile = csv.error().kind == ErrorKind::Invalid;
+            say(notAFile ? csv.error().message
+                         : "cannot read " + *o.accounts + ": " + csv.error().message);
             return notAFile ? kExitRefused : kExitFailed;
         }
-        Expected<profile::AccountsTable> read = profile::readAccountsCsv(csv);
+        Expected<profile::AccountsTable> read = profile::readAccountsCsv(*csv);
         if (!read) {
             say(*o.accounts + " refused: " + read.error().message + "; nothing was sent");
             return kExitRefused;

@@ -236,9 +236,9 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 int Run::output(BytesView content)
 {
     if (m_options.output) {
-        std::string error;
-        if (!profile::writeFileAtomically(*m_options.output, content, error)) {
-            say("cannot write " + *m_options.output + ": " + error);
+        const Status written = profile::writeFileAtomically(*m_options.output, content);
+        if (!written) {
+            say("cannot write " + *m_options.output + ": " + written.error().message);
             return kExitFailed;
         }
         return kExitDone;
@@ -255,15 +255,16 @@ int Run::output(BytesView content)
 std::optional<int> Run::readInputFile(Bytes &content)
 {
     const std::string &file = m_options.profileFile;
-    std::string error;
-    bool notAFile = false;
-    if (profile::readProfileFile(file, content, error, &notAFile))
+    Expected<Bytes> read = profile::readProfileFile(file);
+    if (read) {
+        content = std::move(*read);
         return std::nullopt;
-    if (notAFile) {
-        say(error);
+    }
+    if (read.error().kind == ErrorKind::Invalid) {
+        say(read.error().message);
         return kExitRefused;
     }
-    say("cannot read " + file + ": " + error);
+    say("cannot read " + file + ": " + read.error().message);
     return kExitFailed;
 }
 
@@ -284,7 +285,7 @@ void Run::sayRefused(const std::string &file, const std::vector<std::string> &re
             (i + 1 == reasons.size() ? "; " + std::string(consequence) : std::string()));
 }
 
-bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::LoadResult &loaded,
+bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::ProfileLoad &loaded,
                             CompareScope scope)
 {
     const std::string &file = m_options.profileFile;
@@ -323,12 +324,12 @@ std::optional<int> Run::loadProfileFile(HeadlessForms &forms, CompareScope scope
     Bytes content;
     if (auto failed = readInputFile(content))
         return failed;
-    const profile::LoadResult loaded = profile::loadProfile(content, forms, forms, scope.sms);
-    if (!loaded.ok) {
-        say(file + " refused: " + loaded.error);
+    const auto loaded = profile::loadProfile(content, forms, forms, scope.sms);
+    if (!loaded) {
+        say(file + " refused: " + loaded.error().message);
         return kExitRefused;
     }
-    if (refusedBeforeOpen(forms, loaded, scope))
+    if (refusedBeforeOpen(forms, *loaded, scope))
         return kExitRefused;
     return std::nullopt;
 }

@@ -102,7 +102,7 @@ private:
     // beyond what the unit can hold. Before the port opens: a box that breaks only its kind may
     // hold the unit's own value (written back unchanged), so that is left to refusedBoxes() once
     // the unit's settings are read. True when anything was refused.
-    bool refusedBeforeOpen(const HeadlessForms &forms, const profile::LoadResult &loaded,
+    bool refusedBeforeOpen(const HeadlessForms &forms, const profile::ProfileLoad &loaded,
                            CompareScope scope);
     // Once the unit's own values are known: every settings box that breaks its rule and is not
     // the unit's own. True when anything was refused.

@@ -39,16 +39,17 @@ int Run::smsImport()
     Bytes content;
     if (auto failed = readInputFile(content))
         return *failed;
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(content, m_codec);
-    if (!read.ok) {
+    const auto table = profile::smsTableFromCsv(content, m_codec);
+    if (!table) {
+        const profile::CsvRefusal &refused = table.error();
         say(file + " refused: " +
-            (read.line > 0 ? "line " + std::to_string(read.line) + ": " : std::string()) +
-            read.error + "; nothing was sent");
+            (refused.line > 0 ? "line " + std::to_string(refused.line) + ": " : std::string()) +
+            refused.message + "; nothing was sent");
         return kExitRefused;
     }
     {
         HeadlessForms scratch;
-        profile::putSmsTable(read.table, scratch);
+        profile::putSmsTable(*table, scratch);
         std::vector<std::string> reasons;
         for (const InputProblem &p : checkSmsCells(scratch))
             reasons.push_back(p.message());
@@ -60,7 +61,7 @@ int Run::smsImport()
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    profile::putSmsTable(read.table, s.forms());
+    profile::putSmsTable(*table, s.forms());
     if (auto failed =
             perform([&] { s.actions().writeSmsTable(); }, "SMS table write", m_limits.transferMs)) {
         sayWhatTheTableHolds(false, TableWork::Written);

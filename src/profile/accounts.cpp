@@ -76,18 +76,19 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
         content.remove_prefix(kByteOrderMark.size());
     if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
         return refuse(lineOfBadUtf8(content), "not UTF-8 text");
-    const profile::CsvParsed parsed = profile::parseCsv(content);
-    if (!parsed.error.empty())
-        return refuse(parsed.errorLine, parsed.error);
+    const auto parsed = profile::parseCsv(content);
+    if (!parsed)
+        return refuse(parsed.error().line, parsed.error().message);
+    const std::vector<profile::CsvRecord> &records = *parsed;
 
     const auto isBlank = [](const profile::CsvRecord &record) {
         return std::all_of(record.fields.begin(), record.fields.end(),
                            [](const std::string &f) { return trimmed(f).empty(); });
     };
-    auto record = parsed.records.begin();
-    while (record != parsed.records.end() && isBlank(*record))
+    auto record = records.begin();
+    while (record != records.end() && isBlank(*record))
         ++record;
-    if (record == parsed.records.end())
+    if (record == records.end())
         return refuse(0, "no header row (account, and imei or port)");
 
     // The header: where each column is.
@@ -114,7 +115,7 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
 
     std::map<std::string, int> imeiLines, portLines;  // where each unit was listed
     const std::size_t columns = record->fields.size();
-    for (++record; record != parsed.records.end(); ++record) {
+    for (++record; record != records.end(); ++record) {
         if (isBlank(*record))
             continue;
         const int line = record->line;

@@ -439,11 +439,12 @@ Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells)
     return out;
 }
 
-LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells, bool withSms)
+Expected<ProfileLoad> loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells,
+                                  bool withSms)
 {
     ProfileValues values;
     if (std::optional<std::string> refusal = readValues(content, values, withSms))
-        return {false, std::move(*refusal), {}, {}};
+        return makeError(ErrorKind::Format, std::move(*refusal));
 
     for (std::size_t i = 0; i < kTextTags.size(); ++i) {
         // The new PIN is written for the record's sake but never taken back from a file.
@@ -460,11 +461,7 @@ LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cel
                 at.column + a, at.row,
                 values.areas[static_cast<std::size_t>(entry)][static_cast<std::size_t>(a)]);
     }
-    LoadResult result;
-    result.ok = true;
-    result.missing = std::move(values.missing);
-    result.outOfRange = std::move(values.outOfRange);
-    return result;
+    return ProfileLoad{std::move(values.missing), std::move(values.outOfRange)};
 }
 
 ProfileElement profileElement(std::string_view name)
@@ -504,9 +501,9 @@ void xmlgainalarm(SettingsForm &settings, int number, std::uint8_t flags)
     }
 }
 
-bool readProfileFile(const std::string &path, Bytes &content, std::string &error, bool *refused)
+Expected<Bytes> readProfileFile(const std::string &path)
 {
-    return readRegularFile(path, kProfileSizeLimit, content, error, refused);
+    return readRegularFile(path, kProfileSizeLimit);
 }
 
 std::string proposedFileName(std::time_t when)

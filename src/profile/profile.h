@@ -25,14 +25,12 @@ namespace cid::profile {
 // The whole file for the forms as they stand.
 Bytes saveProfile(const SettingsForm &settings, const AreaCells &cells);
 
-struct LoadResult {
-    bool ok = false;
-    std::string error;  // UTF-8, names the reason when !ok
-    // Settings elements the file lacks (a load empties their boxes, as it always has) and those
-    // whose value is out of range (an event flag byte that is no number from 0 to 255, a protocol
-    // type other than -1, 0 or 1; such a value is taken as 0 or as no selection), by element
-    // name in the file's order. A load still succeeds: a window shows what it took; whoever
-    // writes from the file refuses it.
+// What a load that succeeded found wanting: settings elements the file lacks (a load empties
+// their boxes, as it always has) and those whose value is out of range (an event flag byte that
+// is no number from 0 to 255, a protocol type other than -1, 0 or 1; such a value is taken as 0
+// or as no selection), by element name in the file's order. A window shows what it took;
+// whoever writes from the file refuses it.
+struct ProfileLoad {
     std::vector<std::string> missing;
     std::vector<std::string> outOfRange;
 };
@@ -59,12 +57,13 @@ Bytes xmlUnescape(BytesView raw, XmlPlace place);
 // changes: a document that is not well-formed (a 0x00 byte or a second root element included),
 // that has no root element, or whose root has fewer than 65 child elements, is refused and the
 // forms stay as they were. So is a file with an SMS entry that would carry a control byte to
-// the device (base/smsentry.h); the error then names the entry. Comments, processing
-// instructions and text take no position among the root's children.
+// the device (base/smsentry.h); the error then names the entry. A refusal is a Format error
+// whose message (UTF-8) names the reason. Comments, processing instructions and text take no
+// position among the root's children.
 // `withSms` false: the SMS entries are taken as they are, unchecked, for whoever sends only the
 // settings from the file.
-LoadResult loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells,
-                       bool withSms = true);
+Expected<ProfileLoad> loadProfile(BytesView content, SettingsForm &settings, AreaCells &cells,
+                                  bool withSms = true);
 
 // The event flag byte of telephone number 1..5 from its eight ticks, and back (ticks only
 // added: a 0 bit leaves its box as it was).
@@ -81,9 +80,9 @@ using ::cid::writeFileAtomically;
 inline constexpr std::uint64_t kProfileSizeLimit = 16 * 1024 * 1024;
 
 // Reads a profile: a regular file of at most kProfileSizeLimit bytes, never blocking on a named
-// pipe or a device (see readRegularFile). `refused` says the file was not one to read at all.
-bool readProfileFile(const std::string &path, Bytes &content, std::string &error,
-                     bool *refused = nullptr);
+// pipe or a device (see readRegularFile). A file that is not one to read at all is an Invalid
+// error.
+Expected<Bytes> readProfileFile(const std::string &path);
 
 // "configfile" + local yyyymmddhhnnss + ".xml", for a given time.
 std::string proposedFileName(std::time_t when);

@@ -137,6 +137,18 @@ std::string csvProblemTemplate(CsvProblem problem, const Words &words)
     return {};
 }
 
+// A refusal at `line` (0: not a line's fault), its message in English.
+CsvRefusal refusal(int line, CsvProblem problem, std::vector<std::string> arguments = {})
+{
+    CsvRefusal refused;
+    refused.kind = ErrorKind::Format;
+    refused.message = csvProblemText(problem, arguments);
+    refused.line = line;
+    refused.problem = problem;
+    refused.arguments = std::move(arguments);
+    return refused;
+}
+
 }  // namespace
 
 std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
@@ -160,9 +172,9 @@ std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &a
     return out;
 }
 
-CsvParsed parseCsv(std::string_view text)
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text)
 {
-    CsvParsed parsed;
+    std::vector<CsvRecord> records;
     int line = 1;
     std::size_t at = 0;
     const std::size_t end = text.size();
@@ -173,12 +185,6 @@ CsvParsed parseCsv(std::string_view text)
         ++at;
         if (c == '\n' || (c == '\r' && (at == end || text[at] != '\n')))
             ++line;
-    };
-    const auto fail = [&](int where, CsvProblem problem) {
-        parsed.problem = problem;
-        parsed.error = csvProblemText(problem, {});
-        parsed.errorLine = where;
-        return parsed;
     };
 
     while (at < end) {
@@ -191,7 +197,7 @@ CsvParsed parseCsv(std::string_view text)
                 ++at;
                 for (;;) {
                     if (at == end)
-                        return fail(opened, CsvProblem::QuoteNeverClosed);
+                        return refusal(opened, CsvProblem::QuoteNeverClosed);
                     if (text[at] == '"') {
                         if (at + 1 < end && text[at + 1] == '"') {
                             field.push_back('"');
@@ -204,13 +210,13 @@ CsvParsed parseCsv(std::string_view text)
                     passLineBreak(field);
                 }
                 if (at < end && text[at] != ',' && text[at] != '\r' && text[at] != '\n')
-                    return fail(line, CsvProblem::TextAfterClosingQuote);
+                    return refusal(line, CsvProblem::TextAfterClosingQuote);
             } else {
                 const std::size_t stop = text.find_first_of(",\r\n", at);
                 const std::string_view plain =
                     text.substr(at, stop == std::string_view::npos ? end - at : stop - at);
                 if (plain.find('"') != std::string_view::npos) {
-                    return fail(line, CsvProblem::QuoteInsideField);
+                    return refusal(line, CsvProblem::QuoteInsideField);
                 }
                 field.assign(plain);
                 at += plain.size();
@@ -229,9 +235,9 @@ CsvParsed parseCsv(std::string_view text)
             ++at;
             ++line;
         }
-        parsed.records.push_back(std::move(record));
+        records.push_back(std::move(record));
     }
-    return parsed;
+    return records;
 }
 
 std::string csvRow(const std::vector<std::string> &fields)
@@ -311,22 +317,16 @@ std::string proposedSmsCsvName(std::time_t when)
     return timestampedName("smstable", ".csv", when);
 }
 
-SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
+Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec)
 {
-    SmsCsvRead read;
-    const auto refuse = [&](int line, CsvProblem problem, std::vector<std::string> args = {}) {
-        read.line = line;
-        read.problem = problem;
-        read.error = csvProblemText(problem, args);
-        read.arguments = std::move(args);
-        return read;
-    };
+    SmsTable table;
     if (content.starts_with(kByteOrderMark))
         content.remove_prefix(kByteOrderMark.size());
 
-    const CsvParsed parsed = parseCsv(content);
-    if (!parsed.error.empty())
-        return refuse(parsed.errorLine, parsed.problem);
+    const auto parsed = parseCsv(content);
+    if (!parsed)
+        return parsed.error();
+    const std::vector<CsvRecord> &records = *parsed;
 
     const auto blank = [](const CsvRecord &r) {
         for (const std::string &f : r.fields) {
@@ -335,11 +335,11 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         }
         return true;
     };
-    auto record = parsed.records.begin();
-    while (record != parsed.records.end() && blank(*record))
+    auto record = records.begin();
+    while (record != records.end() && blank(*record))
         ++record;
-    if (record == parsed.records.end())
-        return refuse(0, CsvProblem::NoHeader);
+    if (record == records.end())
+        return refusal(0, CsvProblem::NoHeader);
 
     // Where each of the four columns stands.
     const CsvRecord &header = *record++;
@@ -348,46 +348,46 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string &name = header.fields[i];
         if (!isUtf8(name))
-            return refuse(header.line, CsvProblem::NotUtf8);
+            return refusal(header.line, CsvProblem::NotUtf8);
         std::size_t which = 0;
         while (which < kColumns.size() && kColumns[which] != name)
             ++which;
         if (which == kColumns.size()) {
-            return refuse(header.line, CsvProblem::UnknownColumn, {name});
+            return refusal(header.line, CsvProblem::UnknownColumn, {name});
         }
         if (found[which])
-            return refuse(header.line, CsvProblem::ColumnTwice, {name});
+            return refusal(header.line, CsvProblem::ColumnTwice, {name});
         found[which] = true;
         column[which] = i;
     }
     for (std::size_t which = 0; which < kColumns.size(); ++which) {
         if (!found[which])
-            return refuse(header.line, CsvProblem::NoColumn, {std::string(kColumns[which])});
+            return refusal(header.line, CsvProblem::NoColumn, {std::string(kColumns[which])});
     }
 
     std::map<int, int> listedOn;  // entry -> line
-    for (; record != parsed.records.end(); ++record) {
+    for (; record != records.end(); ++record) {
         const int line = record->line;
         if (blank(*record))
             continue;
         if (record->fields.size() != header.fields.size()) {
-            return refuse(
+            return refusal(
                 line, CsvProblem::FieldCount,
                 {std::to_string(record->fields.size()), std::to_string(header.fields.size())});
         }
         for (const std::string &f : record->fields) {
             if (!isUtf8(f))
-                return refuse(line, CsvProblem::NotUtf8);
+                return refusal(line, CsvProblem::NotUtf8);
         }
         const std::string &entryField = record->fields[column[0]];
         const std::optional<int> entry = entryNumber(entryField);
         if (!entry) {
-            return refuse(line, CsvProblem::NotAnEntryNumber,
-                          {entryField, twoDigits(kSmsEntries - 1)});
+            return refusal(line, CsvProblem::NotAnEntryNumber,
+                           {entryField, twoDigits(kSmsEntries - 1)});
         }
         const std::string name = twoDigits(*entry);
         if (const auto earlier = listedOn.find(*entry); earlier != listedOn.end())
-            return refuse(line, CsvProblem::EntryTwice, {name, std::to_string(earlier->second)});
+            return refusal(line, CsvProblem::EntryTwice, {name, std::to_string(earlier->second)});
         listedOn.emplace(*entry, line);
 
         const std::u32string partition = Codec::fromUtf8(record->fields[column[1]]);
@@ -395,31 +395,30 @@ SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec)
         const std::u32string text = Codec::fromUtf8(record->fields[column[3]]);
         std::vector<std::string> args{name};
         if (const CsvProblem why = codeProblem(false, partition, 2, args); why != CsvProblem::None)
-            return refuse(line, why, std::move(args));
+            return refusal(line, why, std::move(args));
         if (const CsvProblem why = codeProblem(true, zone, 3, args); why != CsvProblem::None)
-            return refuse(line, why, std::move(args));
+            return refusal(line, why, std::move(args));
         for (char32_t c : text) {
             if (!codec.canEncode(c)) {
-                return refuse(line, CsvProblem::NotInCodePage,
-                              {name, describeCharacter(c), codec.codePage()});
+                return refusal(line, CsvProblem::NotInCodePage,
+                               {name, describeCharacter(c), codec.codePage()});
             }
         }
 
         SmsRow row{codec.encode(partition), codec.encode(zone), codec.encode(text)};
         if (smsControlByteCell(row.partition, row.zone, row.text)) {
-            return refuse(line, CsvProblem::ControlCharacter, {name});
+            return refusal(line, CsvProblem::ControlCharacter, {name});
         }
         if (const char missing = smsMissingCell(row.partition, row.zone, row.text)) {
-            return refuse(line,
-                          missing == 'P'   ? CsvProblem::NoPartition
-                          : missing == 'Z' ? CsvProblem::NoZone
-                                           : CsvProblem::NoText,
-                          {name});
+            return refusal(line,
+                           missing == 'P'   ? CsvProblem::NoPartition
+                           : missing == 'Z' ? CsvProblem::NoZone
+                                            : CsvProblem::NoText,
+                           {name});
         }
-        read.table[static_cast<std::size_t>(*entry)] = std::move(row);
+        table[static_cast<std::size_t>(*entry)] = std::move(row);
     }
-    read.ok = true;
-    return read;
+    return table;
 }
 
 }  // namespace cid::profile

@@ -16,6 +16,7 @@
 
 #include "base/bytes.h"
 #include "base/codec.h"
+#include "base/expected.h"
 #include "base/forms.h"
 #include "base/translate.h"
 
@@ -54,23 +55,25 @@ enum class CsvProblem {
 std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
                            const Words &words = Words::english());
 
+// A refused file: a Format error whose message is the problem in English (csvProblemText),
+// with what it takes to word it in another language.
+struct CsvRefusal : Error {
+    int line = 0;  // where the file was refused (0: not a line's fault)
+    CsvProblem problem = CsvProblem::None;
+    std::vector<std::string> arguments;  // of the problem
+};
+
 // One record of a CSV file and the line it starts on (from 1).
 struct CsvRecord {
     int line = 0;
     std::vector<std::string> fields;
 };
 
-struct CsvParsed {
-    std::vector<CsvRecord> records;  // every record, blank lines included as one empty field
-    std::string error;               // empty when the whole text is well-formed
-    CsvProblem problem = CsvProblem::None;
-    int errorLine = 0;
-};
-
-// Splits CSV text (without a byte order mark) into records. A quote that is never closed, a
-// quote inside an unquoted field and anything but a separator after a closing quote make the
-// text malformed; parsing stops there.
-CsvParsed parseCsv(std::string_view text);
+// Splits CSV text (without a byte order mark) into records, blank lines included as one empty
+// field. A quote that is never closed, a quote inside an unquoted field and anything but a
+// separator after a closing quote make the text malformed: it is refused at the line of the
+// fault.
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text);
 
 // One row: the fields, quoted where they must be, separated by commas, ended by CR LF.
 std::string csvRow(const std::vector<std::string> &fields);
@@ -107,22 +110,14 @@ std::string smsTextsToCsv(const SmsTextTable &table);
 // "smstable" + local yyyymmddhhnnss + ".csv", for a given time.
 std::string proposedSmsCsvName(std::time_t when);
 
-struct SmsCsvRead {
-    bool ok = false;
-    SmsTable table;     // entries not in the file are empty
-    int line = 0;       // where the file was refused (0: not a line's fault)
-    std::string error;  // why, in English
-    CsvProblem problem = CsvProblem::None;
-    std::vector<std::string> arguments;  // of the problem, for wording it in another language
-};
-
 // Reads a CSV file into a table. Columns are found by their header names (all four are needed,
 // no other may appear); rows may come in any order, and an entry not listed is empty. A row
 // is refused when its entry number is not 0 to 63 (one or two digits) or is listed twice, when
 // a partition or zone holds anything but 0-9 and B-F or is too long (two and three
 // characters), when the entry is incomplete as the grid's check has it, when a character
 // cannot be written in the code page, or when a text would carry a control byte to the device.
-// Rows whose every field is empty are skipped.
-SmsCsvRead smsTableFromCsv(std::string_view content, const Codec &codec);
+// Rows whose every field is empty are skipped. A refusal names its line where a line is at
+// fault.
+Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec);
 
 }  // namespace cid::profile

@@ -97,19 +97,13 @@ bool PtyHost::open()
     }
 
     if (!m_options.stateFile.empty()) {
-        Bytes state;
-        std::string error;
-        switch (readWholeFile(m_options.stateFile, state, error)) {
-            case FileRead::Loaded:
-                if (!m_model.deserialize(state))
-                    tell("state file " + m_options.stateFile +
-                         " is damaged; starting from factory defaults");
-                break;
-            case FileRead::Missing:
-                break;
-            case FileRead::Failed:
-                tell(error + "; starting from factory defaults");
-                break;
+        // No state file yet is a first run.
+        if (const Expected<Bytes> state = readFile(m_options.stateFile); !state) {
+            if (state.error().kind != ErrorKind::NotFound)
+                tell(state.error().message + "; starting from factory defaults");
+        } else if (!m_model.deserialize(*state)) {
+            tell("state file " + m_options.stateFile +
+                 " is damaged; starting from factory defaults");
         }
     }
     m_savedRevision = m_model.revision();
@@ -136,11 +130,10 @@ void PtyHost::saveIfChanged()
 {
     if (m_options.stateFile.empty() || m_model.revision() == m_savedRevision)
         return;
-    std::string error;
-    if (writeFileAtomically(m_options.stateFile, m_model.serialize(), error))
+    if (const Status saved = writeFileAtomically(m_options.stateFile, m_model.serialize()))
         m_savedRevision = m_model.revision();
     else
-        tell(error);
+        tell(saved.error().message);
 }
 
 bool PtyHost::run()

@@ -236,13 +236,12 @@ std::optional<Bytes> Configurator::readChosenFile(const QString &filter, QString
     if (!picked)
         return std::nullopt;
     chosen = *picked;
-    Bytes content;
-    std::string error;
-    if (!profile::readProfileFile(chosen.toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
+    Expected<Bytes> content = profile::readProfileFile(chosen.toLocal8Bit().toStdString());
+    if (!content) {
+        m->box->show(content.error().message);
         return std::nullopt;
     }
-    return content;
+    return std::move(*content);
 }
 
 void keepLargeBuffersReturnable()

@@ -42,11 +42,10 @@ namespace cid::ui {
 namespace {
 
 // Why a CSV file was refused, in the user's language, from the reader's own table.
-QString csvReason(const profile::SmsCsvRead &read)
+QString csvReason(const profile::CsvRefusal &refused)
 {
-    if (read.problem == profile::CsvProblem::None)
-        return utf8(read.error);
-    return utf8(profile::csvProblemText(read.problem, read.arguments, Words::usersLanguage()));
+    return utf8(
+        profile::csvProblemText(refused.problem, refused.arguments, Words::usersLanguage()));
 }
 
 }  // namespace
@@ -76,15 +75,16 @@ void Configurator::importSmsCsv()
     const std::optional<Bytes> content = readChosenFile(csvFilter(), chosen);
     if (!content)
         return;
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(*content, m->codec);
-    if (!read.ok) {
-        const QString reason = csvReason(read);
+    const auto table = profile::smsTableFromCsv(*content, m->codec);
+    if (!table) {
+        const profile::CsvRefusal &refused = table.error();
+        const QString reason = csvReason(refused);
         const QString text =
-            read.line > 0
+            refused.line > 0
                 ? QCoreApplication::translate(
                       "cid::ui::Configurator",
                       "%1 was not imported: line %2: %3. The SMS table was left as it was.")
-                      .arg(chosen, QString::number(read.line), reason)
+                      .arg(chosen, QString::number(refused.line), reason)
                 : QCoreApplication::translate(
                       "cid::ui::Configurator",
                       "%1 was not imported: %2. The SMS table was left as it was.")
@@ -92,7 +92,7 @@ void Configurator::importSmsCsv()
         m->box->show(text.toStdString());
         return;
     }
-    profile::putSmsTable(read.table, m->main->smsPage());
+    profile::putSmsTable(*table, m->main->smsPage());
     const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
     m->box->show(QCoreApplication::translate("cid::ui::Configurator",
                                              "import complete: \"%1\" on the SMS page sends "

@@ -43,7 +43,7 @@ namespace {
 
 // The status bar's word on a loaded profile: the elements it lacked or held out of range, by
 // their names in the file, and the boxes it filled with what their rule does not take.
-QString loadReport(const profile::LoadResult &result, const QStringList &breaking)
+QString loadReport(const profile::ProfileLoad &result, const QStringList &breaking)
 {
     const auto names = [](const std::vector<std::string> &list) {
         QStringList out;
@@ -106,9 +106,9 @@ bool Configurator::saveChosenFile(BytesView content, const QString &proposed, co
                 .arg(*chosen)
                 .toStdString()))
         return false;
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m->box->show(error);
+    const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content);
+    if (!saved) {
+        m->box->show(saved.error().message);
         return false;
     }
     m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
@@ -121,10 +121,9 @@ void Configurator::loadProfile()
     const std::optional<Bytes> content = readChosenFile(profileFilter(), chosen);
     if (!content)
         return;
-    const profile::LoadResult result =
-        profile::loadProfile(*content, m->main->settingsPage(), m->main->smsPage());
-    if (!result.ok) {
-        m->box->show(result.error);
+    const auto result = profile::loadProfile(*content, m->main->settingsPage(), m->main->smsPage());
+    if (!result) {
+        m->box->show(result.error().message);
         return;
     }
     // The page now shows the profile: what a comparison marked no longer stands.
@@ -133,8 +132,8 @@ void Configurator::loadProfile()
     // A missing element still empties its box, as it always has; the window says which, and
     // marks what the unit could not take as it stands, before a save refuses it.
     const QStringList breaking =
-        m->main->settingsPage().markLoadProblems(result.missing, result.outOfRange);
-    m->main->setProgressPanel(loadReport(result, breaking).toStdString());
+        m->main->settingsPage().markLoadProblems(result->missing, result->outOfRange);
+    m->main->setProgressPanel(loadReport(*result, breaking).toStdString());
     m->main->pagesKept();
     m->box->show(
         QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());

@@ -49,16 +49,14 @@ void ProfileComparison::start()
     const std::optional<QString> chosen = m_chooseFile();
     if (!chosen)
         return;
-    Bytes content;
-    std::string error;
-    if (!profile::readProfileFile(chosen->toLocal8Bit().toStdString(), content, error)) {
-        m_box.show(error);
+    const Expected<Bytes> content = profile::readProfileFile(chosen->toLocal8Bit().toStdString());
+    if (!content) {
+        m_box.show(content.error().message);
         return;
     }
     HeadlessForms loaded;
-    const profile::LoadResult result = profile::loadProfile(content, loaded, loaded);
-    if (!result.ok) {
-        m_box.show(result.error);
+    if (const auto result = profile::loadProfile(*content, loaded, loaded); !result) {
+        m_box.show(result.error().message);
         return;
     }
     m_profile = std::move(loaded);

@@ -109,10 +109,10 @@ void Configurator::saveDebugLog()
                          '\n' + debug.receivedMemo()->toPlainText() + "\n\n" +
                          QCoreApplication::translate("cid::ui::DebugPage", "GPRS Sent Out Data:") +
                          '\n' + debug.sentMemo()->toPlainText() + '\n';
-    std::string error;
-    if (!profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
-                                      text.toUtf8().toStdString(), error))
-        m->box->show(error);
+    const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
+                                                      text.toUtf8().toStdString());
+    if (!saved)
+        m->box->show(saved.error().message);
 }
 
 }  // namespace cid::ui

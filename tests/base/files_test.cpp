@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "support/child.h"
+#include "support/expected.h"
 #include "support/mounts.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -91,10 +92,9 @@ protected:
 
     static Bytes contentOf(const std::string &path)
     {
-        Bytes content;
-        std::string error;
-        EXPECT_TRUE(readFile(path, content, error)) << error;
-        return content;
+        const Expected<Bytes> content = readFile(path);
+        EXPECT_TRUE(test::succeeded(content));
+        return content.valueOr(Bytes());
     }
 
     test::ScratchFolder m_scratch{"cid_files_"};
@@ -113,8 +113,7 @@ TEST_F(AtomicFile, WriteThenReadGivesTheSameBytes)
 {
     const std::string path = pathOf("p.xml");
     for (const Bytes &content : {allByteValues(), Bytes(300000, 'x'), Bytes()}) {
-        std::string error;
-        ASSERT_TRUE(writeFileAtomically(path, content, error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, content)));
         EXPECT_EQ(contentOf(path), content);
         EXPECT_EQ(names(), std::set<std::string>{"p.xml"});
     }
@@ -124,10 +123,9 @@ TEST_F(AtomicFile, NewFileIsForItsOwnerOnly)
 {
     // Whatever the umask would let through, the file holds a password and a PIN.
     const mode_t saved = ::umask(0);
-    std::string error;
-    const bool written = writeFileAtomically(pathOf("new.xml"), "secret", error);
+    const Status written = writeFileAtomically(pathOf("new.xml"), "secret");
     ::umask(saved);
-    ASSERT_TRUE(written) << error;
+    ASSERT_TRUE(test::succeeded(written));
     EXPECT_EQ(modeOf(pathOf("new.xml")), 0600u);
 }
 
@@ -145,8 +143,7 @@ TEST_F(AtomicFile, ReplacedFileKeepsItsMode)
             ::close(fd);
         }
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        std::string error;
-        EXPECT_TRUE(writeFileAtomically(path, "new", error)) << error;
+        EXPECT_TRUE(test::succeeded(writeFileAtomically(path, "new")));
         EXPECT_EQ(modeOf(path), mode);
         EXPECT_EQ(contentOf(path), "new");
         EXPECT_EQ(names(), std::set<std::string>{"kept.xml"});
@@ -179,8 +176,7 @@ TEST_F(AtomicFile, ALinkIsFollowedAndItsTargetReplacedWithItsMode)
         }
         for (const auto &[link, to] : c.links)
             ASSERT_EQ(::symlink(to.c_str(), pathOf(link).c_str()), 0) << link;
-        std::string error;
-        ASSERT_TRUE(writeFileAtomically(pathOf("p.xml"), "new", error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(pathOf("p.xml"), "new")));
         EXPECT_TRUE(fs::is_symlink(pathOf("p.xml"))) << "the link stays a link";
         EXPECT_EQ(contentOf(pathOf(c.target)), "new");
         EXPECT_EQ(modeOf(pathOf(c.target)), existing ? 0644u : 0600u);
@@ -194,9 +190,11 @@ TEST_F(AtomicFile, WhatIsNotARegularFileIsNeverReplaced)
     ASSERT_EQ(::symlink("fifo", pathOf("to-fifo").c_str()), 0);
     for (const std::string name : {"fifo", "folder", "to-fifo"}) {
         SCOPED_TRACE(name);
-        std::string error;
-        EXPECT_FALSE(writeFileAtomically(pathOf(name), "new", error));
-        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+        const Status written = writeFileAtomically(pathOf(name), "new");
+        ASSERT_FALSE(written.ok());
+        const Error &error = written.error();
+        EXPECT_EQ(error.kind, ErrorKind::Invalid);
+        EXPECT_NE(error.message.find("is not a regular file"), std::string::npos) << error.message;
     }
     EXPECT_TRUE(fs::is_fifo(pathOf("fifo")));
     EXPECT_TRUE(fs::is_directory(pathOf("folder")));
@@ -208,8 +206,7 @@ TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
 {
     // A file size limit makes the write fail part way, for root too.
     const std::string path = pathOf("p.xml");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, "old content", error)) << error;
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, "old content")));
 
     rlimit savedLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
@@ -217,11 +214,12 @@ TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
     rlimit small = savedLimit;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeFileAtomically(path, Bytes(100000, 'n'), error);
+    const Status written = writeFileAtomically(path, Bytes(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &savedLimit);
     std::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_FALSE(written);
+    ASSERT_FALSE(written.ok());
+    const std::string &error = written.error().message;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
     EXPECT_EQ(contentOf(path), "old content");
@@ -231,8 +229,9 @@ TEST_F(AtomicFile, WriteFailingHalfWayKeepsTheOldFileAndLeavesNoTemporary)
 TEST_F(AtomicFile, AFolderInTheWayIsLeftAsItIsWithNoTemporary)
 {
     fs::create_directory(m_dir / "folder.xml");
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(pathOf("folder.xml"), "data", error));
+    const Status written = writeFileAtomically(pathOf("folder.xml"), "data");
+    ASSERT_FALSE(written.ok());
+    const std::string &error = written.error().message;
     EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
     EXPECT_EQ(names(), std::set<std::string>{"folder.xml"});
     EXPECT_TRUE(fs::is_empty(m_dir / "folder.xml"));
@@ -241,8 +240,9 @@ TEST_F(AtomicFile, AFolderInTheWayIsLeftAsItIsWithNoTemporary)
 TEST_F(AtomicFile, MissingFolderIsReportedAndNothingIsCreated)
 {
     const std::string path = pathOf("missing/p.xml");
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(path, "data", error));
+    const Status written = writeFileAtomically(path, "data");
+    ASSERT_FALSE(written.ok());
+    const std::string &error = written.error().message;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
     EXPECT_TRUE(names().empty());
@@ -255,16 +255,25 @@ TEST_F(AtomicFile, ReadFailuresNameThePathAndTheReason)
         int err;
     };
     for (const Case &c : {Case{pathOf("none.xml"), ENOENT}, Case{m_dir.string(), EISDIR}}) {
-        Bytes content = "untouched";
-        std::string error;
-        EXPECT_FALSE(readFile(c.path, content, error)) << c.path;
+        const Expected<Bytes> read = readFile(c.path);
+        ASSERT_FALSE(read.ok()) << c.path;
+        const std::string &error = read.error().message;
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
-        EXPECT_EQ(content, "untouched");
     }
 }
 
 // ---- system calls that fail ----
+
+// The error of a system call on `path` that failed with `err`: it names the path and the
+// system's reason, and keeps the errno and the kind it stands for.
+void expectSystemFailure(const Error &error, const std::string &path, int err, ErrorKind kind)
+{
+    EXPECT_NE(error.message.find(path), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(std::strerror(err)), std::string::npos) << error.message;
+    EXPECT_EQ(error.sysErrno, err);
+    EXPECT_EQ(error.kind, kind);
+}
 
 // A call that fails with `err`, as a system call does.
 int failWith(int err)
@@ -312,44 +321,45 @@ TEST_F(AtomicFile, AFailedSystemCallKeepsTheOldFileWholeAndLeavesNoTemporary)
     struct Case {
         const char *name;
         int err;
+        ErrorKind kind;
         std::function<void(FileSysApi &)> fault;
         bool unnamedOnly = false;
     };
     const std::vector<Case> cases = {
-        {"full disk", ENOSPC,
+        {"full disk", ENOSPC, ErrorKind::Io,
          [](FileSysApi &api) {
              api.write = [](int, const void *, std::size_t) -> ssize_t { return failWith(ENOSPC); };
          }},
-        {"read-only file system", EROFS,
+        {"read-only file system", EROFS, ErrorKind::Io,
          [](FileSysApi &api) {
              api.open = [](const char *p, int f, mode_t m) {
                  return openReadOnlyFolder(p, f, m, EROFS);
              };
          }},
-        {"folder closed to the user", EACCES,
+        {"folder closed to the user", EACCES, ErrorKind::Permission,
          [](FileSysApi &api) {
              api.open = [](const char *p, int f, mode_t m) {
                  return openReadOnlyFolder(p, f, m, EACCES);
              };
          }},
-        {"failed flush", EIO,
+        {"failed flush", EIO, ErrorKind::Io,
          [](FileSysApi &api) { api.fsync = [](int) { return failWith(EIO); }; }},
-        {"failed rename", EBUSY,
+        {"failed rename", EBUSY, ErrorKind::Io,
          [](FileSysApi &api) {
              api.rename = [](const char *, const char *) { return failWith(EBUSY); };
          }},
-        {"failed link of the unnamed file", EDQUOT,
+        {"failed link of the unnamed file", EDQUOT, ErrorKind::Io,
          [](FileSysApi &api) {
              api.linkat = [](int, const char *, int, const char *, int) {
                  return failWith(EDQUOT);
              };
          },
          true},
-        {"permissions refused", EPERM,
+        {"permissions refused", EPERM, ErrorKind::Permission,
          [](FileSysApi &api) { api.fchmod = [](int, mode_t) { return failWith(EPERM); }; }},
         // A network file system may report a lost write only when the file is closed; the
         // descriptor is gone all the same.
-        {"failed close", EIO,
+        {"failed close", EIO, ErrorKind::Io,
          [](FileSysApi &api) {
              api.close = [](int fd) {
                  ::close(fd);
@@ -369,17 +379,16 @@ TEST_F(AtomicFile, AFailedSystemCallKeepsTheOldFileWholeAndLeavesNoTemporary)
             if (named && c.unnamedOnly)
                 continue;
             SCOPED_TRACE(c.name);
-            std::string error;
-            ASSERT_TRUE(writeFileAtomically(path, old, error)) << error;
+            ASSERT_TRUE(test::succeeded(writeFileAtomically(path, old)));
             FileSysApi api = FileSysApi::system();
             c.fault(api);
             if (named)
                 api = withoutUnnamedFiles(api);
 
             const int descriptors = test::openDescriptorCount();
-            EXPECT_FALSE(writeFileAtomically(api, path, patterned('N', 64 * 1024), error));
-            EXPECT_NE(error.find(path), std::string::npos) << error;
-            EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+            const Status written = writeFileAtomically(api, path, patterned('N', 64 * 1024));
+            ASSERT_FALSE(written.ok());
+            expectSystemFailure(written.error(), path, c.err, c.kind);
             EXPECT_EQ(contentOf(path), old);
             EXPECT_EQ(names(), std::set<std::string>{"p.xml"}) << joined(names());
             EXPECT_EQ(test::openDescriptorCount(), descriptors);
@@ -400,8 +409,7 @@ TEST_F(AtomicFile, AFolderThatCannotBeFlushedIsReportedOnceTheSaveStands)
     const std::string path = pathOf("p.xml");
     for (const Case &c : {Case{EIO, true}, Case{EINVAL, false}}) {
         SCOPED_TRACE(std::strerror(c.err));
-        std::string error;
-        ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, oldContent())));
         FileSysApi api = FileSysApi::system();
         api.fsync = [err = c.err](int fd) {
             struct stat st {};
@@ -409,15 +417,14 @@ TEST_F(AtomicFile, AFolderThatCannotBeFlushedIsReportedOnceTheSaveStands)
                 return failWith(err);
             return ::fsync(fd);
         };
-        error.clear();
         const Bytes fresh = patterned('F', 10000);
-        EXPECT_EQ(writeFileAtomically(api, path, fresh, error), !c.reported);
+        const Status written = writeFileAtomically(api, path, fresh);
+        ASSERT_EQ(written.ok(), !c.reported);
         if (c.reported) {
+            const std::string &error = written.error().message;
             EXPECT_NE(error.find("saved"), std::string::npos) << error;
             EXPECT_NE(error.find(path), std::string::npos) << error;
             EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
-        } else {
-            EXPECT_EQ(error, "");
         }
         EXPECT_EQ(contentOf(path), fresh);
         EXPECT_EQ(names(), std::set<std::string>{"p.xml"}) << joined(names());
@@ -442,12 +449,11 @@ TEST_F(AtomicFile, InterruptedAndShortTransfersStillMoveEveryByte)
     };
     const std::string path = pathOf("p.xml");
     const Bytes content = oldContent();
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(api, path, content, error)) << error;
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(api, path, content)));
     EXPECT_EQ(contentOf(path), content);
-    Bytes read;
-    ASSERT_TRUE(readFile(api, path, read, error)) << error;
-    EXPECT_EQ(read, content);
+    const Expected<Bytes> read = readFile(api, path);
+    ASSERT_TRUE(test::succeeded(read));
+    EXPECT_EQ(*read, content);
 }
 
 TEST_F(AtomicFile, AFailedReadNamesThePathAndTheReasonAndChangesNothing)
@@ -455,38 +461,33 @@ TEST_F(AtomicFile, AFailedReadNamesThePathAndTheReasonAndChangesNothing)
     struct Case {
         const char *name;
         int err;
-        bool missing;
+        ErrorKind kind;
         std::function<void(FileSysApi &)> fault;
     };
     const std::vector<Case> cases = {
-        {"no such file", ENOENT, true,
+        {"no such file", ENOENT, ErrorKind::NotFound,
          [](FileSysApi &api) {
              api.open = [](const char *, int, mode_t) { return failWith(ENOENT); };
          }},
-        {"closed to the user", EACCES, false,
+        {"closed to the user", EACCES, ErrorKind::Permission,
          [](FileSysApi &api) {
              api.open = [](const char *, int, mode_t) { return failWith(EACCES); };
          }},
-        {"read error", EIO, false,
+        {"read error", EIO, ErrorKind::Io,
          [](FileSysApi &api) {
              api.read = [](int, void *, std::size_t) -> ssize_t { return failWith(EIO); };
          }},
     };
     const std::string path = pathOf("p.xml");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, oldContent())));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FileSysApi api = FileSysApi::system();
         c.fault(api);
-        Bytes content = "untouched";
-        bool missing = !c.missing;
         const int descriptors = test::openDescriptorCount();
-        EXPECT_FALSE(readFile(api, path, content, error, &missing));
-        EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
-        EXPECT_EQ(missing, c.missing);
-        EXPECT_EQ(content, "untouched");
+        const Expected<Bytes> read = readFile(api, path);
+        ASSERT_FALSE(read.ok());
+        expectSystemFailure(read.error(), path, c.err, c.kind);
         EXPECT_EQ(test::openDescriptorCount(), descriptors);
     }
 }
@@ -574,8 +575,7 @@ TEST_F(AtomicFile, KillAtAnyMomentLeavesAWholeVersionAndTheNextSaveLeavesNoTempo
         const fs::path folder = m_dir / (way.withoutUnnamedFiles ? "named" : "unnamed");
         ASSERT_TRUE(fs::create_directory(folder));
         const std::string path = (folder / "p.xml").string();
-        std::string error;
-        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, initial)));
         ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 
         std::set<pid_t> earlier;
@@ -592,11 +592,11 @@ TEST_F(AtomicFile, KillAtAnyMomentLeavesAWholeVersionAndTheNextSaveLeavesNoTempo
                     ::_exit(3);
                 // Tells the parent once a whole save (with its clean-up) has run.
                 for (bool first = true;; first = false) {
-                    if (!writeFileAtomically(path, a, error))
+                    if (!writeFileAtomically(path, a))
                         ::_exit(4);
                     if (first && !test::writeAll(saved[1], "s"))
                         ::_exit(5);
-                    if (!writeFileAtomically(path, b, error))
+                    if (!writeFileAtomically(path, b))
                         ::_exit(4);
                 }
             }
@@ -637,7 +637,7 @@ TEST_F(AtomicFile, KillAtAnyMomentLeavesAWholeVersionAndTheNextSaveLeavesNoTempo
             std::string(way.withoutUnnamedFiles ? "named" : "unnamed") + "RoundsLeavingATemporary",
             roundsLeavingATemporary);
 
-        ASSERT_TRUE(writeFileAtomically(path, initial, error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, initial)));
         EXPECT_EQ(contentOf(path), initial);
         EXPECT_EQ(modeOf(path), 0640u);
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"p.xml"});
@@ -689,8 +689,7 @@ TEST_F(AtomicFile, ASaveRemovesOnlyTheTemporariesOfItsTargetWhoseProcessIsGone)
         {".p.xml.aB3xYz", false},
     };
     const std::string path = pathOf("p.xml");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, "old", error)) << error;
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, "old")));
     std::set<std::string> kept{"p.xml"};
     for (const Case &c : cases) {
         const int fd = ::open(pathOf(c.name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
@@ -700,7 +699,7 @@ TEST_F(AtomicFile, ASaveRemovesOnlyTheTemporariesOfItsTargetWhoseProcessIsGone)
             kept.insert(c.name);
     }
 
-    ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, oldContent())));
     EXPECT_EQ(contentOf(path), oldContent());
     EXPECT_EQ(names(), kept) << joined(names());
 }
@@ -712,9 +711,8 @@ TEST_F(AtomicFile, ReadOnlyFolderKeepsTheOldFile)
     const std::string path = pathOf("p.xml");
     for (const SaveWay &way : kSaveWays) {
         SCOPED_TRACE(way.name);
-        std::string error;
         fs::permissions(m_dir, fs::perms::owner_all);
-        ASSERT_TRUE(writeFileAtomically(path, oldContent(), error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, oldContent())));
         fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
@@ -732,9 +730,9 @@ TEST_F(AtomicFile, ReadOnlyFolderKeepsTheOldFile)
                 return {"skip", "the folder's parents are closed to uid 65534: " + path};
             if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
                 return {"failed", "cannot refuse O_TMPFILE here"};
-            std::string childError;
-            const bool written = writeFileAtomically(path, "new content", childError);
-            return {written ? "written" : "refused", childError};
+            const Status written = writeFileAtomically(path, "new content");
+            return {written ? "written" : "refused",
+                    written ? std::string() : written.error().message};
         });
         ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
         ASSERT_EQ(report.lines.size(), 2u) << joined(report.lines);
@@ -768,23 +766,20 @@ TEST_F(AtomicFile, FullDiskKeepsTheOldFileAndFreesWhatTheFailedSaveTook)
                 return {"skip", why};
             if (way.withoutUnnamedFiles && !refuseUnnamedFiles())
                 return {"failed", "cannot refuse O_TMPFILE here"};
-            std::string error;
-            if (!writeFileAtomically(path, oldContent(), error))
-                return {"failed", "the old profile: " + error};
-            const bool written = writeFileAtomically(path, bigger, error);
-            Bytes afterFailure;
-            std::string readError;
-            readFile(path, afterFailure, readError);
+            if (const Status old = writeFileAtomically(path, oldContent()); !old)
+                return {"failed", "the old profile: " + old.error().message};
+            const Status written = writeFileAtomically(path, bigger);
+            const Bytes afterFailure = readFile(path).valueOr(Bytes());
             std::string names;
             for (const auto &entry : fs::directory_iterator(disk))
                 names += entry.path().filename().string() + "/";
-            std::string retryError;
-            const bool retried = writeFileAtomically(path, medium, retryError);
-            Bytes afterRetry;
-            readFile(path, afterRetry, readError);
-            return {written ? "written" : "refused", error,
+            const Status retried = writeFileAtomically(path, medium);
+            const Bytes afterRetry = readFile(path).valueOr(Bytes());
+            return {written ? "written" : "refused",
+                    written ? std::string() : written.error().message,
                     afterFailure == oldContent() ? "old whole" : "old damaged", names,
-                    retried ? (afterRetry == medium ? "retried" : "retry damaged") : retryError};
+                    retried ? (afterRetry == medium ? "retried" : "retry damaged")
+                            : retried.error().message};
         });
         ASSERT_TRUE(report.exitedCleanly) << "status " << report.status;
         ASSERT_GE(report.lines.size(), 2u) << joined(report.lines);
@@ -808,19 +803,10 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 // readRegularFile on a thread of its own, with a watchdog: a read that hangs (a named pipe
 // opened for reading blocks until a writer comes) fails the test, and a writer is then opened
 // to set the reader free.
-struct RegularRead {
-    bool ok = false;
-    bool refused = false;
-    std::string error;
-    Bytes content = "untouched";
-};
-RegularRead readPromptly(const FileSysApi &api, const std::string &path, std::uint64_t limit)
+Expected<Bytes> readPromptly(const FileSysApi &api, const std::string &path, std::uint64_t limit)
 {
-    auto running = std::async(std::launch::async, [&api, path, limit] {
-        RegularRead r;
-        r.ok = readRegularFile(api, path, limit, r.content, r.error, &r.refused);
-        return r;
-    });
+    auto running = std::async(std::launch::async,
+                              [&api, path, limit] { return readRegularFile(api, path, limit); });
     if (running.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the read of " << path << " blocked";
         const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -866,24 +852,24 @@ TEST_F(AtomicFile, OnlyARegularFileUpToTheLimitIsReadAndTheRestIsRefusedAtOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int descriptors = test::openDescriptorCount();
-        const RegularRead r = readPromptly(FileSysApi::system(), c.path, 16 * kMiB);
+        const Expected<Bytes> r = readPromptly(FileSysApi::system(), c.path, 16 * kMiB);
         EXPECT_EQ(test::openDescriptorCount(), descriptors);
         if (!c.says) {
-            EXPECT_TRUE(r.ok) << r.error;
-            EXPECT_FALSE(r.refused);
-            EXPECT_EQ(r.content.size(), c.size);
+            ASSERT_TRUE(test::succeeded(r));
+            EXPECT_EQ(r->size(), c.size);
             continue;
         }
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.refused);
-        EXPECT_EQ(r.error, c.path + c.says);
-        EXPECT_EQ(r.content, "untouched");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, ErrorKind::Invalid);
+        EXPECT_EQ(r.error().message, c.path + c.says);
     }
     // A file that is not there is not refused: it failed, as with any other read.
-    const RegularRead missing = readPromptly(FileSysApi::system(), pathOf("none.xml"), 16 * kMiB);
-    EXPECT_FALSE(missing.ok);
-    EXPECT_FALSE(missing.refused);
-    EXPECT_NE(missing.error.find(std::strerror(ENOENT)), std::string::npos) << missing.error;
+    const Expected<Bytes> missing =
+        readPromptly(FileSysApi::system(), pathOf("none.xml"), 16 * kMiB);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, ErrorKind::NotFound);
+    EXPECT_NE(missing.error().message.find(std::strerror(ENOENT)), std::string::npos)
+        << missing.error().message;
 }
 
 TEST_F(AtomicFile, AFileThatGrowsWhileItIsReadStopsTheReadAtTheLimit)
@@ -898,11 +884,10 @@ TEST_F(AtomicFile, AFileThatGrowsWhileItIsReadStopsTheReadAtTheLimit)
         delivered += count;
         return static_cast<ssize_t>(count);
     };
-    const RegularRead r = readPromptly(api, path, kMiB);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.refused);
-    EXPECT_EQ(r.error, path + " is larger than 1 MiB; nothing was read");
-    EXPECT_EQ(r.content, "untouched");
+    const Expected<Bytes> r = readPromptly(api, path, kMiB);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, ErrorKind::Invalid);
+    EXPECT_EQ(r.error().message, path + " is larger than 1 MiB; nothing was read");
     EXPECT_EQ(delivered, kMiB + 1) << "one byte past the limit is all it takes";
 }
 

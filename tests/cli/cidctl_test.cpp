@@ -31,6 +31,7 @@
 #include "protocol/describe.h"
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
+#include "support/expected.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -59,10 +60,7 @@ std::string writeTemp(const std::string &name, BytesView content)
 
 Bytes readAll(const std::string &path)
 {
-    Bytes content;
-    std::string error;
-    profile::readFile(path, content, error);
-    return content;
+    return profile::readFile(path).valueOr(Bytes());
 }
 
 // cidctl with the given arguments; the port never comes from the test's own environment.
@@ -245,7 +243,7 @@ TEST(CidctlProgram, AProfileWrittenAndReadBackIsTheSameToTheByte)
 Bytes distinctTableProfile(const std::string &mark)
 {
     HeadlessForms f;
-    EXPECT_TRUE(profile::loadProfile(deviceShapedProfile(), f, f).ok);
+    EXPECT_TRUE(test::succeeded(profile::loadProfile(deviceShapedProfile(), f, f)));
     for (int entry = 0; entry < 64; ++entry) {
         const AreaPosition at = areaPosition(entry);
         const std::string n = std::to_string(entry);

@@ -35,6 +35,7 @@
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "sim/devicemodel.h"
+#include "support/expected.h"
 #include "support/scratch.h"
 #include "support/simstate.h"
 #include "support/simthread.h"
@@ -267,11 +268,10 @@ TEST_F(Commands, AWriteThatStopsHalfwaySaysWhatTheUnitNowHolds)
                std::to_string(entry) + "\r\n";
     const std::string table = writeTemp("halfway.csv", csv);
     const Codec codec("GBK");
-    const profile::SmsCsvRead read = profile::smsTableFromCsv(csv, codec);
-    ASSERT_TRUE(read.ok) << read.error;
-    const std::string profile = writeTemp("halfway.xml", profileWith([&](HeadlessForms &f) {
-                                               profile::putSmsTable(read.table, f);
-                                           }));
+    const auto read = profile::smsTableFromCsv(csv, codec);
+    ASSERT_TRUE(test::succeeded(read));
+    const std::string profile = writeTemp(
+        "halfway.xml", profileWith([&](HeadlessForms &f) { profile::putSmsTable(*read, f); }));
 
     const struct {
         std::vector<std::string> args;
@@ -641,10 +641,9 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
     ASSERT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", file}), kExitDone);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "") << "quiet";
-    Bytes written;
-    std::string error;
-    ASSERT_TRUE(profile::readFile(file, written, error)) << error;
-    EXPECT_EQ(written, printed);
+    const Expected<Bytes> written = profile::readFile(file);
+    ASSERT_TRUE(test::succeeded(written));
+    EXPECT_EQ(*written, printed);
 
     const std::string nowhere = tempPath("no/such/dir/read.xml");
     EXPECT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", nowhere}),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 #include "support/sampleforms.h"
 #include "support/scratch.h"
 #include "support/testdata.h"
@@ -196,8 +197,8 @@ TEST(ProfileLoad, RoundTripRestoresEverythingButTheNewPin)
             expected.cell(at.column + c, at.row) = source.cell(at.column + c, at.row);
     }
 
-    const LoadResult result = loadProfile(saveProfile(source, source), target, target);
-    ASSERT_TRUE(result.ok) << result.error;
+    const Expected<ProfileLoad> result = loadProfile(saveProfile(source, source), target, target);
+    ASSERT_TRUE(test::succeeded(result));
     EXPECT_EQ(test::differences(expected, test::pictureOf(target, target)), "");
 }
 
@@ -210,7 +211,7 @@ TEST(ProfileLoad, TicksTheFileDoesNotSetStayTicked)
     target.setTick(1, 2, true);
     target.setTick(5, 8, true);
 
-    ASSERT_TRUE(loadProfile(saveProfile(source, source), target, target).ok);
+    ASSERT_TRUE(test::succeeded(loadProfile(saveProfile(source, source), target, target)));
     EXPECT_EQ(xmlalarmbyte(target, 1), 0x07);
     EXPECT_EQ(xmlalarmbyte(target, 5), 0x80);
     for (int n = 2; n <= 4; ++n)
@@ -242,8 +243,8 @@ TEST(ProfileLoad, HandEditedFileIsReadByPositionAndNameRegardlessOfCase)
 
     HeadlessForms forms;
     forms.setText(SettingsBox::edt_rname1, "before");
-    const LoadResult result = loadProfile(file, forms, forms);
-    ASSERT_TRUE(result.ok) << result.error;
+    const Expected<ProfileLoad> result = loadProfile(file, forms, forms);
+    ASSERT_TRUE(test::succeeded(result));
     EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "internet");
     EXPECT_EQ(forms.text(SettingsBox::edt_g_usr), "first");
     EXPECT_EQ(forms.text(SettingsBox::edt_g_pwd), "abcd&e<f&");
@@ -273,7 +274,7 @@ TEST(ProfileLoad, TextsAreTrimmedAndAttributesAreNot)
         "</systeminf>\r\n",
         areas);
     HeadlessForms forms;
-    ASSERT_TRUE(loadProfile(file, forms, forms).ok);
+    ASSERT_TRUE(test::succeeded(loadProfile(file, forms, forms)));
     EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "apn");
     // Inside a text, line ends written as they are read as XML has them: CR LF and a lone CR
     // as LF. Other bytes stay.
@@ -341,8 +342,8 @@ TEST(ProfileLoad, AnOlderFileReadsAsItAlwaysHas)
         "</systeminf>\r\n",
         areas);
     HeadlessForms forms;
-    const LoadResult result = loadProfile(file, forms, forms);
-    ASSERT_TRUE(result.ok) << result.error;
+    const Expected<ProfileLoad> result = loadProfile(file, forms, forms);
+    ASSERT_TRUE(test::succeeded(result));
     EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "cmnet");
     EXPECT_EQ(forms.text(SettingsBox::edt_rname1), "Arm\nDisarm");
     EXPECT_EQ(forms.text(SettingsBox::edt_rname2), "Exit\x7F");
@@ -397,8 +398,8 @@ TEST(ProfileRoundTrip, EveryByteInEveryTextComesBack)
         HeadlessForms target;
         target.setText(SettingsBox::edt_newpin, source.text(SettingsBox::edt_newpin));
         target.setText(SettingsBox::Edit1, source.text(SettingsBox::Edit1));
-        const LoadResult result = loadProfile(saved, target, target);
-        ASSERT_TRUE(result.ok) << value << ": " << result.error;
+        const Expected<ProfileLoad> result = loadProfile(saved, target, target);
+        ASSERT_TRUE(test::succeeded(result)) << value;
         EXPECT_EQ(test::differences(expected, test::pictureOf(target, target)), "") << value;
         // Saved again, the file is the same.
         if (value != ' ') {
@@ -425,8 +426,8 @@ TEST(ProfileLoad, BytesThatAreNotUtf8ComeBackUnchangedWhateverTheDeclarationSays
         file += "</MyRoot>\r\n";
 
         HeadlessForms forms;
-        const LoadResult result = loadProfile(file, forms, forms);
-        ASSERT_TRUE(result.ok) << declaration << ": " << result.error;
+        const Expected<ProfileLoad> result = loadProfile(file, forms, forms);
+        ASSERT_TRUE(test::succeeded(result)) << declaration;
         EXPECT_EQ(toHexDigits(forms.text(SettingsBox::edt_g_apn)), toHexDigits(gbk)) << declaration;
         EXPECT_EQ(toHexDigits(forms.text(SettingsBox::edt_alrno1)), toHexDigits(high))
             << declaration;
@@ -445,7 +446,7 @@ TEST(ProfileLoad, MissingElementsAndAttributesEmptyWhatTheyFill)
     Bytes areas;
     for (int i = 1; i <= 64; ++i)
         areas += "<area" + std::to_string(i) + "/>";
-    ASSERT_TRUE(loadProfile(document("<NotSettings/>", areas), forms, forms).ok);
+    ASSERT_TRUE(test::succeeded(loadProfile(document("<NotSettings/>", areas), forms, forms)));
 
     for (int b = 0; b < kSettingsBoxCount; ++b) {
         const auto box = static_cast<SettingsBox>(b);
@@ -502,17 +503,18 @@ TEST(ProfileLoad, NumbersAreWholeDecimalTextsOrZeroAndWhatIsOutOfRangeIsListed)
                                          "</ptltype></systeminf>";
         HeadlessForms forms;
         forms.setProtocolIndex(1);
-        const LoadResult loaded = loadProfile(document(settings, areasWithPartition("")), forms, forms);
-        ASSERT_TRUE(loaded.ok);
+        const Expected<ProfileLoad> loaded =
+            loadProfile(document(settings, areasWithPartition("")), forms, forms);
+        ASSERT_TRUE(test::succeeded(loaded));
         const char *label = c.element == nullptr ? "(missing)" : c.element;
         EXPECT_EQ(xmlalarmbyte(forms, 1), c.flags) << label;
         EXPECT_EQ(forms.protocolIndex(), c.protocol) << label;
         if (std::string(c.listed) == "m") {
-            EXPECT_TRUE(loaded.outOfRange.empty()) << label;
-            EXPECT_NE(std::find(loaded.missing.begin(), loaded.missing.end(), "ptltype"),
-                      loaded.missing.end());
+            EXPECT_TRUE(loaded->outOfRange.empty()) << label;
+            EXPECT_NE(std::find(loaded->missing.begin(), loaded->missing.end(), "ptltype"),
+                      loaded->missing.end());
         } else {
-            EXPECT_EQ(joined(loaded.outOfRange), c.listed) << label;
+            EXPECT_EQ(joined(loaded->outOfRange), c.listed) << label;
         }
     }
 }
@@ -520,18 +522,18 @@ TEST(ProfileLoad, NumbersAreWholeDecimalTextsOrZeroAndWhatIsOutOfRangeIsListed)
 TEST(ProfileLoad, ListsTheSettingsElementsTheFileLacksButNeverTheNewPin)
 {
     HeadlessForms forms;
-    const LoadResult loaded =
+    const Expected<ProfileLoad> loaded =
         loadProfile(document("<systeminf><gprsapn>net</gprsapn><edt_port1>1</edt_port1>"
                              "<alarmtype2>0</alarmtype2></systeminf>",
                              areasWithPartition("")),
                     forms, forms);
-    ASSERT_TRUE(loaded.ok);
+    ASSERT_TRUE(test::succeeded(loaded));
     const std::vector<std::string> expected = {
         "gprsusr",    "gprspwd",    "edt_alrno1", "edt_alrno2", "edt_alrno3", "edt_alrno4",
         "edt_alrno5", "edt_passcode", "edt_oldpin", "edt_rname1", "edt_rname2", "edt_gip1",
         "edt_gip2",   "edt_port2",  "alarmtype1", "alarmtype3", "alarmtype4", "alarmtype5",
         "ptltype"};
-    EXPECT_EQ(loaded.missing, expected);
+    EXPECT_EQ(loaded->missing, expected);
     EXPECT_EQ(profileElement("edt_port2").box, SettingsBox::edt_port2);
     EXPECT_EQ(profileElement("alarmtype3").tickNumber, 3);
     EXPECT_TRUE(profileElement("ptltype").protocol);
@@ -552,8 +554,8 @@ TEST(ProfileLoad, DeepNestingInsideAPartIsHarmless)
         document("<systeminf><gprsapn>apn</gprsapn><junk>" + deep + "</junk></systeminf>",
                  areasWithPartition("7"));
     HeadlessForms forms;
-    const LoadResult result = loadProfile(file, forms, forms);
-    ASSERT_TRUE(result.ok) << result.error;
+    const Expected<ProfileLoad> result = loadProfile(file, forms, forms);
+    ASSERT_TRUE(test::succeeded(result));
     EXPECT_EQ(forms.text(SettingsBox::edt_g_apn), "apn");
     EXPECT_EQ(forms.cell(9, 14), "7");
 }
@@ -624,9 +626,11 @@ TEST(ProfileLoad, RefusedFilesChangeNothing)
         forms.setCell(11, 14, "kept message");
         const test::FormsPicture before = test::pictureOf(forms, forms);
 
-        const LoadResult result = loadProfile(c.content, forms, forms);
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
+        const Expected<ProfileLoad> result = loadProfile(c.content, forms, forms);
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().kind, ErrorKind::Format) << c.name;
+        EXPECT_NE(result.error().message.find(c.reason), std::string::npos)
+            << c.name << ": " << result.error().message;
         EXPECT_EQ(test::differences(before, test::pictureOf(forms, forms)), "") << c.name;
     }
 }
@@ -665,11 +669,10 @@ TEST(ProfileFile, SavedProfileLoadsBackFromDisk)
     HeadlessForms source;
     test::fillVaried(source, source);
     const std::string path = folder.pathOf(proposedFileName(0));
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(path, saveProfile(source, source), error)) << error;
-    Bytes content;
-    ASSERT_TRUE(readFile(path, content, error)) << error;
-    EXPECT_EQ(content, variedProfile());
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(path, saveProfile(source, source))));
+    const Expected<Bytes> content = readFile(path);
+    ASSERT_TRUE(test::succeeded(content));
+    EXPECT_EQ(*content, variedProfile());
 }
 
 }  // namespace

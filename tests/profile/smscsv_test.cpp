@@ -7,6 +7,7 @@
 
 #include "protocol/constants.h"
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 
 namespace cid::profile {
 namespace {
@@ -54,12 +55,12 @@ TEST(Csv, ParsesQuotedFieldsAndNumbersTheLineEachRecordStartsOn)
         {"nothing", "", {}},
     };
     for (const auto &c : cases) {
-        const CsvParsed parsed = parseCsv(c.text);
-        EXPECT_EQ(parsed.error, "") << c.name;
-        ASSERT_EQ(parsed.records.size(), c.records.size()) << c.name;
+        const auto parsed = parseCsv(c.text);
+        ASSERT_TRUE(test::succeeded(parsed)) << c.name;
+        ASSERT_EQ(parsed->size(), c.records.size()) << c.name;
         for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(parsed.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(parsed.records[i].fields, c.records[i].fields) << c.name << " record " << i;
+            EXPECT_EQ((*parsed)[i].line, c.records[i].line) << c.name << " record " << i;
+            EXPECT_EQ((*parsed)[i].fields, c.records[i].fields) << c.name << " record " << i;
         }
     }
 }
@@ -78,9 +79,12 @@ TEST(Csv, MalformedTextIsRefusedAtItsLine)
         {"text after a closing quote", "a\n\n\"b\"c,d\n", 3, "after the closing quote"},
     };
     for (const auto &c : cases) {
-        const CsvParsed parsed = parseCsv(c.text);
-        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << c.name << ": " << parsed.error;
-        EXPECT_EQ(parsed.errorLine, c.line) << c.name;
+        const auto parsed = parseCsv(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.name;
+        const CsvRefusal &refused = parsed.error();
+        EXPECT_NE(refused.message.find(c.says), std::string::npos)
+            << c.name << ": " << refused.message;
+        EXPECT_EQ(refused.line, c.line) << c.name;
     }
 }
 
@@ -116,13 +120,13 @@ TEST(SmsCsv, ExportsEveryEntryAndReadsBackTheSameBytes)
     expected += "63,12,345,a\xEF\x9F\xBFz\r\n";
     EXPECT_EQ(csv, expected);
 
-    const SmsCsvRead back = smsTableFromCsv(csv, gbk);
-    ASSERT_TRUE(back.ok) << back.line << ": " << back.error;
+    const auto back = smsTableFromCsv(csv, gbk);
+    ASSERT_TRUE(back.ok()) << back.error().line << ": " << back.error().message;
     for (std::size_t n = 0; n < table.size(); ++n) {
         const SmsRow want = trimControl(table[n].partition).empty() ? SmsRow{} : table[n];
-        EXPECT_EQ(back.table[n].partition, want.partition) << n;
-        EXPECT_EQ(back.table[n].zone, want.zone) << n;
-        EXPECT_EQ(back.table[n].text, want.text) << n;
+        EXPECT_EQ((*back)[n].partition, want.partition) << n;
+        EXPECT_EQ((*back)[n].zone, want.zone) << n;
+        EXPECT_EQ((*back)[n].text, want.text) << n;
     }
 }
 
@@ -181,10 +185,10 @@ TEST(SmsCsv, ReadsColumnsByNameRowsInAnyOrderAndLeavesUnlistedEntriesEmpty)
         ",,,\n"
         "\n"
         "  spaced  ,12,7,b\n";
-    const SmsCsvRead read = smsTableFromCsv(csv, gbk);
-    ASSERT_TRUE(read.ok) << read.line << ": " << read.error;
-    for (std::size_t n = 0; n < read.table.size(); ++n) {
-        const SmsRow &row = read.table[n];
+    const auto read = smsTableFromCsv(csv, gbk);
+    ASSERT_TRUE(read.ok()) << read.error().line << ": " << read.error().message;
+    for (std::size_t n = 0; n < read->size(); ++n) {
+        const SmsRow &row = (*read)[n];
         if (n == 63) {
             EXPECT_EQ(row.partition, "7");
             EXPECT_EQ(row.zone, "5");
@@ -197,7 +201,7 @@ TEST(SmsCsv, ReadsColumnsByNameRowsInAnyOrderAndLeavesUnlistedEntriesEmpty)
             EXPECT_TRUE(row.partition.empty() && row.zone.empty() && row.text.empty()) << n;
         }
     }
-    EXPECT_TRUE(smsTableFromCsv("entry,partition,zone,text\r\n", gbk).ok) << "an empty table";
+    EXPECT_TRUE(smsTableFromCsv("entry,partition,zone,text\r\n", gbk).ok()) << "an empty table";
 }
 
 TEST(SmsCsv, RefusesABadFileNamingTheLine)
@@ -244,10 +248,13 @@ TEST(SmsCsv, RefusesABadFileNamingTheLine)
         {"a stray quote", header + "1,1,2,say \"hi\"\n", 2, "quote inside a field"},
     };
     for (const auto &c : cases) {
-        const SmsCsvRead read = smsTableFromCsv(c.csv, gbk);
-        EXPECT_FALSE(read.ok) << c.name;
-        EXPECT_NE(read.error.find(c.says), std::string::npos) << c.name << ": " << read.error;
-        EXPECT_EQ(read.line, c.line) << c.name;
+        const auto read = smsTableFromCsv(c.csv, gbk);
+        ASSERT_FALSE(read.ok()) << c.name;
+        const CsvRefusal &refused = read.error();
+        EXPECT_EQ(refused.kind, ErrorKind::Format) << c.name;
+        EXPECT_NE(refused.message.find(c.says), std::string::npos)
+            << c.name << ": " << refused.message;
+        EXPECT_EQ(refused.line, c.line) << c.name;
     }
 }
 

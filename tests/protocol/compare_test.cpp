@@ -11,6 +11,7 @@
 
 #include "profile/profile.h"
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 #include "support/sampleforms.h"
 
 namespace cid {
@@ -186,7 +187,8 @@ TEST(CompareConfigurations, AUnitSavedAsAProfileAndLoadedBackComparesEqual)
     // What a read of an empty entry leaves in the grid.
     setEntry(unit, 40, "  ", "   ", "");
     HeadlessForms profile;
-    ASSERT_TRUE(profile::loadProfile(profile::saveProfile(unit, unit), profile, profile).ok);
+    ASSERT_TRUE(
+        test::succeeded(profile::loadProfile(profile::saveProfile(unit, unit), profile, profile)));
     const std::vector<Difference> found =
         compareConfigurations(unit, unit, profile, profile, codec);
     EXPECT_TRUE(found.empty()) << shown(found);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/statefile.h"
+#include "support/expected.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/simthread.h"
@@ -314,8 +315,7 @@ TEST_F(PtyHostState, FactoryResetIsSavedToo)
 {
     DeviceModel stored;
     stored.feed("#WD0001001Old\r\n");
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(m_options.stateFile, stored.serialize(), error));
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(m_options.stateFile, stored.serialize())));
 
     test::SimThread running(m_options);
     ASSERT_TRUE(running.ok());
@@ -326,24 +326,52 @@ TEST_F(PtyHostState, FactoryResetIsSavedToo)
     ASSERT_EQ(port.readCount(5), "setok");
     EXPECT_TRUE(running.stopPromptly(kPatience));
 
-    Bytes saved;
-    ASSERT_EQ(readWholeFile(m_options.stateFile, saved, error), FileRead::Loaded);
-    EXPECT_EQ(saved, DeviceModel().serialize());
+    const Expected<Bytes> saved = readFile(m_options.stateFile);
+    ASSERT_TRUE(test::succeeded(saved));
+    EXPECT_EQ(*saved, DeviceModel().serialize());
 }
 
 TEST_F(PtyHostState, DamagedStateFileLeavesFactoryDefaultsAndTheFileAlone)
 {
-    std::string error;
-    ASSERT_TRUE(writeFileAtomically(m_options.stateFile, "not a state file", error));
+    ASSERT_TRUE(test::succeeded(writeFileAtomically(m_options.stateFile, "not a state file")));
 
     PtyHost host(m_options);
     ASSERT_TRUE(host.open());
     EXPECT_EQ(host.model().record(), DeviceModel::factoryRecord());
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_NE(m_notices[0].find(m_options.stateFile), std::string::npos) << m_notices[0];
-    Bytes kept;
-    ASSERT_EQ(readWholeFile(m_options.stateFile, kept, error), FileRead::Loaded);
-    EXPECT_EQ(kept, "not a state file");
+    const Expected<Bytes> kept = readFile(m_options.stateFile);
+    ASSERT_TRUE(test::succeeded(kept));
+    EXPECT_EQ(*kept, "not a state file");
+}
+
+TEST_F(PtyHostState, NoStateFileIsAFirstRunAndAnUnreadableOneIsSaid)
+{
+    struct Case {
+        const char *name;
+        bool folder;    // a folder stands where the state file should be
+        bool reported;  // a notice says why the factory defaults are used
+    };
+    for (const Case &c : {Case{"no file yet", false, false}, Case{"a folder", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_options.stateFile);
+        if (c.folder) {
+            ASSERT_TRUE(std::filesystem::create_directory(m_options.stateFile));
+        }
+        m_notices.clear();
+
+        PtyHost host(m_options);
+        ASSERT_TRUE(host.open());
+        EXPECT_EQ(host.model().record(), DeviceModel::factoryRecord());
+        if (!c.reported) {
+            EXPECT_TRUE(m_notices.empty()) << m_notices.front();
+            continue;
+        }
+        ASSERT_EQ(m_notices.size(), 1u);
+        EXPECT_NE(m_notices[0].find(m_options.stateFile), std::string::npos) << m_notices[0];
+        EXPECT_NE(m_notices[0].find("; starting from factory defaults"), std::string::npos)
+            << m_notices[0];
+    }
 }
 
 }  // namespace

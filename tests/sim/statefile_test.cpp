@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "support/expected.h"
 #include "support/scratch.h"
 
 namespace cid::sim {
@@ -25,13 +26,12 @@ TEST_F(StateFile, WriteReplacesWholeFileAndLeavesNoTemporary)
     const std::string path = (m_dir / "unit.state").string();
     const Bytes first("first\x00\xFF\r\n", 9);
     const Bytes second(10000, 'x');
-    std::string error;
 
     for (const Bytes &content : {first, second, Bytes()}) {
-        ASSERT_TRUE(writeFileAtomically(path, content, error)) << error;
-        Bytes read;
-        ASSERT_EQ(readWholeFile(path, read, error), FileRead::Loaded) << error;
-        EXPECT_EQ(read, content);
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(path, content)));
+        const Expected<Bytes> read = readFile(path);
+        ASSERT_TRUE(test::succeeded(read));
+        EXPECT_EQ(*read, content);
         EXPECT_EQ(names(), std::set<std::string>{"unit.state"});
     }
 }
@@ -39,19 +39,22 @@ TEST_F(StateFile, WriteReplacesWholeFileAndLeavesNoTemporary)
 TEST_F(StateFile, FailedWriteLeavesNothingBehind)
 {
     const std::string path = (m_dir / "missing-folder" / "unit.state").string();
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(path, "data", error));
-    EXPECT_NE(error.find("missing-folder"), std::string::npos) << error;
+    const Status written = writeFileAtomically(path, "data");
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().message.find("missing-folder"), std::string::npos)
+        << written.error().message;
     EXPECT_TRUE(names().empty());
 }
 
 TEST_F(StateFile, ReadTellsMissingFromFailed)
 {
-    Bytes read;
-    std::string error;
-    EXPECT_EQ(readWholeFile((m_dir / "none").string(), read, error), FileRead::Missing);
-    EXPECT_EQ(readWholeFile(m_dir.string(), read, error), FileRead::Failed);  // a folder
-    EXPECT_FALSE(error.empty());
+    const Expected<Bytes> none = readFile((m_dir / "none").string());
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().kind, ErrorKind::NotFound);
+    const Expected<Bytes> folder = readFile(m_dir.string());
+    ASSERT_FALSE(folder.ok());
+    EXPECT_NE(folder.error().kind, ErrorKind::NotFound);
+    EXPECT_FALSE(folder.error().message.empty());
 }
 
 }  // namespace

@@ -13,11 +13,10 @@ std::string testDataPath(std::string_view relative)
 
 Bytes testData(std::string_view relative)
 {
-    Bytes content;
-    std::string error;
-    if (!readFile(testDataPath(relative), content, error))
-        ADD_FAILURE() << error;
-    return content;
+    const Expected<Bytes> content = readFile(testDataPath(relative));
+    if (!content)
+        ADD_FAILURE() << content.error().message;
+    return content.valueOr(Bytes());
 }
 
 }  // namespace cid::test

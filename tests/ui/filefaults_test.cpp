@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "profile/profile.h"
+#include "support/expected.h"
 #include "support/mounts.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
@@ -41,10 +42,9 @@ using test::namesIn;
 
 Bytes bytesOf(const fs::path &path)
 {
-    Bytes content;
-    std::string error;
-    EXPECT_TRUE(readFile(path.string(), content, error)) << error;
-    return content;
+    const Expected<Bytes> content = readFile(path.string());
+    EXPECT_TRUE(test::succeeded(content));
+    return content.valueOr(Bytes());
 }
 
 // A file's bytes and its modification time: both stay put when nothing writes it.
@@ -209,9 +209,8 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
              why = test::mountTmpfs(folder, "4k");
              if (!why.empty())
                  return 0;
-             std::string error;
-             if (!writeFileAtomically((folder / "p.xml").string(), old, error)) {
-                 why = "cannot put the old profile on the small disk: " + error;
+             if (const Status put = writeFileAtomically((folder / "p.xml").string(), old); !put) {
+                 why = "cannot put the old profile on the small disk: " + put.error().message;
                  return 0;
              }
              return ENOSPC;
@@ -291,8 +290,7 @@ TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path bad = m_folder / (std::string(c.name) + ".xml");
-        std::string error;
-        ASSERT_TRUE(writeFileAtomically(bad.string(), c.content, error)) << error;
+        ASSERT_TRUE(test::succeeded(writeFileAtomically(bad.string(), c.content)));
         // An old time, so that any write at all shows.
         const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, bad.c_str(), longAgo, 0), 0);

@@ -35,6 +35,7 @@
 #include "protocol/headlessforms.h"
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/simthread.h"
@@ -147,8 +148,7 @@ protected:
     void load(const Bytes &document)
     {
         const fs::path file = m_folder / "profile.xml";
-        std::string error;
-        ASSERT_TRUE(profile::writeFileAtomically(file.string(), document, error)) << error;
+        ASSERT_TRUE(test::succeeded(profile::writeFileAtomically(file.string(), document)));
         m_chosen = QString::fromStdString(file.string());
         const std::size_t before = m_box.shown.size();
         // Edits an earlier case typed are given up for the profile, as the user agrees to.

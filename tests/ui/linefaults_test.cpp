@@ -26,6 +26,7 @@
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/simstate.h"
@@ -65,8 +66,8 @@ protected:
             std::snprintf(message, sizeof message, "Entry %02d", n);
             entries.emplace_back(n, "01", zone, message);
         }
-        std::string error;
-        ASSERT_TRUE(sim::writeFileAtomically(statePath(), test::simState(entries), error)) << error;
+        ASSERT_TRUE(
+            test::succeeded(sim::writeFileAtomically(statePath(), test::simState(entries))));
     }
     void TearDown() override
     {

@@ -19,6 +19,7 @@
 
 #include "base/files.h"
 #include "protocol/codecs.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -86,10 +87,9 @@ protected:
     }
     Bytes contentOf(const std::string &path)
     {
-        Bytes content;
-        std::string error;
-        EXPECT_TRUE(readFile(path, content, error)) << error;
-        return content;
+        const Expected<Bytes> content = readFile(path);
+        EXPECT_TRUE(test::succeeded(content));
+        return content.valueOr(Bytes());
     }
 
     struct Asked {

@@ -28,6 +28,7 @@
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/simstate.h"
@@ -53,8 +54,8 @@ protected:
                                            {24, "02", "024", "Hall"},
                                            {25, "03", "025", "Garage"},
                                            {63, "BC", "123", "\xB7\xC0\xC7\xF8 alarm"}});
-        std::string error;
-        ASSERT_TRUE(sim::writeFileAtomically((m_folder / "unit.state").string(), unit, error));
+        ASSERT_TRUE(
+            test::succeeded(sim::writeFileAtomically((m_folder / "unit.state").string(), unit)));
         sim::HostOptions options;
         options.stateFile = (m_folder / "unit.state").string();
         options.timing.latencyMs = 5;
@@ -211,8 +212,8 @@ TEST_F(WindowEndToEnd, AProfileSavedAndLoadedBackRestoresTheWindow)
 
     // A file that is not a profile: the reason, and nothing in the window changes.
     const fs::path bad = m_folder / "bad.xml";
-    std::string error;
-    ASSERT_TRUE(profile::writeFileAtomically(bad.string(), "<MyRoot><systeminf/>", error));
+    ASSERT_TRUE(
+        test::succeeded(profile::writeFileAtomically(bad.string(), "<MyRoot><systeminf/>")));
     m_chosen = QString::fromStdString(bad.string());
     trigger("N5");
     EXPECT_NE(m_box.shown.back().find("well-formed"), std::string::npos) << m_box.shown.back();
@@ -299,9 +300,8 @@ TEST_F(WindowEndToEnd, ALoadedProfileGoesBackOutByteForByte)
         HeadlessForms forms;
         forms.setText(SettingsBox::edt_rname1, utf8Word);
         forms.setCell(3, 8, utf8Word);
-        std::string error;
-        ASSERT_TRUE(
-            profile::writeFileAtomically(file.string(), profile::saveProfile(forms, forms), error));
+        ASSERT_TRUE(test::succeeded(
+            profile::writeFileAtomically(file.string(), profile::saveProfile(forms, forms))));
     }
     m_chosen = QString::fromStdString(file.string());
     trigger("N5");

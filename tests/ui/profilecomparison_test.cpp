@@ -25,6 +25,7 @@
 #include "profile/profile.h"
 #include "protocol/codecs.h"
 #include "protocol/headlessforms.h"
+#include "support/expected.h"
 #include "support/sampleforms.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
@@ -82,9 +83,8 @@ class WindowComparison : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(
-            sim::writeFileAtomically((m_folder / "unit.state").string(), unitState(), error));
+        ASSERT_TRUE(test::succeeded(
+            sim::writeFileAtomically((m_folder / "unit.state").string(), unitState())));
         sim::HostOptions options;
         options.stateFile = (m_folder / "unit.state").string();
         options.timing.latencyMs = 5;
@@ -127,9 +127,8 @@ protected:
     void compare(const HeadlessForms &profileForms)
     {
         const fs::path file = m_folder / "profile.xml";
-        std::string error;
-        ASSERT_TRUE(profile::writeFileAtomically(
-            file.string(), profile::saveProfile(profileForms, profileForms), error));
+        ASSERT_TRUE(test::succeeded(profile::writeFileAtomically(
+            file.string(), profile::saveProfile(profileForms, profileForms))));
         m_chosen = QString::fromStdString(file.string());
         auto *tools = window().menuBar()->findChild<QMenu *>("toolsMenu");
         ASSERT_NE(tools, nullptr);
@@ -297,8 +296,8 @@ TEST_F(WindowComparison, NeedsTheOpenPortAndAProfileItCanRead)
 
     // A file that is not a profile: the reason, and the unit is not read.
     const fs::path bad = m_folder / "bad.xml";
-    std::string error;
-    ASSERT_TRUE(profile::writeFileAtomically(bad.string(), "<MyRoot><systeminf/>", error));
+    ASSERT_TRUE(
+        test::succeeded(profile::writeFileAtomically(bad.string(), "<MyRoot><systeminf/>")));
     m_chosen = QString::fromStdString(bad.string());
     settings().setText(SettingsBox::edt_g_apn, "typed");
     item->trigger();

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -48,10 +49,9 @@ public:
     Bytes finish()
     {
         restore();
-        Bytes text;
-        std::string error;
-        EXPECT_TRUE(readFile(m_path, text, error)) << error;
-        return text;
+        const Expected<Bytes> text = readFile(m_path);
+        EXPECT_TRUE(test::succeeded(text));
+        return text.valueOr(Bytes());
     }
 
 private:
@@ -68,10 +68,8 @@ private:
         m_savedOut = m_savedErr = -1;
         // A failure's own report went into the file too; show it where it belongs.
         if (::testing::Test::HasFailure()) {
-            Bytes text;
-            std::string error;
-            if (readFile(m_path, text, error))
-                std::fwrite(text.data(), 1, text.size(), stderr);
+            if (const Expected<Bytes> text = readFile(m_path))
+                std::fwrite(text->data(), 1, text->size(), stderr);
         }
     }
     std::string m_path;
@@ -132,10 +130,9 @@ TEST(WindowSecrets, AreNeverPrinted)
         ASSERT_TRUE(shownOnce("save complete"));
         QTest::mouseClick(window.findChild<QPushButton *>("btn_opencom"), Qt::LeftButton);
 
-        Bytes saved;
-        std::string error;
-        ASSERT_TRUE(readFile(profileFile.string(), saved, error)) << error;
-        EXPECT_NE(saved.find(gprsPassword), Bytes::npos) << "the profile is where they belong";
+        const Expected<Bytes> saved = readFile(profileFile.string());
+        ASSERT_TRUE(test::succeeded(saved));
+        EXPECT_NE(saved->find(gprsPassword), Bytes::npos) << "the profile is where they belong";
     }
     const Bytes printed = captured.finish();
     const auto found = test::findSecret(printed, {password, oldPin, newPin, gprsPassword});

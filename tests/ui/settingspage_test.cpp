@@ -33,6 +33,7 @@
 #include "protocol/grid.h"
 #include "profile/profile.h"
 #include "ui/settingspage.h"
+#include "support/expected.h"
 
 // Readable failure messages for the Qt values compared below.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -224,8 +225,7 @@ TEST(SettingsPageAccountKeys, LoadingAProfileLeavesTheAccountAsItWas)
     ASSERT_NE(at, Bytes::npos);
     document.insert(at, "<Edit1>1234567</Edit1><account>9876543</account>\r\n    ");
     rig.page.setText(SettingsBox::Edit1, "E1");
-    const profile::LoadResult loaded = profile::loadProfile(document, rig.page, cells);
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(test::succeeded(profile::loadProfile(document, rig.page, cells)));
     EXPECT_EQ(rig.box("Edit1")->text(), QStringLiteral("E1"));
 }
 

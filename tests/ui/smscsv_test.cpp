@@ -19,6 +19,7 @@
 #include "base/files.h"
 #include "profile/smscsv.h"
 #include "qtbridge/qttranslation.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
 #include "support/scratch.h"
@@ -123,12 +124,11 @@ TEST_F(SmsCsvInTheWindow, AnExportedGridImportedAgainIsTheSameGrid)
     EXPECT_EQ(m_box.shown, std::vector<std::string>{"export complete"});
     EXPECT_TRUE(m_proposed.startsWith("smstable") && m_proposed.endsWith(".csv"))
         << m_proposed.toStdString();
-    Bytes written;
-    std::string error;
-    ASSERT_TRUE(readFile(file, written, error)) << error;
-    EXPECT_EQ(written, profile::smsTableToCsv(profile::smsTableOf(grid()), m_app->codec()))
+    const Expected<Bytes> written = readFile(file);
+    ASSERT_TRUE(test::succeeded(written));
+    EXPECT_EQ(*written, profile::smsTableToCsv(profile::smsTableOf(grid()), m_app->codec()))
         << "the file cidctl writes for the same table";
-    EXPECT_NE(written.find("\r\n24,02,024,\"后窗, \"\"北\"\" 侧\"\r\n"), std::string::npos);
+    EXPECT_NE(written->find("\r\n24,02,024,\"后窗, \"\"北\"\" 侧\"\r\n"), std::string::npos);
 
     // Another table in the grid, then the file back.
     for (int entry = 0; entry < profile::kSmsEntries; ++entry)
@@ -154,10 +154,9 @@ TEST_F(SmsCsvInTheWindow, ACharacterTheCodePageLacksIsExportedAsShownButNotImpor
     const std::string file = m_scratch.pathOf("polish.csv");
     choose(file);
     trigger("smsCsvExport");
-    Bytes written;
-    std::string error;
-    ASSERT_TRUE(readFile(file, written, error)) << error;
-    EXPECT_NE(written.find("\r\n09,1,2,łąka\r\n"), std::string::npos) << written;
+    const Expected<Bytes> written = readFile(file);
+    ASSERT_TRUE(test::succeeded(written));
+    EXPECT_NE(written->find("\r\n09,1,2,łąka\r\n"), std::string::npos) << *written;
 
     const QStringList before = gridOf(grid());
     m_box.shown.clear();
@@ -207,17 +206,19 @@ TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhereAndWhy)
     const std::string file = m_scratch.pathOf("bad.csv");
     choose(file);
     for (const auto &c : cases) {
-        const profile::SmsCsvRead read = profile::smsTableFromCsv(c.csv, m_app->codec());
-        SCOPED_TRACE(read.error);
-        ASSERT_EQ(read.problem, c.problem);
-        ASSERT_EQ(read.line, c.line);
+        const auto read = profile::smsTableFromCsv(c.csv, m_app->codec());
+        ASSERT_FALSE(read.ok());
+        const profile::CsvRefusal &refused = read.error();
+        SCOPED_TRACE(refused.message);
+        ASSERT_EQ(refused.problem, c.problem);
+        ASSERT_EQ(refused.line, c.line);
         test::writeTempFile(file, c.csv);
         m_box.shown.clear();
         trigger("smsCsvImport");
         EXPECT_EQ(gridOf(grid()), before);
         const std::string where = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
         EXPECT_EQ(m_box.shown,
-                  std::vector<std::string>{file + " was not imported: " + where + read.error +
+                  std::vector<std::string>{file + " was not imported: " + where + refused.message +
                                            ". The SMS table was left as it was."});
     }
 }

@@ -33,6 +33,7 @@
 #include "sim/devicemodel.h"
 #include "sim/ptyhost.h"
 #include "sim/statefile.h"
+#include "support/expected.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/simstate.h"
@@ -138,8 +139,7 @@ protected:
             entries.emplace_back(n, e.partition, e.zone, e.message);
         }
         const std::string state = (m_root / "unit.state").string();
-        std::string error;
-        ASSERT_TRUE(sim::writeFileAtomically(state, test::simState(entries), error)) << error;
+        ASSERT_TRUE(test::succeeded(sim::writeFileAtomically(state, test::simState(entries))));
         sim::HostOptions options;
         options.stateFile = state;
         options.timing = timing;
@@ -615,30 +615,28 @@ TEST_F(WindowTransfers, WorkThatWouldBeLostIsAskedForFirst)
     const std::vector<Case> cases = {
         {"Save Profile over a file, kept",
          [&] {
-             std::string error;
-             ASSERT_TRUE(profile::writeFileAtomically(existing.string(), oldContent, error));
+             ASSERT_TRUE(
+                 test::succeeded(profile::writeFileAtomically(existing.string(), oldContent)));
              m_chosen = QString::fromStdString(existing.string());
          },
          [&] { trigger("N4"); }, fixed(existing.string() + " already exists. Replace it?"), false,
          [&] {
-             Bytes content;
-             std::string error;
-             ASSERT_TRUE(profile::readProfileFile(existing.string(), content, error));
-             EXPECT_EQ(content, oldContent);
+             const Expected<Bytes> content = profile::readProfileFile(existing.string());
+             ASSERT_TRUE(test::succeeded(content));
+             EXPECT_EQ(*content, oldContent);
              EXPECT_EQ(countOf("save complete"), 0u);
          }},
         {"Save Profile over a file, replaced",
          [&] {
-             std::string error;
-             ASSERT_TRUE(profile::writeFileAtomically(existing.string(), oldContent, error));
+             ASSERT_TRUE(
+                 test::succeeded(profile::writeFileAtomically(existing.string(), oldContent)));
              m_chosen = QString::fromStdString(existing.string());
          },
          [&] { trigger("N4"); }, fixed(existing.string() + " already exists. Replace it?"), true,
          [&] {
-             Bytes content;
-             std::string error;
-             ASSERT_TRUE(profile::readProfileFile(existing.string(), content, error));
-             EXPECT_NE(content, oldContent);
+             const Expected<Bytes> content = profile::readProfileFile(existing.string());
+             ASSERT_TRUE(test::succeeded(content));
+             EXPECT_NE(*content, oldContent);
              EXPECT_EQ(m_box.shown.back(), "save complete");
          }},
         {"Save Profile to a new file",
@@ -736,9 +734,8 @@ TEST_F(WindowTransfers, WorkThatWouldBeLostIsAskedForFirst)
     {
         HeadlessForms forms;
         forms.setText(SettingsBox::edt_g_apn, "from the profile");
-        std::string error;
-        ASSERT_TRUE(profile::writeFileAtomically(profileFile.string(),
-                                                 profile::saveProfile(forms, forms), error));
+        ASSERT_TRUE(test::succeeded(profile::writeFileAtomically(
+            profileFile.string(), profile::saveProfile(forms, forms))));
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
