@@ -184,7 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         truth.answer.ends_with("\r\n") &&
         (run.bytes == truth.answer.substr(0, truth.answer.size() - 2) ||
          run.bytes == truth.answer.substr(0, truth.answer.size() - 1));
-    const bool same = run.bytes == truth.answer || refusedReset || lineEndLate;
+    // A record sent without its line end and an empty line after it is the record with its line
+    // end: the same 376 bytes.
+    const bool lineEndAfter =
+        truth.request.shape == AnswerShape::Record && run.bytes == truth.answer + "\r\n";
+    const bool same = run.bytes == truth.answer || refusedReset || lineEndLate || lineEndAfter;
     if (!noise && !same) {
         // Other bytes taken for the answer.
         std::fprintf(stderr, "took %s\nfor  %s\n", cid::toHexDigits(run.bytes).c_str(),
