@@ -138,6 +138,7 @@ protected:
             const Entry e = oldEntry(n);
             entries.emplace_back(n, e.partition, e.zone, e.message);
         }
+        entries.insert(entries.end(), m_unitAlsoHolds.begin(), m_unitAlsoHolds.end());
         const std::string state = (m_root / "unit.state").string();
         ASSERT_TRUE(test::succeeded(sim::writeFileAtomically(state, test::simState(entries))));
         sim::HostOptions options;
@@ -279,6 +280,8 @@ protected:
     Ends m_ends;
     std::optional<QString> m_chosen;
     int m_choices = 0;
+    // Entries the unit holds in place of oldEntry()'s, as start() finds it.
+    test::SimEntries m_unitAlsoHolds;
     int m_quits = 0;
     std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
@@ -569,6 +572,25 @@ TEST_F(WindowTransfers, CheckWhatWasWrittenReadsTheTableBackAndNamesWhatDiffers)
     ASSERT_TRUE(waitForCount("areainf write receive completes", 1));
     QCoreApplication::processEvents();
     EXPECT_EQ(countOf("areainf read receive completes"), 0u) << "not read back unless ticked";
+}
+
+// A text that reads as a debug line cannot be told from the unit's output: the read marks the
+// entry's text and says why in the status bar.
+TEST_F(WindowTransfers, AnSmsTextThatReadsAsADebugLineIsMarkedOnRead)
+{
+    m_unitAlsoHolds = {{9, "01", "004", "SendGprs=2:okay"}};
+    start();
+    open();
+    click("btn_area_r");
+    ASSERT_TRUE(waitForCount("areainf read receive completes", 1));
+    SmsPage &sms = window().smsPage();
+    const AreaPosition ninth = areaPosition(9);
+    EXPECT_TRUE(sms.hasDifferenceMark(ninth.column + 2, ninth.row));
+    const AreaPosition tenth = areaPosition(10);
+    EXPECT_FALSE(sms.hasDifferenceMark(tenth.column + 2, tenth.row));
+    EXPECT_TRUE(window().progressPanel()->text().startsWith(
+        "a GPRS debug line came inside the text of SMS entry 09."))
+        << window().progressPanel()->text().toStdString();
 }
 
 // Work that neither the unit nor a profile holds is asked for before a command would lose it,
