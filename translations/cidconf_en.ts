@@ -268,6 +268,30 @@
         <source>%1 is not a regular file; it was left as it is</source>
         <translation>%1 is not a regular file; it was left as it is</translation>
     </message>
+    <message>
+        <source>%1 is a named pipe (FIFO), not a regular file; nothing was written</source>
+        <translation>%1 is a named pipe (FIFO), not a regular file; nothing was written</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file; nothing was written</source>
+        <translation>%1 is a device, not a regular file; nothing was written</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a regular file; nothing was written</source>
+        <translation>%1 is a folder, not a regular file; nothing was written</translation>
+    </message>
+    <message>
+        <source>%1 is a link to %2, which is not there; nothing was written</source>
+        <translation>%1 is a link to %2, which is not there; nothing was written</translation>
+    </message>
+    <message>
+        <source>read-only: %1; nothing was written</source>
+        <translation>read-only: %1; nothing was written</translation>
+    </message>
+    <message>
+        <source>%1 is a link that another user put in a folder everyone may write; it was not followed and nothing was written</source>
+        <translation>%1 is a link that another user put in a folder everyone may write; it was not followed and nothing was written</translation>
+    </message>
 </context>
 <context>
     <name>cid::InputRules</name>

@@ -268,6 +268,30 @@
         <source>%1 is not a regular file; it was left as it is</source>
         <translation>%1 不是普通文件；未作任何改动</translation>
     </message>
+    <message>
+        <source>%1 is a named pipe (FIFO), not a regular file; nothing was written</source>
+        <translation>%1 是命名管道（FIFO），不是普通文件；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a regular file; nothing was written</source>
+        <translation>%1 是设备，不是普通文件；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a regular file; nothing was written</source>
+        <translation>%1 是文件夹，不是普通文件；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a link to %2, which is not there; nothing was written</source>
+        <translation>%1 是指向 %2 的链接，而 %2 不存在；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>read-only: %1; nothing was written</source>
+        <translation>只读：%1；未写入任何内容</translation>
+    </message>
+    <message>
+        <source>%1 is a link that another user put in a folder everyone may write; it was not followed and nothing was written</source>
+        <translation>%1 是其他用户放在人人可写的文件夹中的链接；未跟随该链接，也未写入任何内容</translation>
+    </message>
 </context>
 <context>
     <name>cid::InputRules</name>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -56,20 +57,51 @@ std::string baseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a save replaces: a symbolic link is followed to its target (through as many links
-// as the system itself follows), so the link stays and its target gets the new content.
-std::string replacedPath(const FileSysApi &sys, const std::string &path)
+// Whether the kernel, guarding shared folders, would follow the link `link` (owned by
+// `linkOwner`) for us: in a sticky folder everyone may write (such as /tmp) only a link of our
+// own or of the folder's owner is followed, so that nobody can point our output at a file of
+// ours by planting a link where we write.
+bool mayFollow(const FileSysApi &sys, const std::string &link, uid_t linkOwner)
 {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[4096];
-        const ssize_t n = sys.readlink(at.c_str(), target, sizeof target);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target)
-            return at;  // not a link, not there, or a target no path can hold
-        std::string next(target, static_cast<std::size_t>(n));
-        at = next.front() == '/' ? next : folderOf(at) + "/" + next;
-    }
-    return at;
+    struct stat folder {};
+    if (sys.stat(folderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || linkOwner == ::geteuid() || linkOwner == folder.st_uid;
+}
+
+// Whether we may write the file as its mode says. Root may write any file, so for root a file
+// that no one may write counts as read-only: someone made it so on purpose.
+bool writable(const FileSysApi &sys, const std::string &path, const struct stat &st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return sys.access(path.c_str(), W_OK) == 0;
+}
+
+// Something other than a regular file where one is read or written: refused, with its kind.
+Error notARegularFile(const std::string &path, mode_t mode, bool reading)
+{
+    std::string text;
+    if (S_ISFIFO(mode))
+        text = reading ? translate("cid::Files",
+                                   "%1 is a named pipe (FIFO), not a regular file; nothing was read")
+                       : translate("cid::Files", "%1 is a named pipe (FIFO), not a regular file; "
+                                                 "nothing was written");
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        text = reading ? translate("cid::Files",
+                                   "%1 is a device, not a regular file; nothing was read")
+                       : translate("cid::Files",
+                                   "%1 is a device, not a regular file; nothing was written");
+    else if (S_ISDIR(mode))
+        text = reading ? translate("cid::Files",
+                                   "%1 is a folder, not a regular file; nothing was read")
+                       : translate("cid::Files",
+                                   "%1 is a folder, not a regular file; nothing was written");
+    else
+        text = reading ? translate("cid::Files", "%1 is not a regular file; nothing was read")
+                       : translate("cid::Files", "%1 is not a regular file; it was left as it is");
+    return makeError(ErrorKind::Invalid, fillArguments(text, {path}));
 }
 
 bool writeAll(const FileSysApi &sys, int fd, BytesView bytes)
@@ -272,22 +304,8 @@ Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path, 
     struct stat st {};
     if (sys.fstat(fd, &st) != 0)
         return fail(systemError("cannot read", path, errno));
-    if (S_ISFIFO(st.st_mode))
-        return refuse(fillArguments(translate("cid::Files",
-                                              "%1 is a named pipe (FIFO), not a "
-                                              "regular file; nothing was read"),
-                                    {path}));
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return refuse(fillArguments(
-            translate("cid::Files", "%1 is a device, not a regular file; nothing was read"),
-            {path}));
-    if (S_ISDIR(st.st_mode))
-        return refuse(fillArguments(
-            translate("cid::Files", "%1 is a folder, not a regular file; nothing was read"),
-            {path}));
     if (!S_ISREG(st.st_mode))
-        return refuse(fillArguments(
-            translate("cid::Files", "%1 is not a regular file; nothing was read"), {path}));
+        return fail(notARegularFile(path, st.st_mode, true));
     constexpr std::uint64_t kMiB = 1024 * 1024;
     const std::string limitText = limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB"
                                                     : std::to_string(limit) + " bytes";
@@ -312,28 +330,132 @@ Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path, 
     return bytes;
 }
 
-Status writeFileAtomically(const std::string &path, BytesView content)
+Expected<OutputTarget> outputTarget(const std::string &requested, const OutputOptions &options)
 {
-    return writeFileAtomically(FileSysApi::system(), path, content);
+    return outputTarget(FileSysApi::system(), requested, options);
 }
 
-Status writeFileAtomically(const FileSysApi &sys, const std::string &requested, BytesView content)
+Expected<OutputTarget> outputTarget(const FileSysApi &sys, const std::string &requested,
+                                    const OutputOptions &options)
 {
-    const std::string path = replacedPath(sys, requested);
-    // A profile holds the device password and the SIM PIN: a new one is for its owner's eyes
-    // only, while a file the user has already shared keeps the mode they gave it. Only a
-    // regular file is ever replaced: never a device, a pipe or a folder.
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat existing {};
-    if (sys.stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode))
-            return makeError(
-                ErrorKind::Invalid,
-                fillArguments(
-                    translate("cid::Files", "%1 is not a regular file; it was left as it is"),
-                    {requested}));
-        mode = existing.st_mode & 07777;
+    OutputTarget target;
+    target.path = requested;
+    // As many links as the kernel itself follows.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (sys.lstat(target.path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return systemError("cannot open", requested, errno);
+            if (hops > 0)
+                return makeError(ErrorKind::NotFound,
+                                 fillArguments(translate("cid::Files",
+                                                         "%1 is a link to %2, which is not "
+                                                         "there; nothing was written"),
+                                               {requested, target.path}));
+            return target;  // a new file
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISREG(st.st_mode))
+                return notARegularFile(requested, st.st_mode, false);
+            if (!options.force && !writable(sys, target.path, st))
+                return makeError(ErrorKind::Permission,
+                                 fillArguments(translate("cid::Files",
+                                                         "read-only: %1; nothing was written"),
+                                               {requested}));
+            target.existing = st;
+            return target;
+        }
+        if (hops == 40)
+            return systemError("cannot open", requested, ELOOP);
+        if (!mayFollow(sys, target.path, st.st_uid))
+            return makeError(ErrorKind::Permission,
+                             fillArguments(translate("cid::Files",
+                                                     "%1 is a link that another user put in a "
+                                                     "folder everyone may write; it was not "
+                                                     "followed and nothing was written"),
+                                           {requested}));
+        char next[4096];
+        const ssize_t n = sys.readlink(target.path.c_str(), next, sizeof next);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof next)
+            return systemError("cannot open", requested, n < 0 ? errno : ENAMETOOLONG);
+        const std::string to(next, static_cast<std::size_t>(n));
+        target.path = to.front() == '/' ? to : folderOf(target.path) + "/" + to;
     }
+}
+
+Expected<int> openAppending(const std::string &requested, const OutputOptions &options)
+{
+    const Expected<OutputTarget> target = outputTarget(requested, options);
+    if (!target)
+        return target.error();
+    // Without blocking, so that a named pipe put there since the look above cannot hold the open
+    // for ever; and no link put there since is followed.
+    const int fd = ::open(target->path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                              O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return systemError("cannot open", requested, errno == ENXIO ? EINVAL : errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const Error error = systemError("cannot open", requested, errno);
+        ::close(fd);
+        return error;
+    }
+    const int flags = S_ISREG(st.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    if (!S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const Error error = S_ISREG(st.st_mode) ? systemError("cannot open", requested, errno)
+                                                : notARegularFile(requested, st.st_mode, false);
+        ::close(fd);
+        return error;
+    }
+    return fd;
+}
+
+Status checkOutput(const std::string &path, const OutputOptions &options)
+{
+    return checkOutput(FileSysApi::system(), path, options);
+}
+
+Status checkOutput(const FileSysApi &sys, const std::string &requested,
+                   const OutputOptions &options)
+{
+    const Expected<OutputTarget> target = outputTarget(sys, requested, options);
+    if (!target)
+        return target.error();
+    // The save's temporary name is the longest name it puts in the folder.
+    const std::string base = baseNameOf(target->path);
+    const std::size_t temporaryLength = 1 + base.size() + 1 + std::to_string(::getpid()).size() +
+                                        1 + kTokenLength + kTemporarySuffix.size();
+    if (base.empty() || temporaryLength > NAME_MAX || target->path.size() >= PATH_MAX)
+        return systemError("cannot create a temporary file beside", requested, ENAMETOOLONG);
+    const std::string folder = folderOf(target->path);
+    struct stat st {};
+    if (sys.stat(folder.c_str(), &st) != 0)
+        return systemError("cannot create a temporary file beside", requested, errno);
+    if (!S_ISDIR(st.st_mode))
+        return systemError("cannot create a temporary file beside", requested, ENOTDIR);
+    if (sys.access(folder.c_str(), W_OK | X_OK) != 0)
+        return systemError("cannot create a temporary file beside", requested, errno);
+    return {};
+}
+
+Status writeFileAtomically(const std::string &path, BytesView content,
+                           const OutputOptions &options)
+{
+    return writeFileAtomically(FileSysApi::system(), path, content, options);
+}
+
+Status writeFileAtomically(const FileSysApi &sys, const std::string &requested, BytesView content,
+                           const OutputOptions &options)
+{
+    const Expected<OutputTarget> target = outputTarget(sys, requested, options);
+    if (!target)
+        return target.error();
+    const std::string &path = target->path;
+    // A profile holds the device password and the SIM PIN: a new one is for its owner's eyes
+    // only, while a file the user has already shared keeps the mode they gave it.
+    const mode_t mode = target->existing ? target->existing->st_mode & 07777 : S_IRUSR | S_IWUSR;
 
     // Everything sits in the target's folder, so the rename never crosses a file system.
     const std::string folder = folderOf(path);
@@ -365,8 +487,18 @@ Status writeFileAtomically(const FileSysApi &sys, const std::string &requested, 
         return error;
     };
 
-    // fchmod, not the creation mode, so that the umask cannot narrow a kept mode; and before the
-    // file has a name, so that no one ever sees the content under the wrong mode.
+    // A replaced file keeps its owner and group where we may give them (as root we may): root
+    // saving over another user's file must not lock its owner out. Elsewhere the file is ours
+    // as the system lets us make it.
+    if (target->existing) {
+        const struct stat &was = *target->existing;
+        if ((was.st_uid != ::geteuid() || was.st_gid != ::getegid()) &&
+            sys.fchown(fd, was.st_uid, was.st_gid) != 0 && errno != EPERM)
+            return fail("cannot set the owner of", errno);
+    }
+    // fchmod, not the creation mode, so that the umask cannot narrow a kept mode, and after the
+    // owner, whose change may clear bits; before the file has a name, so that no one ever sees
+    // the content under the wrong mode or owner.
     if (sys.fchmod(fd, mode) != 0)
         return fail("cannot set the permissions of", errno);
     if (!writeAll(sys, fd, content) || sys.fsync(fd) != 0)

@@ -4,8 +4,11 @@
 // beside its target, flushed, and renamed over it, so a crash, a kill or a full disk never leaves
 // half a file.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,17 +43,48 @@ Expected<Bytes> readRegularFile(const std::string &path, std::uint64_t limit);
 Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path,
                                 std::uint64_t limit);
 
-// Replaces `path` with `content` atomically. On any failure the old file is left whole and no
-// temporary file remains; something other than a regular file in the way is an Invalid error.
-// A new file is readable by its owner only (profiles and the simulator's state hold
-// passwords); an existing file keeps its mode.
+// Where a file is written: whatever we save, trace or log. Links are followed as the kernel
+// follows them for a process that guards shared folders: in a sticky folder everyone may write
+// (such as /tmp), a link that belongs neither to us nor to the folder's owner is refused
+// (Permission), since another user could have planted it to point our output at a file of ours.
+// A link to nothing is refused (NotFound) rather than made to create its target. What is there
+// must be a regular file (else Invalid, nothing touched) that we may write: a file without write
+// permission for us (for root: for anyone) is "read-only" (Permission) unless `force`.
+struct OutputOptions {
+    bool force = false;
+};
+struct OutputTarget {
+    std::string path;                     // the file itself, links followed
+    std::optional<struct stat> existing;  // what is there now; nothing for a new file
+};
+Expected<OutputTarget> outputTarget(const std::string &path, const OutputOptions &options = {});
+Expected<OutputTarget> outputTarget(const FileSysApi &sys, const std::string &path,
+                                    const OutputOptions &options = {});
+
+// Opens the target of `path` (see outputTarget) for appending, creating it readable and writable
+// by its owner only when it is new. Never blocks: a named pipe or a device is refused.
+Expected<int> openAppending(const std::string &path, const OutputOptions &options = {});
+
+// Whether a save to `path` can take place, asked before the work whose result it saves: the
+// target as above, its folder there and writable, and names (the temporary one too) the file
+// system can hold. Nothing is written.
+Status checkOutput(const std::string &path, const OutputOptions &options = {});
+Status checkOutput(const FileSysApi &sys, const std::string &path,
+                   const OutputOptions &options = {});
+
+// Replaces `path` (its target, see outputTarget) with `content` atomically. On any failure the
+// old file is left whole and no temporary file remains. A new file is readable by its owner only
+// (profiles and the simulator's state hold passwords); an existing file keeps its mode, and its
+// owner and group where we may set them (root may).
 //
 // Where the file system allows, the content is written to a file with no name (O_TMPFILE) and
 // only named once it is flushed, for the instant before the rename; elsewhere it is written
 // under a temporary name. Either name is ".<name>.<pid>.<8 hex digits>.tmp" beside the target,
 // hidden from file dialogs by its dot. A process killed while one of these exists cannot remove
 // it, so each save first removes the temporaries of its own target whose process is gone.
-Status writeFileAtomically(const std::string &path, BytesView content);
-Status writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content);
+Status writeFileAtomically(const std::string &path, BytesView content,
+                           const OutputOptions &options = {});
+Status writeFileAtomically(const FileSysApi &sys, const std::string &path, BytesView content,
+                           const OutputOptions &options = {});
 
 }  // namespace cid

@@ -34,6 +34,8 @@ const FileSysApi &FileSysApi::system()
         .kill = ::kill,
         .getrandom = ::getrandom,
         .readlink = ::readlink,
+        .lstat = [](const char *path, struct stat *st) { return ::lstat(path, st); },
+        .fchown = ::fchown,
     };
     return api;
 }

@@ -38,6 +38,8 @@ struct FileSysApi {
     std::function<int(pid_t pid, int signal)> kill;
     std::function<ssize_t(void *buf, std::size_t count, unsigned flags)> getrandom;
     std::function<ssize_t(const char *path, char *buf, std::size_t size)> readlink;
+    std::function<int(const char *path, struct stat *st)> lstat;
+    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
 
     // The real system calls.
     static const FileSysApi &system();

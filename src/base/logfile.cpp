@@ -39,17 +39,16 @@ AppendFile::~AppendFile()
     close();
 }
 
-bool AppendFile::open(const std::string &path, std::string &error)
+Status AppendFile::open(const std::string &path, const OutputOptions &options)
 {
     close();
     m_path = path;
     m_error.clear();
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    if (m_fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    Expected<int> fd = openAppending(path, options);
+    if (!fd)
+        return fd.error();
+    m_fd = *fd;
+    return {};
 }
 
 void AppendFile::close()

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.h"
+
 namespace cid {
 
 // The local time as ISO 8601 with milliseconds and the offset from UTC, the way a reader in
@@ -17,7 +19,7 @@ std::string localTimestamp(std::chrono::system_clock::time_point when);
 // A file opened for appending: what it held stays, each line goes to its end in one write, so
 // two programs logging to the same file never interleave inside a line. Created readable and
 // writable by its owner only when it is new (a log can hold what a user typed); a file that is
-// there keeps its mode.
+// there keeps its mode and its owner.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -25,8 +27,10 @@ public:
     AppendFile(const AppendFile &) = delete;
     AppendFile &operator=(const AppendFile &) = delete;
 
-    // False with `error` saying why ("cannot open PATH: reason").
-    bool open(const std::string &path, std::string &error);
+    // The file at `path` as a save would find it (base/files.h: links followed only as the
+    // kernel would, nothing but a regular file, no read-only file unless forced); never blocks.
+    // The error names the path and why ("cannot open PATH: reason").
+    Status open(const std::string &path, const OutputOptions &options = {});
     bool isOpen() const { return m_fd >= 0; }
     void close();
     // Appends the text and a line feed. False once a write failed; the first failure's

@@ -1,5 +1,7 @@
 #include "cli/devicecommands.h"
 
+#include <algorithm>
+
 #include "base/boxnames.h"
 #include "cli/run.h"
 #include "cli/exitstatus.h"
@@ -197,16 +199,26 @@ std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &c
     return run.checkWrite(content, account);
 }
 
+std::string traceSuffix(const std::string &port)
+{
+    constexpr std::string_view kById = "/dev/serial/by-id/";
+    if (port.starts_with(kById) && port.size() > kById.size() &&
+        port.find('/', kById.size()) == std::string::npos)
+        return port.substr(kById.size());
+    std::string name = port.starts_with('/') ? port.substr(1) : port;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name.empty() ? "port" : name;
+}
+
 UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
                     const AccountFor &accountFor)
 {
-    // Each unit's traffic goes to a trace of its own, FILE.<port's name>: units written at once
-    // would otherwise run into each other's lines.
+    // Each unit's traffic goes to a trace of its own, FILE.<port>: units written at once would
+    // otherwise run into each other's lines. A by-id name stands for itself; any other path is
+    // named whole, with '_' for '/', so that /dev/pts/2 and lk/2 keep apart.
     Options unitOptions = options;
-    if (options.trace) {
-        const std::string name = port.substr(port.find_last_of('/') + 1);
-        unitOptions.trace = *options.trace + "." + (name.empty() ? "port" : name);
-    }
+    if (options.trace)
+        unitOptions.trace = *options.trace + "." + traceSuffix(port);
     const Codec codec(options.codepage);
     Run run(host, unitOptions, codec);
     run.setPort(port);

@@ -29,6 +29,10 @@ struct UnitWrite {
 };
 
 // Writes the checked profile to the unit on `port`.
+// The end of a unit's own trace name, FILE.<this>: the by-id name of a port under
+// /dev/serial/by-id, else the whole path with '_' for '/' ("dev_pts_2").
+std::string traceSuffix(const std::string &port);
+
 UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
                     const AccountFor &accountFor);
 

@@ -10,9 +10,8 @@ namespace cid::cli {
 int Run::monitor()
 {
     if (m_options.log) {
-        std::string error;
-        if (!m_logFile.open(*m_options.log, error)) {
-            say(error);
+        if (const Status opened = m_logFile.open(*m_options.log, outputOptions()); !opened) {
+            say(opened.error().message);
             return kExitFailed;
         }
     }

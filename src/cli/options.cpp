@@ -82,6 +82,9 @@ const char kUsage[] =
     "                       FILE, time-stamped, in hex and as text, with the device password,\n"
     "                       the SIM PINs and the GPRS password masked as '*' (created\n"
     "                       readable by you only); for sending to support\n"
+    "  --force              -o, --trace, --log: replace or append to a read-only file\n"
+    "                       (links another user put in a shared folder, such as /tmp,\n"
+    "                       are never followed)\n"
     "  -q, --quiet          no device messages, no progress\n"
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
@@ -105,7 +108,7 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, fast = false, showSecrets = false,
-         trace = false, log = false, accounts = false;
+         trace = false, log = false, accounts = false, force = false;
 };
 
 // The rules of a write to several units; empty when there is nothing against them.
@@ -177,6 +180,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return notFor("--log", "monitor");
     if (seen.trace && o.command == Command::Ports)
         return "--trace is not used by 'ports', which opens no port";
+    if (seen.force && !o.output && !o.trace && !o.log)
+        return "--force is only for -o, --trace and --log";
     if (o.command == Command::FactoryReset && !o.yes)
         return "factory-reset erases the device's settings; add --yes to go ahead";
     if (o.command == Command::SmsClear && !o.yes)
@@ -324,6 +329,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
         } else if (arg == "--fast") {
             flag(o.fast);
             seen.fast = true;
+        } else if (arg == "--force") {
+            flag(o.force);
+            seen.force = true;
         } else if (arg == "--verify") {
             flag(o.verify);
             seen.verify = true;

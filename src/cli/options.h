@@ -52,6 +52,7 @@ struct Options {
     bool showSecrets = false;            // show --show-secrets
     std::optional<std::string> trace;    // --trace: every command that opens a port
     std::optional<std::string> log;      // monitor --log
+    bool force = false;                  // --force: -o, --trace, --log replace read-only files
 };
 
 // The options, or why the command line is a usage error.

@@ -72,9 +72,8 @@ std::optional<int> Run::openTrace()
 {
     if (!m_options.trace || m_trace)
         return std::nullopt;
-    std::string error;
-    if (!m_traceFile.open(*m_options.trace, error)) {
-        say(error);
+    if (const Status opened = m_traceFile.open(*m_options.trace, outputOptions()); !opened) {
+        say(opened.error().message);
         return kExitFailed;
     }
     m_trace = std::make_unique<TrafficTrace>(
@@ -101,6 +100,13 @@ int Run::finish(int status)
 
 std::optional<int> Run::start(bool bare)
 {
+    // An output that cannot be written is said before anything goes to the unit.
+    if (m_options.output) {
+        if (const Status can = checkOutput(*m_options.output, outputOptions()); !can) {
+            say(can.error().message);
+            return kExitFailed;
+        }
+    }
     if (auto failed = openTrace())
         return failed;
     m_session.emplace(m_host, m_codec, m_options.quiet);
@@ -236,7 +242,8 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 int Run::output(BytesView content)
 {
     if (m_options.output) {
-        const Status written = profile::writeFileAtomically(*m_options.output, content);
+        const Status written =
+            profile::writeFileAtomically(*m_options.output, content, outputOptions());
         if (!written) {
             say("cannot write " + *m_options.output + ": " + written.error().message);
             return kExitFailed;

@@ -117,6 +117,8 @@ private:
     // different.
     int reportDifferences(const HeadlessForms &profile, CompareScope scope);
 
+    // How -o, --trace and --log treat what stands at their names (base/files.h).
+    OutputOptions outputOptions() const { return {.force = m_options.force}; }
     // --trace: opened before the port, so a file that cannot be written stops the run before
     // anything is sent. Empty when it worked.
     std::optional<int> openTrace();

@@ -63,9 +63,8 @@ bool Configurator::setTrace(bool on)
         chooseFile(FileMode::SaveLog, QString(), QStringLiteral("cidconf-trace.log"), logFilter());
     if (!chosen)
         return false;
-    std::string error;
-    if (!m->traceFile.open(chosen->toLocal8Bit().toStdString(), error)) {
-        m->box->show(error);
+    if (const Status opened = m->traceFile.open(chosen->toLocal8Bit().toStdString()); !opened) {
+        m->box->show(opened.error().message);
         return false;
     }
     m->traceFailing = false;

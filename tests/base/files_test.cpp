@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -143,7 +144,8 @@ TEST_F(AtomicFile, ReplacedFileKeepsItsMode)
             ::close(fd);
         }
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        EXPECT_TRUE(test::succeeded(writeFileAtomically(path, "new")));
+        // 0400 is read-only: only a forced save replaces it (see the output targets below).
+        EXPECT_TRUE(test::succeeded(writeFileAtomically(path, "new", {.force = mode == 0400u})));
         EXPECT_EQ(modeOf(path), mode);
         EXPECT_EQ(contentOf(path), "new");
         EXPECT_EQ(names(), std::set<std::string>{"kept.xml"});
@@ -163,24 +165,145 @@ TEST_F(AtomicFile, ALinkIsFollowedAndItsTargetReplacedWithItsMode)
         {"a link into a sub-folder", {{"p.xml", "sub/real.xml"}}, "sub/real.xml"},
         {"a chain of two links", {{"p.xml", "mid.xml"}, {"mid.xml", "sub/real.xml"}},
          "sub/real.xml"},
-        {"a link to a file not there yet", {{"p.xml", "sub/new.xml"}}, "sub/new.xml"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "sub");
-        const bool existing = c.target != "sub/new.xml";
-        if (existing) {
-            std::ofstream(pathOf(c.target)) << "old";
-            ASSERT_EQ(::chmod(pathOf(c.target).c_str(), 0644), 0);
-        }
+        std::ofstream(pathOf(c.target)) << "old";
+        ASSERT_EQ(::chmod(pathOf(c.target).c_str(), 0644), 0);
         for (const auto &[link, to] : c.links)
             ASSERT_EQ(::symlink(to.c_str(), pathOf(link).c_str()), 0) << link;
         ASSERT_TRUE(test::succeeded(writeFileAtomically(pathOf("p.xml"), "new")));
         EXPECT_TRUE(fs::is_symlink(pathOf("p.xml"))) << "the link stays a link";
         EXPECT_EQ(contentOf(pathOf(c.target)), "new");
-        EXPECT_EQ(modeOf(pathOf(c.target)), existing ? 0644u : 0600u);
+        EXPECT_EQ(modeOf(pathOf(c.target)), 0644u);
     }
+}
+
+// Where a save lands, for every kind of thing that can stand at its name. The links sit in a
+// sticky folder everyone may write, as /tmp is; another user is uid 65534. Run as root, as a
+// save by root is where a planted link does harm; as another user the kernel's own checks
+// decide first.
+TEST_F(AtomicFile, OutputTargetsAreFollowedOnlyAsTheKernelWouldAndWhatIsThereIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files and links to another user";
+    constexpr uid_t kOther = 65534;
+    const fs::path shared = m_dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = pathOf("secret.conf");  // a file of ours outside the folder
+    const auto link = [&](const std::string &name, const std::string &to, uid_t owner) {
+        const std::string at = (shared / name).string();
+        EXPECT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+        return at;
+    };
+    const auto file = [&](const std::string &name, mode_t mode, uid_t owner) {
+        const std::string at = (shared / name).string();
+        std::ofstream(at) << "old";
+        EXPECT_EQ(::chmod(at.c_str(), mode), 0);
+        EXPECT_EQ(::chown(at.c_str(), owner, owner), 0);
+        return at;
+    };
+    struct Case {
+        const char *name;
+        std::function<std::string()> make;  // what stands at the name; the name
+        bool force;
+        std::optional<ErrorKind> refused;   // nothing: saved
+        const char *says;                   // part of the refusal
+        std::string changed;                // the file that got "new" ("": none)
+        uid_t owner;
+        mode_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"a regular file of ours", [&] { return file("ours.xml", 0640, 0); }, false, {}, "",
+         "ours.xml", 0, 0640},
+        {"our own link", [&] { return link("mine.xml", secret, 0); }, false, {}, "", secret, 0,
+         0600},
+        {"another user's link in a shared folder",
+         [&] { return link("planted.xml", secret, kOther); }, false, ErrorKind::Permission,
+         "is a link that another user put in a folder everyone may write", "", 0, 0600},
+        {"a link to nothing", [&] { return link("dangling.xml", "nowhere.xml", 0); }, false,
+         ErrorKind::NotFound, "which is not there; nothing was written", "", 0, 0},
+        {"a named pipe",
+         [&] {
+             const std::string at = (shared / "pipe").string();
+             EXPECT_EQ(::mkfifo(at.c_str(), 0600), 0);
+             return at;
+         },
+         false, ErrorKind::Invalid, "is a named pipe (FIFO), not a regular file", "", 0, 0},
+        {"a link to a device", [&] { return link("null", "/dev/null", 0); }, false,
+         ErrorKind::Invalid, "is a device, not a regular file; nothing was written", "", 0, 0},
+        {"a read-only file", [&] { return file("ro.xml", 0444, 0); }, false,
+         ErrorKind::Permission, "read-only: ", "", 0, 0444},
+        {"a read-only file, forced", [&] { return file("ro2.xml", 0444, 0); }, true, {}, "",
+         "ro2.xml", 0, 0444},
+        {"another user's file", [&] { return file("theirs.xml", 0640, kOther); }, false, {}, "",
+         "theirs.xml", kOther, 0640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(secret) << "secret";
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const std::string name = c.make();
+        const Status checked = checkOutput(name, {.force = c.force});
+        const Status saved = writeFileAtomically(name, "new", {.force = c.force});
+        EXPECT_EQ(checked.ok(), saved.ok()) << "the check foresees the save";
+        if (c.refused) {
+            ASSERT_FALSE(saved.ok());
+            EXPECT_EQ(saved.error().kind, *c.refused);
+            EXPECT_NE(saved.error().message.find(c.says), std::string::npos)
+                << saved.error().message;
+            EXPECT_NE(saved.error().message.find(name), std::string::npos);
+            EXPECT_EQ(contentOf(secret), "secret");
+            if (c.mode) {
+                EXPECT_EQ(modeOf(name), c.mode);
+            }
+            EXPECT_FALSE(fs::exists(pathOf("nowhere.xml")) || fs::exists(shared / "nowhere.xml"));
+            continue;
+        }
+        ASSERT_TRUE(test::succeeded(saved));
+        const std::string changed =
+            c.changed.front() == '/' ? c.changed : (shared / c.changed).string();
+        EXPECT_EQ(contentOf(changed), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(changed.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    // No temporary was left behind anywhere.
+    for (const auto &entry : fs::directory_iterator(shared))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// What a save cannot do is known before the work whose result it saves.
+TEST_F(AtomicFile, AnOutputThatCannotBeWrittenIsKnownBeforehand)
+{
+    const std::string longName(250, 'n');
+    const struct {
+        const char *name;
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {"a missing folder", pathOf("none/p.xml"), "No such file or directory"},
+        {"a file as the folder", pathOf("p.xml/q.xml"), "Not a directory"},
+        {"a name whose temporary name is too long", pathOf(longName), "File name too long"},
+    };
+    std::ofstream(pathOf("p.xml")) << "old";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status checked = checkOutput(c.path);
+        ASSERT_FALSE(checked.ok());
+        EXPECT_NE(checked.error().message.find(c.path), std::string::npos);
+        EXPECT_NE(checked.error().message.find(c.says), std::string::npos)
+            << checked.error().message;
+        EXPECT_FALSE(writeFileAtomically(c.path, "new").ok()) << "the save agrees";
+    }
+    EXPECT_TRUE(test::succeeded(checkOutput(pathOf("fresh.xml"))));
+    EXPECT_FALSE(fs::exists(pathOf("fresh.xml"))) << "a check writes nothing";
 }
 
 TEST_F(AtomicFile, WhatIsNotARegularFileIsNeverReplaced)
@@ -194,7 +317,7 @@ TEST_F(AtomicFile, WhatIsNotARegularFileIsNeverReplaced)
         ASSERT_FALSE(written.ok());
         const Error &error = written.error();
         EXPECT_EQ(error.kind, ErrorKind::Invalid);
-        EXPECT_NE(error.message.find("is not a regular file"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("not a regular file"), std::string::npos) << error.message;
     }
     EXPECT_TRUE(fs::is_fifo(pathOf("fifo")));
     EXPECT_TRUE(fs::is_directory(pathOf("folder")));
@@ -232,7 +355,8 @@ TEST_F(AtomicFile, AFolderInTheWayIsLeftAsItIsWithNoTemporary)
     const Status written = writeFileAtomically(pathOf("folder.xml"), "data");
     ASSERT_FALSE(written.ok());
     const std::string &error = written.error().message;
-    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find("is a folder, not a regular file; nothing was written"), std::string::npos)
+        << error;
     EXPECT_EQ(names(), std::set<std::string>{"folder.xml"});
     EXPECT_TRUE(fs::is_empty(m_dir / "folder.xml"));
 }
@@ -713,6 +837,8 @@ TEST_F(AtomicFile, ReadOnlyFolderKeepsTheOldFile)
         SCOPED_TRACE(way.name);
         fs::permissions(m_dir, fs::perms::owner_all);
         ASSERT_TRUE(test::succeeded(writeFileAtomically(path, oldContent())));
+        // The file itself is anyone's to write: only the folder stands in the way.
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
         fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/expected.h"
 #include "support/scratch.h"
 
 namespace cid {
@@ -97,8 +100,7 @@ TEST(AppendFile, AddsLinesToWhatIsThereAndCreatesANewFileForItsOwnerOnly)
     for (const std::string &path : {fresh, earlier}) {
         for (const char *run : {"first", "second"}) {
             AppendFile file;
-            std::string error;
-            ASSERT_TRUE(file.open(path, error)) << error;
+            ASSERT_TRUE(test::succeeded(file.open(path)));
             EXPECT_TRUE(file.writeLine(std::string(run) + " a"));
             EXPECT_TRUE(file.writeLine(std::string(run) + " b"));
         }
@@ -113,14 +115,62 @@ TEST(AppendFile, AddsLinesToWhatIsThereAndCreatesANewFileForItsOwnerOnly)
 TEST(AppendFile, SaysWhyItCannotOpenOrWrite)
 {
     AppendFile file;
-    std::string error;
-    EXPECT_FALSE(file.open("/nonexistent-folder/trace.log", error));
-    EXPECT_EQ(error, "cannot open /nonexistent-folder/trace.log: No such file or directory");
+    const Status missing = file.open("/nonexistent-folder/trace.log");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message,
+              "cannot open /nonexistent-folder/trace.log: No such file or directory");
 
-    ASSERT_TRUE(file.open("/dev/full", error)) << error;
-    EXPECT_FALSE(file.writeLine("lost"));
-    EXPECT_EQ(file.error(), "cannot write /dev/full: No space left on device");
-    EXPECT_FALSE(file.writeLine("also lost")) << "a failed file stays failed";
+    // A file size limit makes a write fail part way, for root too.
+    test::ScratchFolder folder("cid_logfile_");
+    const std::string path = folder.pathOf("small.log");
+    ASSERT_TRUE(test::succeeded(file.open(path)));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool first = file.writeLine("lost");
+    const bool second = file.writeLine("also lost");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(file.error(), "cannot write " + path + ": File too large");
+    EXPECT_FALSE(second) << "a failed file stays failed";
+}
+
+// A trace or a log never blocks on what stands at its name, and never writes into anything but
+// a regular file.
+TEST(AppendFile, RefusesAtOnceWhatIsNotARegularFile)
+{
+    test::ScratchFolder folder("cid_logfile_");
+    const std::string fifo = folder.pathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string readOnly = folder.pathOf("ro.log");
+    std::ofstream(readOnly) << "kept\n";
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const struct {
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {fifo, " is a named pipe (FIFO), not a regular file; nothing was written"},
+        {"/dev/full", " is a device, not a regular file; nothing was written"},
+        {folder.path().string(), " is a folder, not a regular file; nothing was written"},
+        {readOnly, "read-only: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        AppendFile file;
+        const Status opened = file.open(c.path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_NE(opened.error().message.find(c.says), std::string::npos)
+            << opened.error().message;
+        EXPECT_FALSE(file.isOpen());
+    }
+    AppendFile forced;
+    ASSERT_TRUE(test::succeeded(forced.open(readOnly, {.force = true})));
+    EXPECT_TRUE(forced.writeLine("added"));
+    EXPECT_EQ(contentOf(readOnly), "kept\nadded\n");
 }
 
 }  // namespace

@@ -831,7 +831,8 @@ TEST(CidctlProgram, MonitorLinesCarryTheLocalTimeAndShowControlBytesEscaped)
     const test::Finished full =
         cidctl({"-p", sim.port(), "monitor", "--seconds", "30", "--log", "/dev/full"}, {}, 20s);
     EXPECT_EQ(full.status, kFailed) << full.err;
-    EXPECT_NE(full.err.find("cidctl: cannot write /dev/full: No space left on device"),
+    EXPECT_NE(full.err.find("cidctl: /dev/full is a device, not a regular file; nothing was "
+                            "written"),
               std::string::npos)
         << full.err;
     EXPECT_EQ(sim.stop(), 0);
@@ -1252,7 +1253,10 @@ TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOf
     ASSERT_TRUE(sim.ok());
     const std::string missing = "/dev/cidctl-no-such-port";
     const std::string trace = tempPath("parallel-trace.log");
-    const std::string unitTrace = trace + "." + sim.port().substr(sim.port().rfind('/') + 1);
+    // Named after the whole path of its port: /dev/pts/7 gives FILE.dev_pts_7.
+    std::string portName = sim.port().substr(1);
+    std::replace(portName.begin(), portName.end(), '/', '_');
+    const std::string unitTrace = trace + "." + portName;
     std::remove(unitTrace.c_str());
     const test::Finished run = cidctl({"-p", missing, "-p", sim.port(), "write", file,
                                        "--settings-only", "--json", "-q", "--trace", trace});

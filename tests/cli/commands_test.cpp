@@ -645,10 +645,12 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
     ASSERT_TRUE(test::succeeded(written));
     EXPECT_EQ(*written, printed);
 
+    // An output that cannot be written is said before the port opens.
     const std::string nowhere = tempPath("no/such/dir/read.xml");
-    EXPECT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", nowhere}),
+    EXPECT_EQ(run({"-p", device.port(), "read", "--settings-only", "-o", nowhere}),
               kExitFailed);
-    EXPECT_NE(err.str().find("cannot write " + nowhere), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "cidctl: cannot create a temporary file beside " + nowhere +
+                             ": No such file or directory\n");
 }
 
 TEST_F(Commands, MonitorPrintsEachDebugLineWithoutAskingTheDeviceAnything)

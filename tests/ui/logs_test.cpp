@@ -186,7 +186,7 @@ TEST_F(WindowLogs, ATraceThatCannotBeWrittenStopsAndSaysWhy)
     ASSERT_NE(trace, nullptr);
     m_chosen = QStringLiteral("/dev/full");
     trace->trigger();
-    ASSERT_TRUE(shown("cannot write /dev/full: No space left on device"));
+    ASSERT_TRUE(shown("/dev/full is a device, not a regular file; nothing was written"));
     EXPECT_FALSE(trace->isChecked());
     EXPECT_FALSE(m_app->tracing());
     EXPECT_EQ(m_box.shown.size(), 1u) << "said once";
