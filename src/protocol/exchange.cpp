@@ -532,6 +532,12 @@ StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bo
         skipRestOfBegun(request, context.unfinished, rest, settled, j);
     if (j.kind == StreamJudgement::Kind::Partial)
         return j;
+    // A record let go of before its end, whose rest has no line end to show where it stops: 376
+    // bytes that follow may be that rest and the start of the next copy as well as a record of
+    // their own. They are not taken; more bytes or a resend tell.
+    const bool restUnclear = request.shape == AnswerShape::Record &&
+                             !context.unfinished.empty() &&
+                             context.unfinished.size() < kRecordSize && rest.size() == stream.size();
     for (bool skipped = true; skipped && !rest.empty();) {
         skipped = false;
         for (const Bytes &old : context.recent) {
@@ -551,7 +557,13 @@ StreamJudgement judgeStream(const ExchangeRequest &request, BytesView stream, bo
     }
     if (rest.empty())
         return j;
-    return judgeShape(request, rest, settled, j, context);
+    StreamJudgement judged = judgeShape(request, rest, settled, j, context);
+    if (restUnclear && judged.kind == StreamJudgement::Kind::Whole &&
+        !judged.answer.ends_with(kLineEnd)) {
+        judged.kind = StreamJudgement::Kind::Partial;
+        judged.answer.clear();
+    }
+    return judged;
 }
 
 bool debugLineInsideText(BytesView raw, std::size_t from, int entry)

@@ -100,6 +100,11 @@ TEST(Exchange, TakesExactlyTheTrueAnswerOrSaysWhatCame)
          End::Wrong, {}},
         {"a record with a byte too many", kRecordRequest, {{20, kRecordLine + "x"}}, End::Wrong,
          {}},
+        {"the rest of a record without its line end let go of at a resend, then a fresh copy's "
+         "start, are not a record",
+         kRecordRequest,
+         {{20, head(kRecord, 184)}, {1238, tail(kRecord, 184)}, {1511, head(kRecord, 184)}},
+         End::NoResponse, {}, 3},
         {"stale lines and the start of a record that come to 376 bytes are not a record",
          kRecordRequest,
          {{20, "OK\r\n" + kEntry7 + head(kRecord, 376 - 4 - kEntry7.size())}},
