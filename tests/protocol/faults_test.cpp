@@ -299,6 +299,18 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
     }
 }
 
+// The unit misbehaves from now on; its version, then its settings are read.
+void readThroughTheLine(EngineRig &rig, const Misbehaviour &c)
+{
+    sim::LineTiming timing;
+    c.setUp(timing);
+    rig.line.emplace(timing);
+    rig.actions.readVersion();
+    rig.settle();
+    rig.actions.readSettings();
+    rig.settle();
+}
+
 // Passes everything on to a trace, and has the unit print debug lines carrying `payload` for a
 // while from each settings request of the kind `tag` names going out.
 class ChattyTap : public ByteTap {
@@ -363,14 +375,7 @@ TEST(MisbehavingUnit, ATraceOfTheSettingsNeverHoldsASecret)
                            {"#WSYS", "PIN" + allOf(pageSecrets) + allOf(unitSecrets)}};
         }
         rig.setTap(&tap);
-        sim::LineTiming timing;
-        c.setUp(timing);
-        rig.line.emplace(timing);
-
-        rig.actions.readVersion();
-        rig.settle();
-        rig.actions.readSettings();
-        rig.settle();
+        readThroughTheLine(rig, c);
         const bool unitRead = rig.forms.text(SettingsBox::edt_g_pwd) == unitSecrets[3];
 
         HeadlessForms &f = rig.forms;
@@ -409,13 +414,7 @@ TEST(MisbehavingUnit, AUnitThatIsMerelySlowOrChattyIsReadWholeWithoutAResend)
         SCOPED_TRACE(c.name);
         EngineRig rig;
         fillDevice(rig.device);
-        sim::LineTiming timing;
-        c.setUp(timing);
-        rig.line.emplace(timing);
-        rig.actions.readVersion();
-        rig.settle();
-        rig.actions.readSettings();
-        rig.settle();
+        readThroughTheLine(rig, c);
         const std::size_t from = rig.sent.size();
         rig.actions.readSmsTable();
         rig.settle();
