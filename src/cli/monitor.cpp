@@ -18,6 +18,9 @@ int Run::monitor()
     if (auto failed = start(true))
         return *failed;
     Session &s = *m_session;
+    // The engine masks the secrets it knows in every debug line; monitor sends the unit
+    // nothing (a settings read first would put a request, its resends and perhaps "No
+    // Response" in front of a command that only listens), so here it knows none of them.
     // Lines go out as they come, so a pipe reader sees each at once. A debug line holds what
     // the unit passed on, control bytes and all: escaped, each stays one line of ours.
     bool logFailed = false;

@@ -118,8 +118,10 @@ std::optional<int> Run::start(bool bare)
     if (m_options.retries)
         s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
     s.engine().setFast(m_options.fast);
-    if (m_trace)
+    if (m_trace) {
+        m_trace->followSecrets(s.engine().secrets());
         s.link().setTap(m_trace.get());
+    }
     std::string why;
     bool opened = false;
     const auto open = [&] { opened = s.open(m_port, !bare, why); };

@@ -242,6 +242,16 @@ Bytes maskSettingsSecrets(BytesView bytes)
     return out;
 }
 
+std::vector<Bytes> settingsSecrets(BytesView record)
+{
+    std::vector<Bytes> texts;
+    for (const Field &f : kTextFields) {
+        if (isSecretBox(f.box) && f.offset < record.size())
+            texts.push_back(fieldText(record.substr(f.offset, f.width)));
+    }
+    return texts;
+}
+
 VersionFields parseVersionReply(BytesView reply)
 {
     const auto range = [reply](std::size_t offset, std::size_t length) {

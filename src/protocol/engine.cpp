@@ -148,6 +148,7 @@ void tgradualwork::finish(Outcome outcome)
         outcome.lastStep = m_lastStep;
     m_operation = Operation::None;
     m_lastStep = Step{};
+    m_secrets->commandEnded();
     announce(outcome);
 }
 
@@ -525,12 +526,14 @@ std::optional<Bytes> tgradualwork::sysinfwriterequest()
         return std::nullopt;
     }
     m_writing = std::get<Bytes>(record);
+    m_secrets->learnRecord(m_writing);
     return settingsWriteFrame(m_writing);
 }
 
 void tgradualwork::sysinfreadreply(BytesView reply)
 {
     const SettingsReply parsed = parseSettingsReply(reply.substr(0, kRecordReplyBlock));
+    m_secrets->learnRecord(reply.substr(0, kRecordSize));
     if (m_written) {
         checkWritten(parsed);
         return;
@@ -798,10 +801,12 @@ void tmonitor::monitorreply(BytesView reply)
 {
     if (m_debugpaused)
         return;
+    // A unit may pass its PIN or GPRS password on in a debug line: the monitor (and so the
+    // window's memo, its saved log and cidctl monitor's output and log) never shows a known one.
     if (auto line = findDebugLine(reply, kReceivedTag))
-        seams().monitor.appendReceived(*line);
+        seams().monitor.appendReceived(secrets()->masked(*line));
     if (auto line = findDebugLine(reply, kSentTag))
-        seams().monitor.appendSent(*line);
+        seams().monitor.appendSent(secrets()->masked(*line));
 }
 
 void tmonitor::factoryreply(BytesView reply)

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "protocol/constants.h"
 #include "protocol/exchange.h"
 #include "protocol/outcome.h"
+#include "protocol/secretvalues.h"
 #include "protocol/statusbar.h"
 
 namespace cid {
@@ -144,6 +146,11 @@ public:
     const ReturnedValues &returnedValues() const { return m_returned; }
     void forgetReturnedValues() { m_returned.clear(); }
 
+    // The secrets of every record decoded from the unit and every write frame built, for what
+    // writes traffic or debug lines to a file (a trace may outlive the engine, so it is shared).
+    // The debug monitor gets its lines with them masked.
+    const std::shared_ptr<SecretValues> &secrets() const { return m_secrets; }
+
 protected:
     const EngineSeams &seams() const { return m_seams; }
     ReturnedValues m_returned;
@@ -197,6 +204,7 @@ private:
     void notify(Call call);
 
     EngineSeams m_seams;
+    std::shared_ptr<SecretValues> m_secrets = std::make_shared<SecretValues>();
     std::uint8_t m_pendingcode = 0;
     std::uint8_t m_retrycount = 0;
     std::optional<std::uint8_t> m_resendsPerRequest;

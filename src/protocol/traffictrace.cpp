@@ -49,7 +49,11 @@ void maskData(const ReceivedSecrets &found, BytesView data, const std::vector<Re
     };
     const auto apply = [&](const RecordRun &run) {
         if (!run.chain) {
+            // After "#WSYS": the record, and the checksum byte after it.
             record(run.data);
+            const std::int64_t sum = run.data + kRecord;
+            if (sum >= 0 && sum < count)
+                secret[found.data[static_cast<std::size_t>(sum)]] = true;
             return;
         }
         // Record after record, each with or without the CR LF the unit ends it with.
@@ -161,6 +165,8 @@ Bytes maskSent(BytesView bytes)
         const std::size_t record = at + kWriteTag.size();
         const Bytes masked = proto::maskSettingsSecrets(BytesView(out).substr(record));
         out.replace(record, masked.size(), masked);
+        if (record + proto::kRecordSize < out.size())
+            out[record + proto::kRecordSize] = '*';  // the checksum
     }
     return out;
 }
@@ -185,11 +191,36 @@ ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
 TrafficTrace::TrafficTrace(LineSink sink, WallClock clock)
     : m_sink(std::move(sink)), m_clock(std::move(clock))
 {
+    m_secrets->onLearned = [this] { release(false); };
 }
 
 TrafficTrace::~TrafficTrace()
 {
     flush();
+    m_secrets->onLearned = {};
+}
+
+void TrafficTrace::followSecrets(std::shared_ptr<SecretValues> secrets)
+{
+    m_secrets->onLearned = {};
+    m_secrets = std::move(secrets);
+    m_followed = true;
+    m_secrets->onLearned = [this] { release(false); };
+}
+
+void TrafficTrace::learnWriteFrames(BytesView sent)
+{
+    for (std::size_t at = sent.find(trace::kWriteTag); at != BytesView::npos;
+         at = sent.find(trace::kWriteTag, at + 1)) {
+        const BytesView record = sent.substr(at + trace::kWriteTag.size());
+        if (record.size() >= proto::kRecordSize)
+            m_secrets->learnRecord(record.substr(0, proto::kRecordSize));
+    }
+}
+
+bool TrafficTrace::awaitingRecord() const
+{
+    return m_awaiting && *m_awaiting == m_secrets->records() + m_secrets->commandsEnded();
 }
 
 std::string TrafficTrace::stamp() const
@@ -200,7 +231,8 @@ std::string TrafficTrace::stamp() const
 void TrafficTrace::write(const Held &item, const std::vector<bool> *secret)
 {
     if (item.note) {
-        m_sink(trace::formatNote(item.stamp, item.bytes));
+        m_out.push_back({item.stamp, '#', true, item.bytes});
+        drain(false);
         return;
     }
     Bytes bytes = item.bytes;
@@ -212,15 +244,55 @@ void TrafficTrace::write(const Held &item, const std::vector<bool> *secret)
         }
     }
     const char mark = item.notSent ? '!' : item.sent ? '>' : '<';
-    for (const std::string &line : trace::formatBlock(item.stamp, mark, bytes))
-        m_sink(line);
+    m_out.push_back({item.stamp, mark, false, std::move(bytes)});
+    drain(false);
+}
+
+void TrafficTrace::drain(bool final)
+{
+    // Each direction is a stream of its own: a value may be split between two of its blocks.
+    std::array<Bytes, 3> streams;
+    const auto streamOf = [](char mark) { return mark == '>' ? 0 : mark == '<' ? 1 : 2; };
+    std::vector<std::size_t> begins;
+    for (const Out &o : m_out) {
+        Bytes &stream = streams[static_cast<std::size_t>(streamOf(o.mark))];
+        begins.push_back(stream.size());
+        if (!o.note)
+            stream += o.bytes;
+    }
+    std::array<std::vector<bool>, 3> secret;
+    std::array<std::size_t, 3> holdFrom{};
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        secret[s] = m_secrets->occurrences(streams[s]);
+        holdFrom[s] = final ? streams[s].size() : m_secrets->unfinishedFrom(streams[s]);
+    }
+    std::size_t written = 0;
+    for (; written < m_out.size(); ++written) {
+        Out &o = m_out[written];
+        if (o.note) {
+            m_sink(trace::formatNote(o.stamp, o.bytes));
+            continue;
+        }
+        const auto s = static_cast<std::size_t>(streamOf(o.mark));
+        const std::size_t begin = begins[written];
+        if (begin + o.bytes.size() > holdFrom[s])
+            break;
+        for (std::size_t i = 0; i < o.bytes.size(); ++i) {
+            if (secret[s][begin + i])
+                o.bytes[i] = '*';
+        }
+        for (const std::string &line : trace::formatBlock(o.stamp, o.mark, o.bytes))
+            m_sink(line);
+    }
+    m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
 void TrafficTrace::note(std::string_view text)
 {
     Held item{stamp(), false, true, Bytes(text), 0, 0};
     if (m_held.empty()) {
-        write(item, nullptr);
+        m_out.push_back({item.stamp, '#', true, item.bytes});
+        drain(false);
         return;
     }
     m_held.push_back(std::move(item));
@@ -231,6 +303,7 @@ void TrafficTrace::sent(BytesView bytes)
     if (bytes.empty())
         return;
     const BytesView view(bytes);
+    learnWriteFrames(view);
     const bool read = view.find(trace::kReadTag) != BytesView::npos;
     const bool settings = read || view.find(trace::kWriteTag) != BytesView::npos;
     if (m_settings && !settings)
@@ -250,6 +323,8 @@ void TrafficTrace::sent(BytesView bytes)
         boundCarried();
     }
     m_marks.push_back({m_received.size(), read});
+    if (read && m_followed)
+        m_awaiting = m_secrets->records() + m_secrets->commandsEnded();
     m_held.push_back(std::move(item));
     release(false);
 }
@@ -293,9 +368,13 @@ void TrafficTrace::release(bool final)
         return;
     const trace::ReceivedSecrets found =
         trace::receivedSecrets(m_received, m_context, m_marks, m_carried, final);
+    // Until the engine has decoded the record (or given up on it), its values are not known.
+    const bool awaiting = !final && awaitingRecord();
+    if (!awaiting)
+        m_awaiting.reset();
     while (!m_held.empty()) {
         const Held &item = m_held.front();
-        if (item.held && item.end > found.settled)
+        if (item.held && (item.end > found.settled || awaiting))
             break;
         write(item, &found.secret);
         m_held.pop_front();
@@ -429,6 +508,7 @@ void TrafficTrace::endSettings()
         return;
     m_tail = Bytes(proto::unfinishedDebugLine(m_received));
     m_settings = false;
+    m_awaiting.reset();
     m_received.clear();
     m_context = 0;
     m_marks.clear();
@@ -450,6 +530,7 @@ void TrafficTrace::closed(bool lineGone)
 void TrafficTrace::flush()
 {
     endSettings();
+    drain(true);
 }
 
 }  // namespace cid

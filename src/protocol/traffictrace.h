@@ -30,8 +30,20 @@
 // echo of it, record after record, each perhaps ending in CR LF, until the next request; after
 // every "#WSYS"), and a byte is written once every place that could make it secret lies before
 // it. Where that is not yet decidable (a CR last, its LF still to come), every possible place
-// is masked. The trace is therefore behind the engine by at most an unfinished debug line while
-// the answer comes, and never writes a secret byte.
+// is masked. A write frame's checksum byte is masked too: with the rest of the record known, it
+// would give a short secret away.
+//
+// Masking by value. Positions can mislead (a late copy of another answer in front of the
+// record shifts it), and a unit may pass a PIN on in a debug line. So every secret value known
+// (protocol/secretvalues.h: those of each write frame sent, and, with followSecrets(), of each
+// record the engine decoded or built) is masked wherever it occurs, in either direction,
+// whatever precedes it. Bytes that end in the start of a known value wait for what follows
+// (or the trace's end), so a value split between two batches is masked whole. Following an
+// engine's secrets, received bytes after a settings read request are held, besides, until the
+// engine has decoded the record or ended its command.
+//
+// The trace is therefore behind the engine by at most an unfinished debug line, the start of a
+// secret, or a settings read under way, and never writes a secret byte the process knows.
 //
 // Everything runs on the main thread (it is a ByteTap).
 
@@ -41,12 +53,15 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
 #include "link/bytetap.h"
+#include "protocol/secretvalues.h"
 
 namespace cid {
 
@@ -59,7 +74,7 @@ std::vector<std::string> formatBlock(std::string_view stamp, char mark, BytesVie
 // A note line.
 std::string formatNote(std::string_view stamp, std::string_view text);
 
-// Bytes sent, with the secrets of every settings write frame in them masked.
+// Bytes sent, with the secrets and the checksum of every settings write frame in them masked.
 Bytes maskSent(BytesView bytes);
 
 // A request the trace saw go out while it held the received bytes: where in them, and whether
@@ -112,6 +127,11 @@ public:
     TrafficTrace(const TrafficTrace &) = delete;
     TrafficTrace &operator=(const TrafficTrace &) = delete;
 
+    // Masks the values these secrets hold (learning those of the write frames it sees into
+    // them), and holds received bytes after a settings read request until they learn a record
+    // or the command ends. Unset: secrets of the trace's own, learned from the write frames.
+    void followSecrets(std::shared_ptr<SecretValues> secrets);
+
     // A note line ("# text"), after everything sent and received before it.
     void note(std::string_view text);
     // Writes everything held, masked as far as the bytes so far show: the port closed, or the
@@ -141,8 +161,20 @@ private:
         bool held = false;
         bool notSent = false;  // a sent block that never reached the line
     };
+    // A block or note ready but for the value masking.
+    struct Out {
+        std::string stamp;
+        char mark = '<';
+        bool note = false;
+        Bytes bytes;
+    };
     std::string stamp() const;
     void write(const Held &item, const std::vector<bool> *secret);
+    // Masks known values in what is queued and writes all of it that no later byte can change
+    // (with `final`, all of it).
+    void drain(bool final);
+    void learnWriteFrames(BytesView sent);
+    bool awaitingRecord() const;
     void release(bool final);
     void endSettings();
     // Lets go of received bytes that are written and can no longer make a later byte secret.
@@ -161,6 +193,12 @@ private:
     std::deque<Held> m_held;
     // An unfinished debug line at the end of what came outside such a run.
     Bytes m_tail;
+    std::deque<Out> m_out;
+    std::shared_ptr<SecretValues> m_secrets = std::make_shared<SecretValues>();
+    bool m_followed = false;
+    // Since a settings read request went out, following an engine: what its secrets had
+    // learned and ended then.
+    std::optional<std::uint64_t> m_awaiting;
 };
 
 }  // namespace cid

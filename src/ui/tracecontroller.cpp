@@ -79,6 +79,7 @@ bool Configurator::setTrace(bool on)
     m->trace->note(std::string("cidconf " CIDCONF_VERSION ": trace started; ") +
                    (com.iscomopen() ? "port " + m->engine->link.cm1().commName() + " open"
                                     : std::string("no port open")));
+    m->trace->followSecrets(m->engine->engine.secrets());
     m->engine->link.setTap(m->trace.get());
     return true;
 }

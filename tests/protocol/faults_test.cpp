@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/codecs.h"
+#include "protocol/traffictrace.h"
 #include "support/enginerig.h"
+#include "support/secrets.h"
+#include "support/tracereader.h"
 
 namespace cid {
 namespace {
@@ -294,6 +299,113 @@ TEST(MisbehavingUnit, EveryTransferEndsWithTheUnitsDataOrNoResponseNeverWithOthe
     }
 }
 
+// The unit misbehaves from now on; its version, then its settings are read.
+void readThroughTheLine(EngineRig &rig, const Misbehaviour &c)
+{
+    sim::LineTiming timing;
+    c.setUp(timing);
+    rig.line.emplace(timing);
+    rig.actions.readVersion();
+    rig.settle();
+    rig.actions.readSettings();
+    rig.settle();
+}
+
+// Passes everything on to a trace, and has the unit print debug lines carrying `payload` for a
+// while from each settings request of the kind `tag` names going out.
+class ChattyTap : public ByteTap {
+public:
+    ChattyTap(EngineRig &rig, TrafficTrace &trace) : m_rig(rig), m_trace(trace) {}
+    std::vector<std::pair<Bytes, Bytes>> chatter;  // request tag, payload
+
+    void sent(BytesView bytes) override
+    {
+        m_trace.sent(bytes);
+        for (const auto &[tag, payload] : chatter) {
+            if (bytes.find(tag) == BytesView::npos)
+                continue;
+            for (int i = 0; i < 30; ++i) {
+                const auto direction =
+                    i % 2 ? sim::GprsDirection::Sent : sim::GprsDirection::Received;
+                m_rig.deviceChatters(m_rig.clock.now() + 1 + i * 53,
+                                     sim::gprsDebugLine(direction, payload));
+            }
+        }
+    }
+    void received(BytesView bytes) override { m_trace.received(bytes); }
+
+private:
+    EngineRig &m_rig;
+    TrafficTrace &m_trace;
+};
+
+// A trace of a settings read and a settings write never holds a secret, as text or as hex,
+// whatever the unit does: with the record's copies late or shifted, echoed, in bursts, and with
+// debug lines that carry the secrets. The unit's secrets are known once its record is decoded;
+// until then a debug line that carries them cannot be told from any other.
+TEST(MisbehavingUnit, ATraceOfTheSettingsNeverHoldsASecret)
+{
+    const std::vector<Bytes> unitSecrets = {"8642", "1357", "975310", "gprsunitpw"};
+    const std::vector<Bytes> pageSecrets = {"5317", "2468", "864209", "gprspagepw"};
+    Bytes unitRecord = sim::DeviceModel::factoryRecord();
+    for (const auto &[offset, width, value] :
+         {std::tuple{0, 4, unitSecrets[0]}, std::tuple{4, 6, unitSecrets[1]},
+          std::tuple{10, 6, unitSecrets[2]}, std::tuple{116, 16, unitSecrets[3]}})
+        unitRecord.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(width),
+                           proto::padfield(value, static_cast<std::size_t>(width)));
+    const auto allOf = [](const std::vector<Bytes> &v) {
+        Bytes all;
+        for (const Bytes &b : v)
+            all += " " + b;
+        return all;
+    };
+
+    for (const bool chatty : {false, true})
+    for (const Misbehaviour &c : misbehaviours()) {
+        SCOPED_TRACE(c.name + (chatty ? ", debug lines carrying the secrets" : ""));
+        EngineRig rig;
+        rig.device.feed(proto::settingsWriteFrame(unitRecord));
+        std::string text;
+        TrafficTrace trace([&](const std::string &line) { text += line + '\n'; },
+                           [] { return std::chrono::system_clock::time_point{}; });
+        trace.followSecrets(rig.engine.secrets());
+        ChattyTap tap(rig, trace);
+        if (chatty) {
+            tap.chatter = {{"#RSYS", "PIN" + allOf(unitSecrets)},
+                           {"#WSYS", "PIN" + allOf(pageSecrets) + allOf(unitSecrets)}};
+        }
+        rig.setTap(&tap);
+        readThroughTheLine(rig, c);
+        const bool unitRead = rig.forms.text(SettingsBox::edt_g_pwd) == unitSecrets[3];
+
+        HeadlessForms &f = rig.forms;
+        f.setText(SettingsBox::edt_passcode, pageSecrets[0]);
+        f.setText(SettingsBox::edt_oldpin, pageSecrets[1]);
+        f.setText(SettingsBox::edt_newpin, pageSecrets[2]);
+        f.setText(SettingsBox::edt_g_pwd, pageSecrets[3]);
+        f.setText(SettingsBox::edt_port1, "7001");
+        f.setText(SettingsBox::edt_port2, "7002");
+        rig.actions.writeSettings();
+        rig.settle();
+        rig.setTap(nullptr);
+        trace.closed(false);
+
+        // Without debug lines the record's own bytes are the only place the unit's secrets
+        // cross: masked even where the engine could not take the record.
+        std::vector<Bytes> secrets = pageSecrets;
+        if (unitRead || !chatty)
+            secrets.insert(secrets.end(), unitSecrets.begin(), unitSecrets.end());
+        const test::ReadTrace read = test::readTrace(text);
+        EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+        EXPECT_NE(read.sent().find("#RSYS\r\n"), Bytes::npos);
+        EXPECT_NE(read.sent().find("#WSYS"), Bytes::npos);
+        for (const Bytes &shown : {Bytes(text), read.sent(), read.received()}) {
+            const auto found = test::findSecret(shown, secrets);
+            EXPECT_FALSE(found) << *found << "\n" << text;
+        }
+    }
+}
+
 TEST(MisbehavingUnit, AUnitThatIsMerelySlowOrChattyIsReadWholeWithoutAResend)
 {
     for (const Misbehaviour &c : misbehaviours()) {
@@ -302,13 +414,7 @@ TEST(MisbehavingUnit, AUnitThatIsMerelySlowOrChattyIsReadWholeWithoutAResend)
         SCOPED_TRACE(c.name);
         EngineRig rig;
         fillDevice(rig.device);
-        sim::LineTiming timing;
-        c.setUp(timing);
-        rig.line.emplace(timing);
-        rig.actions.readVersion();
-        rig.settle();
-        rig.actions.readSettings();
-        rig.settle();
+        readThroughTheLine(rig, c);
         const std::size_t from = rig.sent.size();
         rig.actions.readSmsTable();
         rig.settle();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,10 @@ Bytes writeFrame()
     return "#WSYS" + record() + "\x5a\r\n";
 }
 
+// The checksum is masked too: with the rest of the record it would give a short secret away.
 Bytes maskedWriteFrame()
 {
-    return "#WSYS" + masked(record()) + "\x5a\r\n";
+    return "#WSYS" + masked(record()) + "*\r\n";
 }
 
 Bytes debugLine(const Bytes &payload)
@@ -298,6 +300,60 @@ TEST(TrafficTrace, AnAnswerIsHeldOnlyWhileADebugLineInItIsUnfinished)
     trace.received("cde\r\n" + r.substr(100));
     EXPECT_EQ(test::readTrace(text).received(),
               masked(r).substr(0, 100) + "RecGprs=5:abcde\r\n" + masked(r).substr(100));
+}
+
+TEST(TrafficTrace, KnownSecretsAreMaskedByValueAnywhereEvenSplitBetweenBatches)
+{
+    std::string text;
+    TrafficTrace trace([&](const std::string &line) { text += line + '\n'; });
+    const auto secrets = std::make_shared<SecretValues>();
+    trace.followSecrets(secrets);
+    trace.received("before PW12");
+    EXPECT_EQ(test::readTrace(text).received(), "before PW12") << "not known yet";
+    secrets->learnRecord(record());
+
+    trace.received("xx PW1");
+    EXPECT_EQ(test::readTrace(text).received(), "before PW12") << "the start of a secret waits";
+    trace.received("2 OLD12");
+    EXPECT_EQ(test::readTrace(text).received(), "before PW12xx ***")
+        << "the first batch goes once it is judged, the second ends in another secret's start";
+    trace.received("3 ");
+    trace.received(debugLine("GPRSPASSWORD1234"));
+    trace.sent("AT NEW456\r\n");
+    trace.received("NEW4");
+    const Bytes judged = "before PW12xx ***2 ****** " + debugLine(Bytes(16, '*'));
+    EXPECT_EQ(test::readTrace(text).received(), judged);
+    EXPECT_EQ(test::readTrace(text).sent(), "AT ******\r\n");
+    trace.flush();
+    EXPECT_EQ(test::readTrace(text).received(), judged + "NEW4")
+        << "at the end, the start of a secret alone is no secret";
+    const std::string after = text.substr(text.find("xx "));
+    const auto found = test::findSecret(after, secretValues());
+    EXPECT_FALSE(found) << *found;
+}
+
+TEST(TrafficTrace, FollowingAnEngineARecordIsHeldUntilItIsDecodedOrTheCommandEnds)
+{
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded ? "decoded" : "the command ends without it");
+        std::string text;
+        TrafficTrace trace([&](const std::string &line) { text += line + '\n'; });
+        const auto secrets = std::make_shared<SecretValues>();
+        trace.followSecrets(secrets);
+        // A late copy of another answer in front shifts the record off the places the
+        // position-based masking knows.
+        const Bytes late = "version 1.0 late copy\r\n";
+        trace.sent(kRead);
+        trace.received(late + record());
+        EXPECT_EQ(test::readTrace(text).received(), "");
+        if (decoded)
+            secrets->learnRecord(record());
+        else
+            secrets->commandEnded();
+        const Bytes got = test::readTrace(text).received();
+        EXPECT_EQ(got.size(), late.size() + 376);
+        EXPECT_EQ(test::findSecret(got, secretValues()).has_value(), !decoded);
+    }
 }
 
 TEST(TrafficTrace, LinesShowHexAndTextSixteenBytesEach)

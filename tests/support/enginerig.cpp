@@ -20,6 +20,8 @@ EngineRig::EngineRig(Options options)
 void EngineRig::senddevice(BytesView text)
 {
     sent.push_back({clock.now(), Bytes(text)});
+    if (m_tap)
+        m_tap->sent(text);
     // The request takes its own time on the wire before the device has it whole.
     const auto wireMs = static_cast<VirtualClock::Ms>(
         text.size() * 1000 / static_cast<std::size_t>(m_options.bytesPerSecond));
@@ -50,6 +52,19 @@ void EngineRig::deviceSends(VirtualClock::Ms at, BytesView bytes)
 {
     const Bytes copy(bytes);
     clock.schedule(at, [this, copy] { deliver(clock.now(), copy); });
+}
+
+void EngineRig::deviceChatters(VirtualClock::Ms at, BytesView lines)
+{
+    if (!line) {
+        deviceSends(at, lines);
+        return;
+    }
+    const Bytes copy(lines);
+    clock.schedule(at, [this, copy] {
+        if (line)
+            scheduleChunks(line->chatter(clock.now(), copy));
+    });
 }
 
 void EngineRig::scheduleChunks(const std::vector<sim::TimedChunk> &chunks)

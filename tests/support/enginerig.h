@@ -66,6 +66,16 @@ public:
 
     // Bytes from the device side at a given time, at the line rate (e.g. debug chatter).
     void deviceSends(VirtualClock::Ms at, BytesView bytes);
+    // Debug lines the unit prints on its own at a given time: through the line when one is set,
+    // queued behind whatever it carries (never inside a reply), as deviceSends otherwise.
+    void deviceChatters(VirtualClock::Ms at, BytesView lines);
+    // Hears every request the engine sends and every byte the link host receives, as a trace
+    // does on a real port; nullptr: nobody.
+    void setTap(ByteTap *tap)
+    {
+        m_tap = tap;
+        host.setTap(tap);
+    }
     // Runs the clock until nothing is left to happen (or `limitMs` from now).
     void settle(VirtualClock::Ms limitMs = 600000) { clock.runUntilIdle(clock.now() + limitMs); }
 
@@ -121,6 +131,7 @@ private:
     void scheduleChunks(const std::vector<sim::TimedChunk> &chunks);
 
     Options m_options;
+    ByteTap *m_tap = nullptr;
     VirtualClock::Ms m_lineFreeAt = 0;  // device-to-host direction
     int m_requests = 0;
 };
