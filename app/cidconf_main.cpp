@@ -96,8 +96,11 @@ int main(int argc, char **argv)
 
     // Before any window is made: captions are fitted to their controls in the language shown.
     std::string error;
-    const auto language =
-        cid::chooseLanguage(lang, cid::savedLanguage(), cid::languageOfEnvironment(), error);
+    std::string settingsProblem;
+    const auto language = cid::chooseLanguage(lang, cid::savedLanguage(&settingsProblem),
+                                              cid::languageOfEnvironment(), error);
+    if (!settingsProblem.empty())
+        std::fprintf(stderr, "cidconf: %s\n", settingsProblem.c_str());
     if (!language) {
         std::fprintf(stderr, "cidconf: %s\n", error.c_str());
         return usage(stderr, 2);

@@ -53,8 +53,11 @@ int main(int argc, char **argv)
     // English.
     std::string error;
     cid::Translations translations;
-    const auto language = cid::chooseLanguage(std::nullopt, cid::savedLanguage(),
+    std::string settingsProblem;
+    const auto language = cid::chooseLanguage(std::nullopt, cid::savedLanguage(&settingsProblem),
                                               cid::languageOfEnvironment(), error);
+    if (!settingsProblem.empty())
+        std::cerr << "cidctl: " << settingsProblem << '\n';
     if (language && !translations.install(*language, error))
         std::cerr << "cidctl: " << error << '\n';
     cid::QtPost post;

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "base/translate.h"
 
 namespace cid {
@@ -72,8 +74,23 @@ std::optional<std::string> chooseLanguage(const std::optional<std::string> &opti
     return fromLocale;
 }
 
-std::optional<std::string> savedLanguage()
+std::string settingsFilePath()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+               .toStdString() +
+           "/cidconf/cidconf.conf";
+}
+
+std::optional<std::string> savedLanguage(std::string *problem)
+{
+    // Looked at without blocking before the settings reader opens it.
+    constexpr std::uint64_t kSettingsLimit = 1024 * 1024;
+    if (const Expected<Bytes> file = readRegularFile(settingsFilePath(), kSettingsLimit);
+        !file && file.error().kind == ErrorKind::Invalid) {
+        if (problem)
+            *problem = file.error().message + "; the settings are left at their defaults";
+        return std::nullopt;
+    }
     const QSettings settings(QStringLiteral("cidconf"), QStringLiteral("cidconf"));
     const QString value = settings.value(QStringLiteral("language")).toString().trimmed();
     if (value.isEmpty())

@@ -36,8 +36,13 @@ std::optional<std::string> chooseLanguage(const std::optional<std::string> &opti
                                           const std::optional<std::string> &setting,
                                           const std::string &fromLocale, std::string &error);
 
-// The setting ("language" in cidconf's settings file), when there is one.
-std::optional<std::string> savedLanguage();
+// Where cidconf keeps its settings: cidconf/cidconf.conf under $XDG_CONFIG_HOME (~/.config).
+std::string settingsFilePath();
+
+// The setting ("language" in cidconf's settings file), when there is one. A settings file that
+// is no regular file (a named pipe, a device) or is out of all measure is not read, so that it
+// cannot hold the program up: `problem` then says why, and the defaults hold.
+std::optional<std::string> savedLanguage(std::string *problem = nullptr);
 
 // Installs a language into the application and the engine's translation hook; undoes it when
 // destroyed.

@@ -97,8 +97,16 @@ bool PtyHost::open()
     }
 
     if (!m_options.stateFile.empty()) {
-        // No state file yet is a first run.
-        if (const Expected<Bytes> state = readFile(m_options.stateFile); !state) {
+        // No state file yet is a first run. Only a regular file of a sane size is read, without
+        // blocking: a named pipe or a device there is refused at once, as its save would be.
+        constexpr std::uint64_t kStateLimit = 1024 * 1024;
+        if (const Expected<Bytes> state = readRegularFile(m_options.stateFile, kStateLimit);
+            !state) {
+            if (state.error().kind == ErrorKind::Invalid) {
+                tell(state.error().message);
+                closeLine();
+                return false;
+            }
             if (state.error().kind != ErrorKind::NotFound)
                 tell(state.error().message + "; starting from factory defaults");
         } else if (!m_model.deserialize(*state)) {
