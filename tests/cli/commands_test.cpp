@@ -648,7 +648,11 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
     const std::string nowhere = tempPath("no/such/dir/read.xml");
     EXPECT_EQ(run({"-q", "-p", device.port(), "read", "--settings-only", "-o", nowhere}),
               kExitFailed);
-    EXPECT_NE(err.str().find("cannot write " + nowhere), std::string::npos) << err.str();
+    // The file's own error, its path said once.
+    const std::string said = err.str();
+    EXPECT_TRUE(said.starts_with("cidctl: cannot create a temporary file beside " + nowhere + ": "))
+        << said;
+    EXPECT_EQ(said.find(nowhere), said.rfind(nowhere)) << said;
 }
 
 TEST_F(Commands, MonitorPrintsEachDebugLineWithoutAskingTheDeviceAnything)
