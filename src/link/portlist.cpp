@@ -142,19 +142,23 @@ std::vector<std::pair<std::string, std::string>> stableNames(const PortRoots &ro
 
 namespace {
 
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // The path with its control characters as \xNN, for a message of one line.
 std::string visible(std::string_view path)
 {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            out += code;
-        } else {
+        if (isControl(c))
+            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        else
             out += c;
-        }
     }
     return out;
 }
@@ -171,10 +175,7 @@ std::vector<SerialPort> extraPorts(const char *extra)
         while (start <= list.size()) {
             const std::size_t end = std::min(list.find(':', start), list.size());
             const std::string path = list.substr(start, end - start);
-            const bool control = std::any_of(path.begin(), path.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            });
-            if (control) {
+            if (std::any_of(path.begin(), path.end(), isControl)) {
                 std::fprintf(stderr,
                              "CIDCONF_PORTS: '%s' is left out: a port's path holds no control "
                              "character\n",
