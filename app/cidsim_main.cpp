@@ -143,13 +143,27 @@ std::optional<std::string> parseArgs(int argc, char **argv, Args &args)
             return std::nullopt;
         };
 
+        // A field of the version reply: a longer text would not fit its place in the reply.
+        // Its width counts bytes, as the reply does.
+        const auto field = [&](std::string &target,
+                               std::size_t width) -> std::optional<std::string> {
+            std::string text;
+            if (auto error = value(text))
+                return error;
+            if (text.size() > width)
+                return name + " takes at most " + std::to_string(width) +
+                       " characters (its field in the version reply), not '" + text + "'";
+            target = text;
+            return std::nullopt;
+        };
+
         std::optional<std::string> error;
         if (name == "--model")
-            error = value(o.identity.model);
+            error = field(o.identity.model, cid::sim::kModelWidth);
         else if (name == "--version")
-            error = value(o.identity.version);
+            error = field(o.identity.version, cid::sim::kVersionWidth);
         else if (name == "--imei")
-            error = value(o.identity.imei);
+            error = field(o.identity.imei, cid::sim::kImeiWidth);
         else if (name == "--latency")
             error = number(o.timing.latencyMs, 0, 600000);
         else if (name == "--rate")

@@ -83,6 +83,10 @@
         <source>entry %1 is incomplete: it has no text</source>
         <translation>entry %1 is incomplete: it has no text</translation>
     </message>
+    <message>
+        <source>more rows than the %1 a file may hold</source>
+        <translation>more rows than the %1 a file may hold</translation>
+    </message>
 </context>
 <context>
     <name>cid::Describe</name>

@@ -83,6 +83,10 @@
         <source>entry %1 is incomplete: it has no text</source>
         <translation>条目 %1 不完整：缺少短信内容</translation>
     </message>
+    <message>
+        <source>more rows than the %1 a file may hold</source>
+        <translation>行数超过文件允许的上限 %1 行</translation>
+    </message>
 </context>
 <context>
     <name>cid::Describe</name>

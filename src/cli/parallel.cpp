@@ -89,10 +89,9 @@ int runParallelWrite(const Options &o, Host &host)
     if (o.accounts) {
         const Expected<Bytes> csv = profile::readProfileFile(*o.accounts);
         if (!csv) {
-            const bool notAFile = csv.error().kind == ErrorKind::Invalid;
-            say(notAFile ? csv.error().message
-                         : "cannot read " + *o.accounts + ": " + csv.error().message);
-            return notAFile ? kExitRefused : kExitFailed;
+            // The message names the file and what failed.
+            say(csv.error().message);
+            return csv.error().kind == ErrorKind::Invalid ? kExitRefused : kExitFailed;
         }
         Expected<profile::AccountsTable> read = profile::readAccountsCsv(*csv);
         if (!read) {

@@ -247,7 +247,9 @@ int Run::output(BytesView content)
         const Status written =
             profile::writeFileAtomically(*m_options.output, content, outputOptions());
         if (!written) {
-            say("cannot write " + *m_options.output + ": " + written.error().message);
+            // The message names the file and what failed ("cannot create a temporary file
+            // beside X: ..."): said once, with nothing put in front of it.
+            say(written.error().message);
             return kExitFailed;
         }
         return kExitDone;
@@ -273,7 +275,7 @@ std::optional<int> Run::readInputFile(Bytes &content)
         say(read.error().message);
         return kExitRefused;
     }
-    say("cannot read " + file + ": " + read.error().message);
+    say(read.error().message);  // it names the file: "cannot open X: ..."
     return kExitFailed;
 }
 

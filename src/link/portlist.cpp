@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,30 @@ std::vector<std::pair<std::string, std::string>> stableNames(const PortRoots &ro
 
 namespace {
 
-// The colon-separated paths handed in, as they are.
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// The path with its control characters as \xNN, for a message of one line.
+std::string visible(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isControl(c))
+            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The colon-separated paths handed in, as they are. A path that holds a control character (a
+// line break would split the one-port-a-line list cidctl prints) is left out, and said so on
+// stderr; the others still count.
 std::vector<SerialPort> extraPorts(const char *extra)
 {
     std::vector<SerialPort> ports;
@@ -150,8 +174,15 @@ std::vector<SerialPort> extraPorts(const char *extra)
         std::size_t start = 0;
         while (start <= list.size()) {
             const std::size_t end = std::min(list.find(':', start), list.size());
-            if (end > start)
-                ports.push_back({list.substr(start, end - start), {}, {}});
+            const std::string path = list.substr(start, end - start);
+            if (std::any_of(path.begin(), path.end(), isControl)) {
+                std::fprintf(stderr,
+                             "CIDCONF_PORTS: '%s' is left out: a port's path holds no control "
+                             "character\n",
+                             visible(path).c_str());
+            } else if (!path.empty()) {
+                ports.push_back({path, {}, {}});
+            }
             start = end + 1;
         }
     }

@@ -76,7 +76,7 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
         content.remove_prefix(kByteOrderMark.size());
     if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
         return refuse(lineOfBadUtf8(content), "not UTF-8 text");
-    const auto parsed = profile::parseCsv(content);
+    const auto parsed = profile::parseCsv(content, {.skipBlankRows = true});
     if (!parsed)
         return refuse(parsed.error().line, parsed.error().message);
     const std::vector<profile::CsvRecord> &records = *parsed;

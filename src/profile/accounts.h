@@ -30,7 +30,8 @@ struct AccountsTable {
 
 // Reads an --accounts file: UTF-8 CSV (a byte order mark is skipped), a header row naming the
 // column account and one or both of imei and port (no others, in any order), then a row per
-// unit giving its account number and either its IMEI or its port. Blank rows are skipped. A
+// unit giving its account number and either its IMEI or its port. Blank rows are skipped; a
+// file of more than kMostCsvRows others (profile/smscsv.h) is refused. A
 // row is refused when the account number is not 1 to 4 of 0-9 and B-F, when it gives neither or
 // both of IMEI and port, or when it names a unit listed before. A refusal is a Format error whose
 // message (English) starts with "line N: " when a line is at fault.

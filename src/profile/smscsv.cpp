@@ -1,5 +1,6 @@
 #include "profile/smscsv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -133,6 +134,9 @@ std::string csvProblemTemplate(CsvProblem problem, const Words &words)
             return words.translate("cid::CsvProblem", "entry %1 is incomplete: it has no zone");
         case CsvProblem::NoText:
             return words.translate("cid::CsvProblem", "entry %1 is incomplete: it has no text");
+        case CsvProblem::TooManyRows:
+            return words.translate("cid::CsvProblem",
+                                   "more rows than the %1 a file may hold");
     }
     return {};
 }
@@ -172,7 +176,8 @@ std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &a
     return out;
 }
 
-Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text)
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text,
+                                                      const CsvReading &how)
 {
     std::vector<CsvRecord> records;
     int line = 1;
@@ -187,9 +192,11 @@ Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text)
             ++line;
     };
 
+    // One record read into at a time, so a skipped row costs no allocation of its own.
+    CsvRecord record;
     while (at < end) {
-        CsvRecord record;
         record.line = line;
+        record.fields.clear();
         for (;;) {
             std::string field;
             if (at < end && text[at] == '"') {
@@ -235,7 +242,12 @@ Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text)
             ++at;
             ++line;
         }
-        records.push_back(std::move(record));
+        if (how.skipBlankRows && std::all_of(record.fields.begin(), record.fields.end(),
+                                             [](const std::string &f) { return f.empty(); }))
+            continue;
+        if (records.size() == how.mostRows)
+            return refusal(record.line, CsvProblem::TooManyRows, {std::to_string(how.mostRows)});
+        records.push_back(record);
     }
     return records;
 }
@@ -323,7 +335,7 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
     if (content.starts_with(kByteOrderMark))
         content.remove_prefix(kByteOrderMark.size());
 
-    const auto parsed = parseCsv(content);
+    const auto parsed = parseCsv(content, {.skipBlankRows = true});
     if (!parsed)
         return parsed.error();
     const std::vector<CsvRecord> &records = *parsed;

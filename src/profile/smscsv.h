@@ -49,6 +49,7 @@ enum class CsvProblem {
     NoPartition,         // the entry
     NoZone,              // the entry
     NoText,              // the entry
+    TooManyRows,         // the most rows a file may hold
 };
 
 // The problem in the reader's words, its markers %1, %2, ... filled with the arguments.
@@ -69,11 +70,25 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
+// The most records a file may hold once its blank rows are left out: far more than any table
+// the program reads, and few enough that a file of millions of short rows is refused before it
+// takes the memory of millions of records.
+inline constexpr std::size_t kMostCsvRows = 10000;
+
+// How parseCsv reads: whether rows whose every field is empty are left out as they are read
+// (the readers skip them anyway, so they need not be held), and how many records it keeps
+// before it refuses the file.
+struct CsvReading {
+    bool skipBlankRows = false;
+    std::size_t mostRows = kMostCsvRows;
+};
+
 // Splits CSV text (without a byte order mark) into records, blank lines included as one empty
-// field. A quote that is never closed, a quote inside an unquoted field and anything but a
-// separator after a closing quote make the text malformed: it is refused at the line of the
-// fault.
-Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text);
+// field unless `how` skips them. A quote that is never closed, a quote inside an unquoted field
+// and anything but a separator after a closing quote make the text malformed: it is refused at
+// the line of the fault. A record past the most it keeps is refused at the line it starts on.
+Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text,
+                                                      const CsvReading &how = {});
 
 // One row: the fields, quoted where they must be, separated by commas, ended by CR LF.
 std::string csvRow(const std::vector<std::string> &fields);
@@ -116,8 +131,8 @@ std::string proposedSmsCsvName(std::time_t when);
 // a partition or zone holds anything but 0-9 and B-F or is too long (two and three
 // characters), when the entry is incomplete as the grid's check has it, when a character
 // cannot be written in the code page, or when a text would carry a control byte to the device.
-// Rows whose every field is empty are skipped. A refusal names its line where a line is at
-// fault.
+// Rows whose every field is empty are skipped; a file of more than kMostCsvRows others is
+// refused. A refusal names its line where a line is at fault.
 Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec);
 
 }  // namespace cid::profile

@@ -649,6 +649,7 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
     const std::string nowhere = tempPath("no/such/dir/read.xml");
     EXPECT_EQ(run({"-p", device.port(), "read", "--settings-only", "-o", nowhere}),
               kExitFailed);
+    // The file's own error, its path said once.
     EXPECT_EQ(err.str(), "cidctl: cannot create a temporary file beside " + nowhere +
                              ": No such file or directory\n");
 }

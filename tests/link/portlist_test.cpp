@@ -157,6 +157,40 @@ TEST_F(FakeSystem, ListsHandedInPortsThenAdaptersDescribedThenRealUarts)
     }
 }
 
+// A path with a control character would break cidctl's one-port-a-line list: it is left out,
+// said on stderr with the variable's name, and the other paths still count, in both lists.
+TEST_F(FakeSystem, AHandedInPathWithAControlCharacterIsLeftOutAndSaidSo)
+{
+    addUsbSerial("ttyUSB0", addUsbDevice("1-1", "0403", "6001", "FTDI", "FT232R", ""));
+    const struct {
+        const char *extra;
+        std::vector<std::string> expected;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"/tmp/a\nb:/dev/pts/7", {"/dev/pts/7", dev("ttyUSB0")},
+         {"CIDCONF_PORTS: '/tmp/a\\x0Ab' is left out"}},
+        {"/dev/pts/7:\r:/dev/pts/9\t:/dev/pts/8",
+         {"/dev/pts/7", "/dev/pts/8", dev("ttyUSB0")},
+         {"CIDCONF_PORTS: '\\x0D' is left out", "CIDCONF_PORTS: '/dev/pts/9\\x09' is left out"}},
+        {"/dev/pts/7\x7F", {dev("ttyUSB0")}, {"'/dev/pts/7\\x7F' is left out"}},
+    };
+    using Lister = std::vector<SerialPort> (*)(const PortRoots &, const char *);
+    for (const Lister list : {Lister(&systemSerialPorts), Lister(&adapterPorts)}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(c.extra)));
+            ::testing::internal::CaptureStderr();
+            const std::vector<SerialPort> ports = list(roots(), c.extra);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(paths(ports), c.expected);
+            for (const std::string &part : c.said)
+                EXPECT_NE(said.find(part), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'),
+                      static_cast<std::ptrdiff_t>(c.said.size()))
+                << said;
+        }
+    }
+}
+
 TEST_F(FakeSystem, AdapterPortsAreTheHandedInOnesAndTheUsbAndAcmAdaptersNotTheUarts)
 {
     for (const char *uart : {"ttyS0", "ttyS2", "ttyS10"})

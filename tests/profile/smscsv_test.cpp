@@ -3,10 +3,19 @@
 
 #include "profile/smscsv.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
+#include "profile/accounts.h"
+#include "profile/profile.h"
 #include "protocol/constants.h"
 #include "protocol/headlessforms.h"
+#include "support/child.h"
 #include "support/expected.h"
 
 namespace cid::profile {
@@ -255,6 +264,108 @@ TEST(SmsCsv, RefusesABadFileNamingTheLine)
         EXPECT_NE(refused.message.find(c.says), std::string::npos)
             << c.name << ": " << refused.message;
         EXPECT_EQ(refused.line, c.line) << c.name;
+    }
+}
+
+// What each reader makes of a file, as one line: "read", or "refused", the line at fault and the
+// message.
+struct Reader {
+    const char *name;
+    std::string header;  // a good header
+    std::string row;     // a good row, which may not be listed twice
+    std::function<std::string(const std::string &csv)> read;
+};
+
+std::string refusedAt(int line, const std::string &message)
+{
+    return "refused " + std::to_string(line) + " " + message;
+}
+
+const Reader kReaders[] = {
+    {"SMS table", "entry,partition,zone,text\r\n", "05,1,23,front door\r\n",
+     [](const std::string &csv) {
+         const auto read = smsTableFromCsv(csv, Codec("GBK"));
+         return read ? std::string("read") : refusedAt(read.error().line, read.error().message);
+     }},
+    {"accounts", "account,imei\r\n", "12,861234567890123\r\n",
+     [](const std::string &csv) {
+         const auto read = readAccountsCsv(csv);
+         return read ? std::string("read") : refusedAt(0, read.error().message);
+     }},
+};
+
+// The address space the process holds now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A file as large as a profile may be, all of it blank rows around a good header and row: read
+// in a child whose address space may grow by no more than 256 MiB. A record kept per blank row
+// took over a gigabyte.
+TEST(CsvReaders, BlankRowsTakeNoMemoryOfTheirOwn)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer reserves its memory its own way; the limit measures nothing";
+    constexpr rlim_t kHeadroom = 256 * 1024 * 1024;
+    for (const std::string blank : {"\r\n", ",,,\r\n"}) {
+        for (const Reader &reader : kReaders) {
+            SCOPED_TRACE(std::string(reader.name) + " with blank rows " +
+                         (blank[0] == ',' ? "of empty fields" : "of line ends only"));
+            std::string blanks = blank;
+            const std::size_t fill =
+                kProfileSizeLimit - blank.size() - reader.header.size() - reader.row.size();
+            while (blanks.size() * 2 <= fill)
+                blanks += blanks;
+            blanks.append(blanks, 0, (fill - blanks.size()) / blank.size() * blank.size());
+            const std::string csv = blank + reader.header + blanks + reader.row;
+            ASSERT_LE(csv.size(), kProfileSizeLimit);
+
+            const test::ChildReport report = test::runInChild([&]() -> std::vector<std::string> {
+                const rlimit limit{addressSpaceInUse() + kHeadroom, addressSpaceInUse() + kHeadroom};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                    return {"cannot limit the address space"};
+                return {reader.read(csv)};
+            });
+            ASSERT_TRUE(report.exitedCleanly)
+                << "status " << report.status << " " << test::joined(report.lines);
+            EXPECT_EQ(report.lines, std::vector<std::string>{"read"});
+        }
+    }
+}
+
+// Past the most rows a file may hold, the file is refused at the row that passed it; blank rows
+// do not count, but they do count as lines.
+TEST(CsvReaders, AFileOfMoreRowsThanAnyTableIsRefusedAtTheRowPastTheLimit)
+{
+    const std::string says = "more rows than the 10000 a file may hold";
+    for (const Reader &reader : kReaders) {
+        SCOPED_TRACE(reader.name);
+        // The header and the rows after it, with a blank row after every row.
+        const auto file = [&](std::size_t rows) {
+            std::string csv = reader.header;
+            for (std::size_t i = 0; i < rows; ++i)
+                csv += reader.row + "\r\n";
+            return csv;
+        };
+        const std::string tooMany = reader.read(file(kMostCsvRows));
+        // Line 1 is the header, then two lines a row: the 10 000th row after it starts on 20 000.
+        const bool lined = std::string(reader.name) != "accounts";
+        EXPECT_EQ(tooMany, lined ? refusedAt(20000, says) : refusedAt(0, "line 20000: " + says));
+        // One row fewer is all the file may hold: it is read on, and refused for the entry or
+        // unit it lists twice.
+        const std::string enough = reader.read(file(kMostCsvRows - 1));
+        EXPECT_EQ(enough.find("more rows"), std::string::npos) << enough;
+        EXPECT_NE(enough.find("twice"), std::string::npos) << enough;
     }
 }
 

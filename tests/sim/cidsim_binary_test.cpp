@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/linkrig.h"
+#include "support/process.h"
 #include "support/simprocess.h"
 
 namespace cid {
@@ -58,6 +59,39 @@ TEST(CidsimProgram, RefusesABadOptionWithExitCodeTwo)
         SimProcess sim(args, SimProcess::Mode::AsGiven);
         EXPECT_EQ(sim.readLine(5s), "") << bad << ": nothing on stdout";
         EXPECT_EQ(sim.stop(5s), 2) << bad;
+    }
+}
+
+// The version reply has a field of fixed width for each: a longer text is a usage error that
+// names the option and its width, where it was cut short before.
+TEST(CidsimProgram, RefusesAnIdentityLongerThanItsFieldInTheVersionReply)
+{
+    const struct {
+        const char *option;
+        std::string fits;
+        const char *says;
+    } cases[] = {
+        {"--model", std::string(12, 'M'), "--model takes at most 12 characters"},
+        {"--version", std::string(13, 'V'), "--version takes at most 13 characters"},
+        {"--imei", std::string(15, '8'), "--imei takes at most 15 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        // One character too many, given as a separate word and inline.
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{CIDSIM_PATH, c.option, c.fits + "X"},
+              std::vector<std::string>{CIDSIM_PATH, std::string(c.option) + "=" + c.fits + "X"}}) {
+            test::Process sim(args);
+            const test::Finished done = sim.wait(10s);
+            EXPECT_EQ(done.status, 2) << done.err;
+            EXPECT_EQ(done.out, "");
+            EXPECT_NE(done.err.find(c.says), std::string::npos) << done.err;
+        }
+        // The longest that fits is taken: the program goes on to its help.
+        test::Process sim({CIDSIM_PATH, c.option, c.fits, "--help"});
+        const test::Finished done = sim.wait(10s);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(done.err, "");
     }
 }
 
