@@ -955,6 +955,25 @@ TEST(CidctlProgram, VersionAndPortList)
     EXPECT_EQ(ports.out.rfind("/dev/cid-a\n/dev/cid-b\n", 0), 0u) << ports.out;
 }
 
+// A settings file that is a named pipe held every command up for ever: it is not read, said
+// once, and the command goes on with the defaults.
+TEST(CidctlProgram, ASettingsFileThatIsNoRegularFileHoldsNothingUp)
+{
+    const std::string config = tempPath("config");
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(config + "/cidconf");
+    const std::string settings = config + "/cidconf/cidconf.conf";
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    const test::Finished ports =
+        cidctl({"ports"}, {{"CIDCONF_PORTS", "/dev/cid-a"}, {"XDG_CONFIG_HOME", config}}, 20s);
+    EXPECT_EQ(ports.status, kDone) << ports.err;
+    EXPECT_EQ(ports.out.rfind("/dev/cid-a\n", 0), 0u) << ports.out;
+    EXPECT_EQ(ports.err, "cidctl: " + settings +
+                             " is a named pipe (FIFO), not a regular file; nothing was read; the "
+                             "settings are left at their defaults\n");
+    std::filesystem::remove_all(config);
+}
+
 // ---- a write to several units at once
 
 // The summary row of `port` in a parallel write's table, split at its runs of blanks; empty

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -345,32 +347,36 @@ TEST_F(PtyHostState, DamagedStateFileLeavesFactoryDefaultsAndTheFileAlone)
     EXPECT_EQ(*kept, "not a state file");
 }
 
-TEST_F(PtyHostState, NoStateFileIsAFirstRunAndAnUnreadableOneIsSaid)
+TEST_F(PtyHostState, NoStateFileIsAFirstRunAndWhatIsNoRegularFileIsRefusedAtOnce)
 {
-    struct Case {
-        const char *name;
-        bool folder;    // a folder stands where the state file should be
-        bool reported;  // a notice says why the factory defaults are used
-    };
-    for (const Case &c : {Case{"no file yet", false, false}, Case{"a folder", true, true}}) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(m_options.stateFile);
-        if (c.folder) {
-            ASSERT_TRUE(std::filesystem::create_directory(m_options.stateFile));
-        }
-        m_notices.clear();
-
+    {
         PtyHost host(m_options);
-        ASSERT_TRUE(host.open());
+        ASSERT_TRUE(host.open()) << "no file yet";
         EXPECT_EQ(host.model().record(), DeviceModel::factoryRecord());
-        if (!c.reported) {
-            EXPECT_TRUE(m_notices.empty()) << m_notices.front();
-            continue;
-        }
+        EXPECT_TRUE(m_notices.empty()) << m_notices.front();
+    }
+    // A named pipe would hold the open for ever and a device never end: neither is read.
+    const std::string fifo = m_scratch.pathOf("pipe.state");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = m_scratch.pathOf("folder.state");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const struct {
+        std::string path;
+        const char *says;
+    } cases[] = {
+        {fifo, " is a named pipe (FIFO), not a regular file"},
+        {"/dev/zero", " is a device, not a regular file"},
+        {folder, " is a folder, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        m_notices.clear();
+        m_options.stateFile = c.path;
+        PtyHost host(m_options);
+        EXPECT_FALSE(host.open());
         ASSERT_EQ(m_notices.size(), 1u);
-        EXPECT_NE(m_notices[0].find(m_options.stateFile), std::string::npos) << m_notices[0];
-        EXPECT_NE(m_notices[0].find("; starting from factory defaults"), std::string::npos)
-            << m_notices[0];
+        EXPECT_EQ(m_notices[0].find(c.path), 0u) << m_notices[0];
+        EXPECT_NE(m_notices[0].find(c.says), std::string::npos) << m_notices[0];
     }
 }
 
