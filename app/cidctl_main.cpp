@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stopawareoutput.h"
 #include "cli/cidctl.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
@@ -65,7 +66,17 @@ int main(int argc, char **argv)
     cid::QtEventPump pump;
     pump.stopOnSignals({SIGINT, SIGTERM, SIGHUP});
 
-    cid::cli::Host host(pump, post, timer, std::cout, std::cerr);
+    // stdout and stderr that a stuck reader cannot hold once the user asks us to stop.
+    cid::StopAwareOutput outBuffer(STDOUT_FILENO, cid::stopSignalled,
+                                   ::isatty(STDOUT_FILENO) == 1);
+    cid::StopAwareOutput errBuffer(STDERR_FILENO, cid::stopSignalled, false);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    err << std::unitbuf;
+    std::cout.flush();
+    std::cerr.flush();
+
+    cid::cli::Host host(pump, post, timer, out, err);
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
@@ -73,5 +84,7 @@ int main(int argc, char **argv)
         host.errColumns = size.ws_col;
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
-    return cid::cli::runCidctl(args, host);
+    const int status = cid::cli::runCidctl(args, host);
+    out.flush();
+    return status;
 }

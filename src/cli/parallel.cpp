@@ -101,7 +101,9 @@ int runParallelWrite(const Options &o, Host &host)
         accounts = std::move(*read);
     }
 
-    std::vector<std::string> ports = o.ports;
+    std::vector<std::string> ports;
+    for (const std::string &named : o.ports)
+        ports.push_back(portArgument(named));
     if (o.allPorts) {
         const std::vector<SerialPort> listed = host.listAdapters
                                                    ? host.listAdapters()

@@ -1,5 +1,7 @@
 #include "cli/ports.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace cid::cli {
@@ -21,12 +23,22 @@ std::string portLine(const SerialPort &port)
     return line;
 }
 
+std::string portArgument(const std::string &name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0)
+        return "./" + name;
+    return "/dev/" + name;
+}
+
 std::optional<std::string> choosePort(const Options &options, const Host &host, std::string &error)
 {
     if (options.port)
-        return options.port;
+        return portArgument(*options.port);
     if (host.portFromEnvironment && !host.portFromEnvironment->empty())
-        return host.portFromEnvironment;
+        return portArgument(*host.portFromEnvironment);
     const std::vector<SerialPort> ports = listedPorts(host);
     if (ports.size() == 1)
         return ports.front().path;

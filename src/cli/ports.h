@@ -19,6 +19,11 @@ std::vector<SerialPort> listedPorts(const Host &host);
 // field for scripts, and a described port reads as it does in the window.
 std::string portLine(const SerialPort &port);
 
+// A port as the user named it (-p, CIDCTL_PORT): a name with a '/' is a path as it stands; a
+// bare name is the file of that name in the current folder when there is one, as any relative
+// file name is, else the device of that name under /dev ("ttyUSB0").
+std::string portArgument(const std::string &name);
+
 // The port to use: -p, else CIDCTL_PORT, else the only port the machine lists. Nothing when
 // there is none or more than one; `error` then says so.
 std::optional<std::string> choosePort(const Options &options, const Host &host, std::string &error);

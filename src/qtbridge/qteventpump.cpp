@@ -21,9 +21,11 @@ namespace {
 // end. -1 while no pump watches signals.
 volatile sig_atomic_t g_signalWriteFd = -1;
 int g_signalReadFd = -1;
+volatile sig_atomic_t g_stopSignalled = 0;
 
 extern "C" void onStopSignal(int)
 {
+    g_stopSignalled = 1;
     const int savedErrno = errno;
     const int fd = g_signalWriteFd;
     if (fd >= 0) {
@@ -34,6 +36,11 @@ extern "C" void onStopSignal(int)
 }
 
 }  // namespace
+
+bool stopSignalled()
+{
+    return g_stopSignalled != 0;
+}
 
 QtEventPump::QtEventPump()
     : m_loop(std::make_unique<QEventLoop>()), m_dispatcher(QAbstractEventDispatcher::instance())
@@ -80,9 +87,9 @@ bool QtEventPump::stopOnSignals(std::initializer_list<int> stopSignals)
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // A signal that only asks the main loop to stop should not fail a read or write that is
-    // under way elsewhere.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that blocks (a write to a full pipe, say) ends with EINTR, so that
+    // a stop is never held up by it. Our own loops on EINTR look at stopSignalled().
+    action.sa_flags = 0;
     for (int number : stopSignals) {
         struct sigaction previous {};
         if (::sigaction(number, &action, &previous) == 0)

@@ -26,6 +26,10 @@ class QSocketNotifier;
 
 namespace cid {
 
+// True once a signal some pump watches (stopOnSignals) has come, in this process. Stays true.
+// Safe to ask anywhere, also while the signal is still on its way to the loop.
+bool stopSignalled();
+
 // The EventPump seam on Qt's event loop.
 class QtEventPump : public EventPump {
 public:

@@ -801,6 +801,27 @@ TEST(CidctlProgram, MonitorPrintsDebugLinesUntilASignalStopsIt)
     }
 }
 
+// A reader that takes nothing (a full pipe; a terminal held with Ctrl-S) blocks the output, and
+// a stop signal still ends the run: the write it interrupts is not begun again, what cannot go
+// out is given up on, and the port is let go.
+TEST(CidctlProgram, ASignalEndsARunWhoseOutputNobodyReads)
+{
+    SimProcess sim({"--chatter", "5", "--chatter-text", std::string(200, 'x')});
+    ASSERT_TRUE(sim.ok());
+    for (int stopSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stopSignal);
+        test::Process monitor({CIDCTL_PATH, "-p", sim.port(), "monitor"});
+        ASSERT_TRUE(monitor.blockOut(60s));
+        monitor.signal(stopSignal);
+        const test::Finished ended = monitor.wait(10s);
+        EXPECT_EQ(ended.status, kFailed) << ended.err;
+        EXPECT_NE(ended.err.find("cidctl: cannot write the output"), std::string::npos)
+            << ended.err;
+        EXPECT_EQ(cidctl({"-q", "-p", sim.port(), "info"}).status, kDone) << "the port was let go";
+    }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(CidctlProgram, MonitorLinesCarryTheLocalTimeAndShowControlBytesEscaped)
 {
     // A unit that passes on a tab, a line break, a control byte, a backslash and DEL.

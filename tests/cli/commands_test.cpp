@@ -785,7 +785,19 @@ TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
          {"/dev/c", "/dev/d"},
          std::nullopt,
          "several serial ports (/dev/c, /dev/d)"},
+        // A relative name is a path, as any file name is; a bare name that names nothing here
+        // is the device of that name.
+        {"fifo1", std::nullopt, {}, "./fifo1", ""},
+        {std::nullopt, "fifo1", {}, "./fifo1", ""},
+        {"ttyS9", std::nullopt, {}, "/dev/ttyS9", ""},
+        {std::nullopt, "ttyS9", {}, "/dev/ttyS9", ""},
+        {"lk/2", std::nullopt, {}, "lk/2", ""},
     };
+    // The current folder holds a file named fifo1, and nothing named ttyS9.
+    const test::ScratchFolder here;
+    ASSERT_TRUE(here.ok());
+    test::writeTempFile(here.pathOf("fifo1"), "");
+    const test::CurrentFolder inside(here.path());
     for (const auto &c : cases) {
         Options options;
         options.port = c.option;

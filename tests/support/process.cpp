@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 extern char **environ;
 
@@ -75,7 +76,8 @@ Process::~Process()
 // once the child has ended.
 bool Process::pump(int timeoutMs)
 {
-    pollfd fds[3] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}, {m_pidfd, POLLIN, 0}};
+    pollfd fds[3] = {
+        {m_outStalled ? -1 : m_out, POLLIN, 0}, {m_err, POLLIN, 0}, {m_pidfd, POLLIN, 0}};
     if (::poll(fds, 3, timeoutMs) <= 0)
         return false;
     const auto drain = [](int &fd, std::string &into) {
@@ -127,6 +129,32 @@ bool Process::waitForErr(const std::string &text, std::chrono::milliseconds time
     }
 }
 
+bool Process::blockOut(std::chrono::milliseconds timeout)
+{
+    m_outStalled = true;
+    // The smallest pipe the system makes fills soonest.
+    if (m_out >= 0)
+        ::fcntl(m_out, F_SETPIPE_SZ, 4096);
+    // What the main thread waits in, as the kernel shows it: the call's number and its
+    // arguments, "running" while it runs.
+    const std::string blocked = std::to_string(SYS_write) + " 0x1 ";
+    const std::string where = "/proc/" + std::to_string(m_pid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::ifstream in(where);
+        std::string now;
+        std::getline(in, now);
+        if (now.starts_with(blocked))
+            return true;
+        if (m_pid <= 0 || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // Looks again at least every 10 ms; the child ending or writing to stderr wakes it
+        // sooner.
+        if (pump(10))
+            return false;
+    }
+}
+
 void Process::signal(int number)
 {
     if (m_pid > 0 && !m_finished)
@@ -155,7 +183,12 @@ Finished Process::wait(std::chrono::milliseconds timeout)
         ::kill(m_pid, SIGKILL);
     int status = 0;
     ::waitpid(m_pid, &status, 0);
-    // What the child wrote before it ended may still be in the pipes.
+    // What the child wrote before it ended may still be in the pipes; a stdout that blockOut
+    // put to sleep stays unread.
+    if (m_outStalled && m_out >= 0) {
+        ::close(m_out);
+        m_out = -1;
+    }
     while (m_out >= 0 || m_err >= 0) {
         pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
         if (::poll(fds, 2, 1000) <= 0)

@@ -39,6 +39,10 @@ public:
     std::string readLine(std::chrono::milliseconds timeout);
     // Whether stderr shows `text` within the timeout (it stays gathered for wait()).
     bool waitForErr(const std::string &text, std::chrono::milliseconds timeout);
+    // Stops reading stdout and waits until the child's main thread sits in a write to its full
+    // stdout pipe. False when that does not happen in time or the child ends first. Its stdout
+    // is never read again: a reader that went to sleep.
+    bool blockOut(std::chrono::milliseconds timeout);
     void signal(int number);
     // Waits for the end, gathering the output that is left.
     Finished wait(std::chrono::milliseconds timeout);
@@ -51,7 +55,8 @@ private:
     int m_out = -1;
     int m_err = -1;
     std::string m_outText;
-    std::size_t m_outRead = 0;  // how much of m_outText readLine has handed out
+    std::size_t m_outRead = 0;
+    bool m_outStalled = false;  // fillOut: stdout is left unread  // how much of m_outText readLine has handed out
     std::string m_errText;
     std::chrono::steady_clock::time_point m_start;
     std::optional<Finished> m_finished;

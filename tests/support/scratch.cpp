@@ -60,4 +60,16 @@ std::string writeTempFile(const std::string &path, BytesView content)
     return path;
 }
 
+CurrentFolder::CurrentFolder(const std::filesystem::path &folder)
+    : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+CurrentFolder::~CurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+}
+
 }  // namespace cid::test

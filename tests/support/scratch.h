@@ -29,6 +29,18 @@ private:
     std::filesystem::path m_path;
 };
 
+// Makes `folder` the current folder for as long as it lives; the previous one comes back after.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path &folder);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 // The names in a folder, sorted.
 std::set<std::string> namesIn(const std::filesystem::path &folder);
 
