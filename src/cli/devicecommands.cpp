@@ -89,6 +89,15 @@ int Run::writeChecked(
     const std::function<std::optional<std::string>(const std::string &imei)> &accountFor)
 {
     const std::string &file = m_options.profileFile;
+    if (m_options.parts != Parts::SmsOnly) {
+        HeadlessForms ahead;
+        if (profile::loadProfile(content, ahead, ahead, false)) {
+            for (int b = 0; b < kSettingsBoxCount; ++b) {
+                if (isSecretBox(static_cast<SettingsBox>(b)))
+                    m_secretsAhead.push_back(ahead.text(static_cast<SettingsBox>(b)));
+            }
+        }
+    }
     phase("reading version");
     if (auto failed = start())
         return *failed;

@@ -6,6 +6,7 @@
 #include "cli/exitstatus.h"
 #include "cli/format.h"
 #include "link/openfailure.h"
+#include "protocol/codecs.h"
 #include "protocol/constants.h"
 #include "protocol/describe.h"
 #include "protocol/grid.h"
@@ -118,8 +119,17 @@ std::optional<int> Run::start(bool bare)
     if (m_options.retries)
         s.engine().setResendsPerRequest(static_cast<std::uint8_t>(*m_options.retries));
     s.engine().setFast(m_options.fast);
+    s.engine().secrets()->learnValues(m_secretsAhead);
     if (m_trace) {
         m_trace->followSecrets(s.engine().secrets());
+        // A run that reads the settings learns the unit's secrets before it ends: a copy of
+        // the unit's record that comes earlier waits for them.
+        const bool readsSettings =
+            m_options.parts != Parts::SmsOnly &&
+            (m_options.command == Command::Read || m_options.command == Command::Write ||
+             m_options.command == Command::Diff || m_options.command == Command::Show);
+        if (readsSettings)
+            m_trace->holdUntilRecord();
         s.link().setTap(m_trace.get());
     }
     std::string why;
@@ -182,13 +192,17 @@ int Run::failure(const WaitResult &result, std::string_view step, int timeoutMs)
                 (why.empty() ? std::string() : ": " + why) + hint);
             break;
         }
-        case Result::WrongAnswer:
+        case Result::WrongAnswer: {
+            // A copy of a settings record carries the unit's secrets: never shown.
+            const Bytes reply =
+                m_session->engine().secrets()->masked(proto::maskRecordLines(outcome.reply));
             say("the device answered the " + what + " with " +
-                jsonQuoted(utf8(blankedPadding(outcome.reply.substr(0, 120)))) +
+                jsonQuoted(utf8(blankedPadding(reply.substr(0, 120)))) +
                 (outcome.reply.size() > 120 ? "..." : "") + " (" +
                 std::to_string(outcome.reply.size()) +
                 " bytes), which cannot be its answer; nothing of it was taken");
             break;
+        }
         case Result::NotStored: {
             std::string fields;
             for (SettingsBox b : outcome.notStored)

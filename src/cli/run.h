@@ -136,6 +136,9 @@ private:
 
     std::string m_port;
     std::string m_commandLine;
+    // The secrets of a profile about to be written: known to the session's secrets (and so to
+    // a trace) before the first byte, not only once the record is built.
+    std::vector<Bytes> m_secretsAhead;
     // Declared before the session, which is closed (and its tap let go of) first.
     AppendFile m_traceFile;
     std::unique_ptr<TrafficTrace> m_trace;

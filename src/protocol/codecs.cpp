@@ -242,6 +242,17 @@ Bytes maskSettingsSecrets(BytesView bytes)
     return out;
 }
 
+Bytes maskRecordLines(BytesView bytes)
+{
+    Bytes out(bytes);
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find("\r\n", start)) != Bytes::npos; start = end + 2) {
+        if (end - start == kRecordSize)
+            out.replace(start, kRecordSize, maskSettingsSecrets(BytesView(out).substr(start, kRecordSize)));
+    }
+    return out;
+}
+
 std::vector<Bytes> settingsSecrets(BytesView record)
 {
     std::vector<Bytes> texts;

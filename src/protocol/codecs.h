@@ -74,6 +74,9 @@ SettingsReply parseSettingsReply(BytesView reply);
 // password, both SIM PINs and the GPRS password) replaced by '*'; every other byte, and those
 // past the record, as they are. For showing a reply where the page masks those boxes.
 Bytes maskSettingsSecrets(BytesView bytes);
+// The bytes with every line exactly as long as a settings record (a copy of one, the unit's
+// previous answer again, say) masked as one.
+Bytes maskRecordLines(BytesView bytes);
 // The texts of a record's secret fields (as a read shows them in their boxes), in record order.
 std::vector<Bytes> settingsSecrets(BytesView record);
 

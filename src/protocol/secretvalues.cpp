@@ -8,14 +8,24 @@ namespace cid {
 
 void SecretValues::learnRecord(BytesView record)
 {
-    for (Bytes &value : proto::settingsSecrets(record)) {
+    ++m_records;
+    add(proto::settingsSecrets(record));
+}
+
+void SecretValues::learnValues(const std::vector<Bytes> &values)
+{
+    add(values);
+}
+
+void SecretValues::add(std::vector<Bytes> values)
+{
+    for (Bytes &value : values) {
         if (value.size() >= kShortest &&
             std::find(m_values.begin(), m_values.end(), value) == m_values.end())
             m_values.push_back(std::move(value));
     }
     std::stable_sort(m_values.begin(), m_values.end(),
                      [](const Bytes &a, const Bytes &b) { return a.size() > b.size(); });
-    ++m_records;
     if (onLearned)
         onLearned();
 }

@@ -28,6 +28,8 @@ public:
     // Takes the secrets of a settings record (the codec's field table says where they lie).
     // Values learned before stay known.
     void learnRecord(BytesView record);
+    // Takes secrets known before any record: those of a profile about to be written.
+    void learnValues(const std::vector<Bytes> &values);
     // Every value known, longest first.
     const std::vector<Bytes> &values() const { return m_values; }
     // How many records were learned so far, whether they brought anything new or not.
@@ -50,6 +52,8 @@ public:
     std::function<void()> onLearned;
 
 private:
+    void add(std::vector<Bytes> values);
+
     std::vector<Bytes> m_values;
     std::uint64_t m_records = 0;
     std::uint64_t m_ended = 0;

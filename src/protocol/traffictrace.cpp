@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "base/logfile.h"
 #include "protocol/codecs.h"
@@ -191,7 +192,10 @@ ReceivedSecrets receivedSecrets(BytesView received, std::size_t context,
 TrafficTrace::TrafficTrace(LineSink sink, WallClock clock)
     : m_sink(std::move(sink)), m_clock(std::move(clock))
 {
-    m_secrets->onLearned = [this] { release(false); };
+    m_secrets->onLearned = [this] {
+        release(false);
+        drain(false);
+    };
 }
 
 TrafficTrace::~TrafficTrace()
@@ -205,7 +209,15 @@ void TrafficTrace::followSecrets(std::shared_ptr<SecretValues> secrets)
     m_secrets->onLearned = {};
     m_secrets = std::move(secrets);
     m_followed = true;
-    m_secrets->onLearned = [this] { release(false); };
+    m_secrets->onLearned = [this] {
+        release(false);
+        drain(false);
+    };
+}
+
+void TrafficTrace::holdUntilRecord()
+{
+    m_holdUntilRecord = true;
 }
 
 void TrafficTrace::learnWriteFrames(BytesView sent)
@@ -250,6 +262,16 @@ void TrafficTrace::write(const Held &item, const std::vector<bool> *secret)
 
 void TrafficTrace::drain(bool final)
 {
+    if (m_holdUntilRecord) {
+        std::size_t held = 0;
+        for (const Out &o : m_out)
+            held += o.bytes.size();
+        if (!final && m_secrets->records() == 0 && held <= kHoldLimit)
+            return;
+        m_holdUntilRecord = false;
+        if (m_secrets->records() == 0)
+            learnRecordLines();
+    }
     // Each direction is a stream of its own: a value may be split between two of its blocks.
     std::array<Bytes, 3> streams;
     const auto streamOf = [](char mark) { return mark == '>' ? 0 : mark == '<' ? 1 : 2; };
@@ -285,6 +307,32 @@ void TrafficTrace::drain(bool final)
             m_sink(line);
     }
     m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+// The run ends without the unit's record decoded, yet a copy of it may have come (the unit's
+// previous answer sent again, say): a received line exactly as long as a record is taken for
+// one, its secrets masked. Taken wrongly, a few bytes more are masked; no harm.
+void TrafficTrace::learnRecordLines()
+{
+    Bytes received;
+    for (const Out &o : m_out) {
+        if (o.mark == '<' && !o.note)
+            received += o.bytes;
+    }
+    std::vector<Bytes> values;
+    std::size_t start = 0;
+    for (std::size_t end; (end = received.find("\r\n", start)) != Bytes::npos; start = end + 2) {
+        if (end - start == proto::kRecordSize) {
+            for (Bytes &value : proto::settingsSecrets(BytesView(received).substr(start, end - start)))
+                values.push_back(std::move(value));
+        }
+    }
+    if (values.empty())
+        return;
+    // Learned quietly: the caller is writing out right now.
+    auto listener = std::exchange(m_secrets->onLearned, {});
+    m_secrets->learnValues(values);
+    m_secrets->onLearned = std::move(listener);
 }
 
 void TrafficTrace::note(std::string_view text)
@@ -517,7 +565,11 @@ void TrafficTrace::endSettings()
 
 void TrafficTrace::opened(const std::string &port)
 {
+    // What came before belongs to no port: written out. A hold asked for is for this port's
+    // bytes.
+    const bool hold = std::exchange(m_holdUntilRecord, false);
     flush();
+    m_holdUntilRecord = hold;
     note("port " + port + " opened");
 }
 

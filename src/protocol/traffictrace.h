@@ -131,6 +131,13 @@ public:
     // them), and holds received bytes after a settings read request until they learn a record
     // or the command ends. Unset: secrets of the trace's own, learned from the write frames.
     void followSecrets(std::shared_ptr<SecretValues> secrets);
+    // With followSecrets(): writes nothing until the secrets learn their first record (or the
+    // trace is flushed, or holds more than kHoldLimit bytes), for a run that reads the settings
+    // before it is done. A unit may send a copy of a record before anything asked for it (the
+    // previous answer again, a late repeat); held, it is masked with the values its own record
+    // brings a moment later.
+    void holdUntilRecord();
+    static constexpr std::size_t kHoldLimit = 1 << 20;
 
     // A note line ("# text"), after everything sent and received before it.
     void note(std::string_view text);
@@ -169,6 +176,7 @@ private:
         Bytes bytes;
     };
     std::string stamp() const;
+    void learnRecordLines();
     void write(const Held &item, const std::vector<bool> *secret);
     // Masks known values in what is queued and writes all of it that no later byte can change
     // (with `final`, all of it).
@@ -196,6 +204,7 @@ private:
     std::deque<Out> m_out;
     std::shared_ptr<SecretValues> m_secrets = std::make_shared<SecretValues>();
     bool m_followed = false;
+    bool m_holdUntilRecord = false;
     // Since a settings read request went out, following an engine: what its secrets had
     // learned and ended then.
     std::optional<std::uint64_t> m_awaiting;

@@ -924,6 +924,114 @@ TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
     }
 }
 
+// Whatever the unit does on the line (late or early copies of its answers, echoes, noise, answers
+// in pieces, debug lines anywhere, and debug lines that carry the very secrets being written), a
+// trace of a settings write and of a read after it holds no secret, as text or as hex. Debug
+// lines of a read carrying secrets are left out: before the unit's record is decoded, nothing
+// tells a secret in them from any other text.
+TEST(CidctlProgram, ATraceOfAnyUnitHoldsNoSecret)
+{
+    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
+    const std::vector<Bytes> secrets = {password, oldPin, gprsPassword};
+    HeadlessForms forms;
+    forms.setText(SettingsBox::edt_passcode, password);
+    forms.setText(SettingsBox::edt_oldpin, oldPin);
+    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
+    forms.setText(SettingsBox::edt_port1, "7001");
+    forms.setText(SettingsBox::edt_port2, "7002");
+    const std::string in = writeTemp("secrets.xml", profile::saveProfile(forms, forms));
+    const std::string pin = "PIN " + password + " " + oldPin + " " + gprsPassword;
+
+    // Each way of misbehaving, and whether the write still gets as far as sending the record
+    // (a unit that spoils its version reply is given up on before).
+    const std::vector<std::pair<std::vector<std::string>, bool>> modes = {
+        {{"--repeat", "300"}, true},
+        {{"--repeat", "0"}, true},
+        {{"--stale"}, true},
+        {{"--noise-before"}, false},
+        {{"--garbage"}, false},
+        {{"--loopback"}, false},
+        {{"--answer-version"}, false},
+        {{"--short-version", "2"}, false},
+        {{"--ignore-every", "2"}, true},
+        {{"--split", "101"}, true},
+        {{"--split", "20", "--bursts", "3"}, true},
+        {{"--chatter-before-replies"}, true},
+        {{"--chatter-in-replies"}, true},
+        {{"--chatter-after-replies"}, true},
+    };
+    struct Case {
+        std::string name;
+        bool writes = false;
+        bool chattyWithSecrets = false;
+        std::unique_ptr<SimProcess> sim;
+        std::string trace;
+        std::vector<std::unique_ptr<test::Process>> runs;
+        std::vector<test::Finished> ended;
+    };
+    std::vector<Case> cases;
+    for (const auto &[mode, writes] : modes) {
+        for (const bool chatty : {false, true}) {
+            std::vector<std::string> args = mode;
+            if (chatty)
+                args.insert(args.end(), {"--chatter", "30", "--chatter-text", pin});
+            Case c;
+            for (const std::string &a : args)
+                c.name += a + " ";
+            c.writes = writes;
+            c.chattyWithSecrets = chatty;
+            c.sim = std::make_unique<SimProcess>(args);
+            ASSERT_TRUE(c.sim->ok()) << c.name;
+            c.trace = tempPath("secrets-" + std::to_string(cases.size()) + ".log");
+            std::remove(c.trace.c_str());
+            cases.push_back(std::move(c));
+        }
+    }
+    // All units at once, a command at a time each: the write, then (without secrets in the
+    // debug lines) a show of what the unit now holds.
+    const Env env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}};
+    for (const bool show : {false, true}) {
+        for (Case &c : cases) {
+            if (show && c.chattyWithSecrets)
+                continue;
+            std::vector<std::string> args = {CIDCTL_PATH, "-p", c.sim->port()};
+            if (show)
+                args.insert(args.end(), {"show", "--trace", c.trace});
+            else
+                args.insert(args.end(), {"write", in, "--settings-only", "--trace", c.trace});
+            c.runs.push_back(std::make_unique<test::Process>(args, env));
+        }
+        for (Case &c : cases) {
+            if (show && c.chattyWithSecrets)
+                continue;
+            c.ended.push_back(c.runs.back()->wait(120s));
+            EXPECT_GE(c.ended.back().status, 0) << c.name << " ended in time";
+        }
+    }
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.sim->stop(), 0);
+        const Bytes text = readAll(c.trace);
+        const test::ReadTrace t = test::readTrace(text);
+        EXPECT_TRUE(t.faults.empty()) << t.faults.front();
+        const Bytes sent = t.sent(), received = t.received();
+        if (c.writes) {
+            EXPECT_NE(sent.find("#WSYS"), Bytes::npos) << "the secrets went out";
+        }
+        for (const Bytes *where : {&text, &sent, &received}) {
+            const auto found = test::findSecret(*where, secrets);
+            EXPECT_FALSE(found) << *found << "\n" << text;
+        }
+        // Nor in anything said about the unit's answers.
+        for (const test::Finished &run : c.ended) {
+            for (const std::string *printed : {&run.out, &run.err}) {
+                const auto found = test::findSecret(*printed, secrets);
+                EXPECT_FALSE(found) << *found << " in:\n" << *printed;
+            }
+        }
+    }
+}
+
 TEST(CidctlProgram, SecretsStayInTheProfileAndOutOfEverythingPrinted)
 {
     // Distinct values that occur nowhere else in the traffic or the texts.

@@ -356,6 +356,34 @@ TEST(TrafficTrace, FollowingAnEngineARecordIsHeldUntilItIsDecodedOrTheCommandEnd
     }
 }
 
+// For a run that reads the settings: a copy of the unit's record that comes before anything
+// asked for it is held until the record is decoded, or, when the run ends without it, taken for
+// the record by its length alone.
+TEST(TrafficTrace, HeldUntilARecordACopyOfItBeforeAnyRequestIsMasked)
+{
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded ? "decoded" : "the run ends without it");
+        std::string text;
+        TrafficTrace trace([&](const std::string &line) { text += line + '\n'; });
+        const auto secrets = std::make_shared<SecretValues>();
+        trace.followSecrets(secrets);
+        trace.holdUntilRecord();
+        trace.opened("/dev/ttyUSB0");
+        trace.sent("#RMAC\r\n");
+        trace.received(record() + "\r\nversion\r\n");
+        EXPECT_EQ(text, "") << "nothing, not even the note of the opening, before the secrets";
+        if (decoded)
+            secrets->learnRecord(record());
+        else
+            trace.flush();
+        const test::ReadTrace read = test::readTrace(text);
+        EXPECT_EQ(read.sent(), "#RMAC\r\n");
+        EXPECT_EQ(read.received().size(), 376u + 11u);
+        const auto found = test::findSecret(text, secretValues());
+        EXPECT_FALSE(found) << *found << "\n" << text;
+    }
+}
+
 TEST(TrafficTrace, LinesShowHexAndTextSixteenBytesEach)
 {
     const std::string pad27(27, ' ');
