@@ -6,12 +6,10 @@
 #include <QAction>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +22,7 @@
 
 #include "profile/profile.h"
 #include "support/expected.h"
+#include "support/faultguard.h"
 #include "support/mounts.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
@@ -38,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::FaultGuard;
 using test::namesIn;
 
 Bytes bytesOf(const fs::path &path)
@@ -75,53 +75,6 @@ void expectSamePicture(const test::FormsPicture &expected, const test::FormsPict
 {
     EXPECT_EQ(test::differences(expected, actual), "");
 }
-
-// Undoes, when it goes, whatever a fault case changed: the calling thread's mount namespace, the
-// file size limit, a folder's permissions.
-class FaultGuard {
-public:
-    FaultGuard() = default;
-    FaultGuard(const FaultGuard &) = delete;
-    FaultGuard &operator=(const FaultGuard &) = delete;
-    ~FaultGuard()
-    {
-        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
-            (*it)();
-    }
-
-    // A mount namespace of this thread's own, so that a mount made for a fault is seen by the
-    // window's save (which runs on this thread) and by nothing else.
-    bool enterPrivateMounts(std::string &why)
-    {
-        auto mounts = std::make_shared<test::ThreadMounts>();
-        why = mounts->enter();
-        m_undo.push_back([mounts] { EXPECT_TRUE(mounts->leave()) << std::strerror(errno); });
-        return why.empty();
-    }
-
-    void limitFileSize(rlim_t bytes)
-    {
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-        m_undo.push_back([saved, savedSignal] {
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, savedSignal);
-        });
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-
-    void closeFolder(const fs::path &folder)
-    {
-        m_undo.push_back([folder] { fs::permissions(folder, fs::perms::owner_all); });
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-
-private:
-    std::vector<std::function<void()>> m_undo;
-};
 
 class WindowFileFaults : public ::testing::Test {
 protected:
