@@ -15,12 +15,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "base/files.h"
 #include "protocol/codecs.h"
 #include "support/expected.h"
+#include "support/faultguard.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -78,13 +81,13 @@ protected:
     {
         QTest::mouseClick(window().findChild<QPushButton *>(name), Qt::LeftButton);
     }
-    bool shown(const std::string &text)
+    bool shown(const std::string &text, std::size_t times = 1)
     {
-        return QTest::qWaitFor(
-            [&] {
-                return std::find(m_box.shown.begin(), m_box.shown.end(), text) != m_box.shown.end();
-            },
-            20000);
+        return QTest::qWaitFor([&] { return timesShown(text) >= times; }, 20000);
+    }
+    std::size_t timesShown(const std::string &text) const
+    {
+        return static_cast<std::size_t>(std::count(m_box.shown.begin(), m_box.shown.end(), text));
     }
     Bytes contentOf(const std::string &path)
     {
@@ -203,6 +206,57 @@ TEST_F(WindowLogs, ATraceThatCannotBeWrittenStopsAndSaysWhy)
     trace->trigger();
     const test::ReadTrace read = test::readTrace(contentOf(path));
     EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+    EXPECT_NE(read.sent().find("#RMAC\r\n"), Bytes::npos);
+}
+
+// The trace's file fails under it while traffic flows: here it may not grow past what it holds
+// when the port opens (a file size limit, which stops root too).
+TEST_F(WindowLogs, ATraceThatFailsPartWayStopsUnticksAndSaysWhyOnce)
+{
+    QAction *trace = action("traceToFile");
+    ASSERT_NE(trace, nullptr);
+    const std::string path = m_scratch.pathOf("trace.log");
+    m_chosen = QString::fromStdString(path);
+    trace->trigger();
+    ASSERT_TRUE(trace->isChecked());
+    const Bytes started = contentOf(path);
+    ASSERT_FALSE(started.empty()) << "the trace's first note is written at once";
+
+    const std::string why = "cannot write " + path + ": " + std::strerror(EFBIG);
+    {
+        test::FaultGuard guard;
+        guard.limitFileSize(started.size());
+        ASSERT_FALSE(HasFatalFailure());
+        click("btn_opencom");
+        ASSERT_TRUE(shown(why));
+        EXPECT_FALSE(trace->isChecked());
+        EXPECT_FALSE(m_app->tracing());
+        ASSERT_TRUE(shown("versioninf receive completes"));
+        // More traffic: the stopped trace neither writes nor says it again.
+        click("btn_rmac");
+        ASSERT_TRUE(shown("versioninf receive completes", 2));
+        EXPECT_EQ(timesShown(why), 1u);
+        EXPECT_TRUE(m_box.asked.empty());
+    }
+    EXPECT_EQ(contentOf(path), started);
+
+    // The next trace starts afresh, after what the failed one wrote.
+    m_box.shown.clear();
+    trace->trigger();
+    ASSERT_TRUE(trace->isChecked());
+    click("btn_rmac");
+    ASSERT_TRUE(shown("versioninf receive completes"));
+    trace->trigger();
+    EXPECT_FALSE(trace->isChecked());
+    EXPECT_EQ(m_box.shown, std::vector<std::string>{"versioninf receive completes"});
+    const Bytes text = contentOf(path);
+    ASSERT_TRUE(text.starts_with(started));
+    const test::ReadTrace read = test::readTrace(text.substr(started.size()));
+    EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+    EXPECT_EQ(read.notes,
+              (std::vector<std::string>{
+                  "cidconf " CIDCONF_VERSION ": trace started; port " + m_sim->port() + " open",
+                  "trace stopped"}));
     EXPECT_NE(read.sent().find("#RMAC\r\n"), Bytes::npos);
 }
 
