@@ -908,6 +908,14 @@
         <source>%1 already exists. Replace it?</source>
         <translation>%1 already exists. Replace it?</translation>
     </message>
+    <message>
+        <source>%1 is read-only. Append the trace to it anyway?</source>
+        <translation>%1 is read-only. Append the trace to it anyway?</translation>
+    </message>
+    <message>
+        <source>%1 is read-only. Replace it anyway?</source>
+        <translation>%1 is read-only. Replace it anyway?</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

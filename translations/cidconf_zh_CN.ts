@@ -908,6 +908,14 @@
         <source>%1 already exists. Replace it?</source>
         <translation>%1 已存在。要替换它吗？</translation>
     </message>
+    <message>
+        <source>%1 is read-only. Append the trace to it anyway?</source>
+        <translation>%1 是只读文件。仍要把通信跟踪追加到该文件吗？</translation>
+    </message>
+    <message>
+        <source>%1 is read-only. Replace it anyway?</source>
+        <translation>%1 是只读文件。仍要替换它吗？</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

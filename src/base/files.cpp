@@ -357,7 +357,8 @@ Expected<OutputTarget> outputTarget(const FileSysApi &sys, const std::string &re
         if (!S_ISLNK(st.st_mode)) {
             if (!S_ISREG(st.st_mode))
                 return notARegularFile(requested, st.st_mode, false);
-            if (!options.force && !writable(sys, target.path, st))
+            target.readOnly = !writable(sys, target.path, st);
+            if (target.readOnly && !options.force)
                 return makeError(ErrorKind::Permission,
                                  fillArguments(translate("cid::Files",
                                                          "read-only: %1; nothing was written"),
@@ -412,15 +413,15 @@ Expected<int> openAppending(const std::string &requested, const OutputOptions &o
     return fd;
 }
 
-Status checkOutput(const std::string &path, const OutputOptions &options)
+Expected<OutputTarget> checkOutput(const std::string &path, const OutputOptions &options)
 {
     return checkOutput(FileSysApi::system(), path, options);
 }
 
-Status checkOutput(const FileSysApi &sys, const std::string &requested,
-                   const OutputOptions &options)
+Expected<OutputTarget> checkOutput(const FileSysApi &sys, const std::string &requested,
+                                   const OutputOptions &options)
 {
-    const Expected<OutputTarget> target = outputTarget(sys, requested, options);
+    Expected<OutputTarget> target = outputTarget(sys, requested, options);
     if (!target)
         return target.error();
     // The save's temporary name is the longest name it puts in the folder.
@@ -437,7 +438,7 @@ Status checkOutput(const FileSysApi &sys, const std::string &requested,
         return systemError("cannot create a temporary file beside", requested, ENOTDIR);
     if (sys.access(folder.c_str(), W_OK | X_OK) != 0)
         return systemError("cannot create a temporary file beside", requested, errno);
-    return {};
+    return target;
 }
 
 Status writeFileAtomically(const std::string &path, BytesView content,

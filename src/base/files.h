@@ -50,12 +50,16 @@ Expected<Bytes> readRegularFile(const FileSysApi &sys, const std::string &path,
 // A link to nothing is refused (NotFound) rather than made to create its target. What is there
 // must be a regular file (else Invalid, nothing touched) that we may write: a file without write
 // permission for us (for root: for anyone) is "read-only" (Permission) unless `force`.
+//
+// Forcing lifts only that last refusal, so a caller that would ask the user first looks with
+// `force` and reads `readOnly`: every other refusal stands whatever the user answers.
 struct OutputOptions {
     bool force = false;
 };
 struct OutputTarget {
     std::string path;                     // the file itself, links followed
     std::optional<struct stat> existing;  // what is there now; nothing for a new file
+    bool readOnly = false;                // what is there is read-only (only when forced)
 };
 Expected<OutputTarget> outputTarget(const std::string &path, const OutputOptions &options = {});
 Expected<OutputTarget> outputTarget(const FileSysApi &sys, const std::string &path,
@@ -67,10 +71,11 @@ Expected<int> openAppending(const std::string &path, const OutputOptions &option
 
 // Whether a save to `path` can take place, asked before the work whose result it saves: the
 // target as above, its folder there and writable, and names (the temporary one too) the file
-// system can hold. Nothing is written.
-Status checkOutput(const std::string &path, const OutputOptions &options = {});
-Status checkOutput(const FileSysApi &sys, const std::string &path,
-                   const OutputOptions &options = {});
+// system can hold. Nothing is written. The target it found, for a caller that asks the user
+// about replacing it.
+Expected<OutputTarget> checkOutput(const std::string &path, const OutputOptions &options = {});
+Expected<OutputTarget> checkOutput(const FileSysApi &sys, const std::string &path,
+                                   const OutputOptions &options = {});
 
 // Replaces `path` (its target, see outputTarget) with `content` atomically. On any failure the
 // old file is left whole and no temporary file remains. A new file is readable by its owner only

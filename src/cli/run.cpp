@@ -103,7 +103,7 @@ std::optional<int> Run::start(bool bare)
 {
     // An output that cannot be written is said before anything goes to the unit.
     if (m_options.output) {
-        if (const Status can = checkOutput(*m_options.output, outputOptions()); !can) {
+        if (const auto can = checkOutput(*m_options.output, outputOptions()); !can) {
             say(can.error().message);
             return kExitFailed;
         }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/codec.h"
+#include "base/files.h"
 #include "base/seams.h"
 #include "link/portlist.h"
 
@@ -97,6 +98,15 @@ private:
     // Asks for a file to open and reads it: its content, and its name in `chosen`; nothing when
     // the user cancelled or it could not be read (the box has said why).
     std::optional<Bytes> readChosenFile(const QString &filter, QString &chosen);
+    // How a chosen file is to be written: replaced after asking whether a file that is there may
+    // go (saves), replaced without that question (the debug log), or added to (the trace).
+    enum class Writing { ReplaceAsking, Replace, Append };
+    // Whether `chosen` is to be written, and with which options, once the user has been asked
+    // what only they can decide: a file that is there (`ReplaceAsking`), a read-only file. What
+    // no answer could change (a link another user planted, a link to nothing, a pipe, a device,
+    // a folder, a folder that cannot take the file) is said at once, before any question.
+    // Nothing when nothing is to be written.
+    std::optional<OutputOptions> confirmOutput(const QString &chosen, Writing writing);
     // Asks where to save `content` (proposing `proposed`), asks before replacing a file, writes
     // it atomically and says how that went: `done` (translated) when it worked, the error
     // otherwise. True once it is written.

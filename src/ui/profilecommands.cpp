@@ -97,22 +97,49 @@ bool Configurator::saveChosenFile(BytesView content, const QString &proposed, co
     const auto chosen = chooseFile(FileMode::Save, proposed, filter);
     if (!chosen)
         return false;
-    // The file dialog is told not to ask (a typed name never meets its question): we ask here,
-    // for every way a name can come, with keeping the file as the default answer.
-    const QFileInfo there(*chosen);
-    if ((there.exists() || there.isSymLink()) &&
-        !m->box->confirm(
-            QCoreApplication::translate("cid::ui::Configurator", "%1 already exists. Replace it?")
-                .arg(*chosen)
-                .toStdString()))
+    const std::optional<OutputOptions> options = confirmOutput(*chosen, Writing::ReplaceAsking);
+    if (!options)
         return false;
-    const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content);
+    const Status saved =
+        profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, *options);
     if (!saved) {
         m->box->show(saved.error().message);
         return false;
     }
     m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
     return true;
+}
+
+std::optional<OutputOptions> Configurator::confirmOutput(const QString &chosen, Writing writing)
+{
+    // Looked at as forced, so that a read-only file, which the user may choose to replace, is
+    // told apart from every refusal that stands whatever they answer. A trace only appends: its
+    // folder need not take a new name, so only the target is looked at.
+    const std::string path = chosen.toLocal8Bit().toStdString();
+    const OutputOptions forced{.force = true};
+    const Expected<OutputTarget> target =
+        writing == Writing::Append ? outputTarget(path, forced) : checkOutput(path, forced);
+    if (!target) {
+        m->box->show(target.error().message);
+        return std::nullopt;
+    }
+    // The file dialog is told not to ask (a typed name never meets its question): we ask here,
+    // for every way a name can come, with keeping the file as the default answer. One question
+    // at most: a read-only file is one that is there, and the user hears the stronger reason.
+    const char *question = nullptr;
+    if (target->readOnly)
+        question =
+            writing == Writing::Append
+                ? QT_TRANSLATE_NOOP("cid::ui::Configurator",
+                                    "%1 is read-only. Append the trace to it anyway?")
+                : QT_TRANSLATE_NOOP("cid::ui::Configurator", "%1 is read-only. Replace it anyway?");
+    else if (target->existing && writing == Writing::ReplaceAsking)
+        question = QT_TRANSLATE_NOOP("cid::ui::Configurator", "%1 already exists. Replace it?");
+    if (question && !m->box->confirm(QCoreApplication::translate("cid::ui::Configurator", question)
+                                         .arg(chosen)
+                                         .toStdString()))
+        return std::nullopt;
+    return OutputOptions{.force = target->readOnly};
 }
 
 void Configurator::loadProfile()

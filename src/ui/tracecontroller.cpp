@@ -63,7 +63,11 @@ bool Configurator::setTrace(bool on)
         chooseFile(FileMode::SaveLog, QString(), QStringLiteral("cidconf-trace.log"), logFilter());
     if (!chosen)
         return false;
-    if (const Status opened = m->traceFile.open(chosen->toLocal8Bit().toStdString()); !opened) {
+    const std::optional<OutputOptions> options = confirmOutput(*chosen, Writing::Append);
+    if (!options)
+        return false;
+    if (const Status opened = m->traceFile.open(chosen->toLocal8Bit().toStdString(), *options);
+        !opened) {
         m->box->show(opened.error().message);
         return false;
     }
@@ -104,13 +108,16 @@ void Configurator::saveDebugLog()
     const auto chosen = chooseFile(FileMode::SaveLog, QString(), proposed, logFilter());
     if (!chosen)
         return;
+    const std::optional<OutputOptions> options = confirmOutput(*chosen, Writing::Replace);
+    if (!options)
+        return;
     const DebugPage &debug = m->main->debugPage();
     const QString text = QCoreApplication::translate("cid::ui::DebugPage", "GPRS Received Data:") +
                          '\n' + debug.receivedMemo()->toPlainText() + "\n\n" +
                          QCoreApplication::translate("cid::ui::DebugPage", "GPRS Sent Out Data:") +
                          '\n' + debug.sentMemo()->toPlainText() + '\n';
     const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
-                                                      text.toUtf8().toStdString());
+                                                      text.toUtf8().toStdString(), *options);
     if (!saved)
         m->box->show(saved.error().message);
 }

@@ -248,7 +248,7 @@ TEST_F(AtomicFile, OutputTargetsAreFollowedOnlyAsTheKernelWouldAndWhatIsThereIsK
         std::ofstream(secret) << "secret";
         ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
         const std::string name = c.make();
-        const Status checked = checkOutput(name, {.force = c.force});
+        const Expected<OutputTarget> checked = checkOutput(name, {.force = c.force});
         const Status saved = writeFileAtomically(name, "new", {.force = c.force});
         EXPECT_EQ(checked.ok(), saved.ok()) << "the check foresees the save";
         if (c.refused) {
@@ -279,6 +279,50 @@ TEST_F(AtomicFile, OutputTargetsAreFollowedOnlyAsTheKernelWouldAndWhatIsThereIsK
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
+// A caller that would ask the user looks with force: it learns whether the file is read-only,
+// while every other refusal still stands. Modes that mean the same for root and for others.
+TEST_F(AtomicFile, AForcedLookTellsAReadOnlyFileApartAndLiftsNothingElse)
+{
+    ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        const char *at;    // the name looked at
+        const char *file;  // the file behind it: a link to it stands at the name if they differ
+        mode_t mode;       // 0: no file is there
+        bool readOnly;
+    } cases[] = {
+        {"a new file", "new.xml", "new.xml", 0, false},
+        {"a file its owner may write", "rw.xml", "rw.xml", 0644, false},
+        {"a file no one may write", "ro.xml", "ro.xml", 0444, true},
+        {"a file only its owner may read", "ro2.xml", "ro2.xml", 0400, true},
+        {"a link to a read-only file", "to-ro.xml", "behind.xml", 0444, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = pathOf(c.at), file = pathOf(c.file);
+        if (at != file) {
+            ASSERT_EQ(::symlink(c.file, at.c_str()), 0);
+        }
+        if (c.mode) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        }
+        const Expected<OutputTarget> forced = checkOutput(at, {.force = true});
+        ASSERT_TRUE(test::succeeded(forced));
+        EXPECT_EQ(forced->readOnly, c.readOnly);
+        EXPECT_EQ(forced->existing.has_value(), c.mode != 0);
+        EXPECT_EQ(forced->path, file);
+        const Expected<OutputTarget> plain = checkOutput(at);
+        EXPECT_EQ(plain.ok(), !c.readOnly);
+        if (!plain.ok()) {
+            EXPECT_EQ(plain.error().kind, ErrorKind::Permission);
+        }
+    }
+    const Expected<OutputTarget> fifo = outputTarget(pathOf("fifo"), {.force = true});
+    ASSERT_FALSE(fifo.ok());
+    EXPECT_EQ(fifo.error().kind, ErrorKind::Invalid);
+}
+
 // What a save cannot do is known before the work whose result it saves.
 TEST_F(AtomicFile, AnOutputThatCannotBeWrittenIsKnownBeforehand)
 {
@@ -295,7 +339,7 @@ TEST_F(AtomicFile, AnOutputThatCannotBeWrittenIsKnownBeforehand)
     std::ofstream(pathOf("p.xml")) << "old";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Status checked = checkOutput(c.path);
+        const Expected<OutputTarget> checked = checkOutput(c.path);
         ASSERT_FALSE(checked.ok());
         EXPECT_NE(checked.error().message.find(c.path), std::string::npos);
         EXPECT_NE(checked.error().message.find(c.says), std::string::npos)

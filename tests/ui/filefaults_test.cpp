@@ -6,12 +6,10 @@
 #include <QAction>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +22,7 @@
 
 #include "profile/profile.h"
 #include "support/expected.h"
+#include "support/faultguard.h"
 #include "support/mounts.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
@@ -38,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::FaultGuard;
 using test::namesIn;
 
 Bytes bytesOf(const fs::path &path)
@@ -75,53 +75,6 @@ void expectSamePicture(const test::FormsPicture &expected, const test::FormsPict
 {
     EXPECT_EQ(test::differences(expected, actual), "");
 }
-
-// Undoes, when it goes, whatever a fault case changed: the calling thread's mount namespace, the
-// file size limit, a folder's permissions.
-class FaultGuard {
-public:
-    FaultGuard() = default;
-    FaultGuard(const FaultGuard &) = delete;
-    FaultGuard &operator=(const FaultGuard &) = delete;
-    ~FaultGuard()
-    {
-        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
-            (*it)();
-    }
-
-    // A mount namespace of this thread's own, so that a mount made for a fault is seen by the
-    // window's save (which runs on this thread) and by nothing else.
-    bool enterPrivateMounts(std::string &why)
-    {
-        auto mounts = std::make_shared<test::ThreadMounts>();
-        why = mounts->enter();
-        m_undo.push_back([mounts] { EXPECT_TRUE(mounts->leave()) << std::strerror(errno); });
-        return why.empty();
-    }
-
-    void limitFileSize(rlim_t bytes)
-    {
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-        m_undo.push_back([saved, savedSignal] {
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, savedSignal);
-        });
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-
-    void closeFolder(const fs::path &folder)
-    {
-        m_undo.push_back([folder] { fs::permissions(folder, fs::perms::owner_all); });
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-
-private:
-    std::vector<std::function<void()>> m_undo;
-};
 
 class WindowFileFaults : public ::testing::Test {
 protected:
@@ -182,14 +135,16 @@ protected:
 TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
 {
     // Each case puts its fault in place around a folder that holds the last saved profile, and
-    // gives the errno the save must then report, or 0 where this machine cannot make it.
+    // gives the errno the save must then report, or 0 where this machine cannot make it. A fault
+    // the check before the save can see is said before the user is asked to replace the file.
     struct Case {
         const char *name;
+        bool seenBeforehand;
         std::function<int(FaultGuard &, const fs::path &folder, const Bytes &old, std::string &why)>
             apply;
     };
     const std::vector<Case> cases = {
-        {"read-only folder",
+        {"read-only folder", true,
          [](FaultGuard &guard, const fs::path &folder, const Bytes &, std::string &why) {
              if (::geteuid() != 0) {
                  guard.closeFolder(folder);
@@ -201,7 +156,7 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
              why = test::bindReadOnly(folder);
              return why.empty() ? EROFS : 0;
          }},
-        {"full disk",
+        {"full disk", false,
          [](FaultGuard &guard, const fs::path &folder, const Bytes &old, std::string &why) {
              // One page: the old profile fills it, so the new one finds no room.
              if (!guard.enterPrivateMounts(why))
@@ -215,7 +170,7 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
              }
              return ENOSPC;
          }},
-        {"file size limit",
+        {"file size limit", false,
          [](FaultGuard &guard, const fs::path &, const Bytes &, std::string &) {
              guard.limitFileSize(1024);
              return EFBIG;
@@ -247,12 +202,13 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
 
         fillWindow("new");
         const std::size_t before = m_box.shown.size();
-        // Saving over the old profile is asked first; the user says yes.
+        // Saving over the old profile is asked first, unless the save is known to fail; the
+        // user says yes.
         const std::size_t asked = m_box.asked.size();
         m_box.answer = true;
         trigger("N4");
         m_box.answer = false;
-        EXPECT_EQ(m_box.asked.size(), asked + 1);
+        EXPECT_EQ(m_box.asked.size(), asked + (c.seenBeforehand ? 0 : 1));
         const std::vector<std::string> shown = shownSince(before);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0], "save complete");
@@ -263,6 +219,152 @@ TEST_F(WindowFileFaults, AFailedSaveShowsWhyOnceAndLeavesTheOldFileWhole)
     }
     if (!unavailable.empty())
         GTEST_SKIP() << "not made on this machine: " << unavailable;
+}
+
+// Where "Save Profile" lands, for every kind of thing that can stand at the chosen name: what
+// the window asks, what it says, and what is on disk afterwards. The names sit in a sticky folder
+// everyone may write, as /tmp is; another user is uid 65534, whose links and files only root can
+// make: without root those cases are left out, and the test says so.
+TEST_F(WindowFileFaults, WhatStandsAtTheChosenNameDecidesWhatIsAskedSaidAndWritten)
+{
+    constexpr uid_t kOther = 65534;
+    const uid_t me = ::geteuid();
+    const fs::path shared = m_folder / "shared";
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path secret = m_folder / "secret.conf";  // a file of ours outside the folder
+    const auto link = [&](const fs::path &to, uid_t owner) {
+        return [&, to, owner](const fs::path &at) {
+            ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+            if (owner != me) {
+                ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+            }
+        };
+    };
+    const auto file = [&](mode_t mode, uid_t owner) {
+        return [&, mode, owner](const fs::path &at) {
+            test::writeTempFile(at.string(), "old");
+            ASSERT_EQ(::chmod(at.c_str(), mode), 0) << at;
+            if (owner != me) {
+                ASSERT_EQ(::chown(at.c_str(), owner, owner), 0) << at;
+            }
+        };
+    };
+    const std::string exists = "%1 already exists. Replace it?";
+    const std::string readOnly = "%1 is read-only. Replace it anyway?";
+    const std::string done = "save complete";
+
+    // "%1" in a text is the chosen name. `leadsTo` is the regular file behind the name (in the
+    // shared folder unless absolute), whose owner and mode are checked; `replaced`, whether it
+    // now holds the new profile, or else is as it was, time stamp and all.
+    struct Case {
+        const char *name;
+        bool needsRoot;
+        std::string chosen;  // in the shared folder unless absolute
+        std::function<void(const fs::path &)> make;
+        bool answer;           // to the question, when one is asked
+        std::string question;  // "": none is asked
+        std::string says;      // "": nothing is said
+        fs::file_type stays;   // what stands at the name afterwards
+        fs::path leadsTo;      // "": no regular file
+        bool replaced;
+        uid_t owner;
+        mode_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"a new name", false, "new.xml", [](const fs::path &) {}, true, "", done,
+         fs::file_type::regular, "new.xml", true, me, 0600},
+        {"a file of ours", false, "ours.xml", file(0640, me), true, exists, done,
+         fs::file_type::regular, "ours.xml", true, me, 0640},
+        {"our own link", false, "mine.xml", link(secret, me), true, exists, done,
+         fs::file_type::symlink, secret, true, me, 0600},
+        {"another user's link", true, "planted.xml", link(secret, kOther), true, "",
+         "%1 is a link that another user put in a folder everyone may write; it was not followed "
+         "and nothing was written",
+         fs::file_type::symlink, secret, false, me, 0600},
+        {"a link to nothing", false, "dangling.xml", link("nowhere.xml", me), true, "",
+         "%1 is a link to " + (shared / "nowhere.xml").string() +
+             ", which is not there; nothing was written",
+         fs::file_type::symlink, "", false, me, 0},
+        {"a named pipe", false, "pipe.xml",
+         [](const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << at; }, true, "",
+         "%1 is a named pipe (FIFO), not a regular file; nothing was written", fs::file_type::fifo,
+         "", false, me, 0},
+        {"a device", false, "/dev/full", [](const fs::path &) {}, true, "",
+         "%1 is a device, not a regular file; nothing was written", fs::file_type::character, "",
+         false, me, 0},
+        {"a folder", false, "folder.xml",
+         [](const fs::path &at) { ASSERT_TRUE(fs::create_directory(at)) << at; }, true, "",
+         "%1 is a folder, not a regular file; nothing was written", fs::file_type::directory, "",
+         false, me, 0},
+        {"a read-only file, kept", false, "kept.xml", file(0444, me), false, readOnly, "",
+         fs::file_type::regular, "kept.xml", false, me, 0444},
+        {"a read-only file, replaced", false, "forced.xml", file(0444, me), true, readOnly, done,
+         fs::file_type::regular, "forced.xml", true, me, 0444},
+        {"another user's file", true, "theirs.xml", file(0640, kOther), true, exists, done,
+         fs::file_type::regular, "theirs.xml", true, kOther, 0640},
+    };
+
+    fillWindow("new");
+    const Bytes profile = profile::saveProfile(window().settingsPage(), window().smsPage());
+    const auto filled = [](std::string text, const fs::path &name) {
+        if (const std::size_t at = text.find("%1"); at != std::string::npos)
+            text.replace(at, 2, name.string());
+        return text;
+    };
+    std::set<std::string> made;  // what the cases put in the shared folder
+    std::string leftOut;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && me != 0) {
+            leftOut += std::string(c.name) + "; ";
+            continue;
+        }
+        test::writeTempFile(secret.string(), "secret");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const fs::path chosen = shared / c.chosen;  // an absolute name stays as it is
+        c.make(chosen);
+        ASSERT_FALSE(HasFatalFailure());
+        if (chosen.parent_path() == shared)
+            made.insert(c.chosen);
+        const fs::path leadsTo = c.leadsTo.empty() ? fs::path() : shared / c.leadsTo;
+        std::optional<FileState> before;
+        if (!leadsTo.empty() && fs::exists(leadsTo))
+            before = stateOf(leadsTo);
+
+        const std::size_t asked = m_box.asked.size(), shown = m_box.shown.size();
+        m_box.answer = c.answer;
+        choose(chosen);
+        trigger("N4");
+        m_box.answer = false;
+
+        EXPECT_EQ(std::vector<std::string>(m_box.asked.begin() + static_cast<std::ptrdiff_t>(asked),
+                                           m_box.asked.end()),
+                  c.question.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{filled(c.question, chosen)});
+        EXPECT_EQ(shownSince(shown), c.says.empty()
+                                         ? std::vector<std::string>{}
+                                         : std::vector<std::string>{filled(c.says, chosen)});
+        EXPECT_EQ(fs::symlink_status(chosen).type(), c.stays);
+        if (leadsTo.empty())
+            continue;
+        if (c.replaced) {
+            EXPECT_EQ(bytesOf(leadsTo), profile);
+        } else {
+            EXPECT_TRUE(before && stateOf(leadsTo) == *before) << "the file was written";
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(leadsTo.c_str(), &st), 0) << leadsTo;
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner == me ? ::getegid() : c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    // Nothing was created beside what the cases made: no temporary, no target for the link to
+    // nothing.
+    EXPECT_EQ(namesIn(shared), made);
+    EXPECT_EQ(namesIn(m_folder), (std::set<std::string>{"secret.conf", "shared"}));
+    if (!leftOut.empty())
+        GTEST_SKIP() << "needs root to give files and links to another user: " << leftOut;
 }
 
 TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)

@@ -12,14 +12,18 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "base/files.h"
 #include "protocol/codecs.h"
 #include "support/expected.h"
+#include "support/faultguard.h"
 #include "support/recorders.h"
 #include "support/scratch.h"
 #include "support/secrets.h"
@@ -77,13 +81,13 @@ protected:
     {
         QTest::mouseClick(window().findChild<QPushButton *>(name), Qt::LeftButton);
     }
-    bool shown(const std::string &text)
+    bool shown(const std::string &text, std::size_t times = 1)
     {
-        return QTest::qWaitFor(
-            [&] {
-                return std::find(m_box.shown.begin(), m_box.shown.end(), text) != m_box.shown.end();
-            },
-            20000);
+        return QTest::qWaitFor([&] { return timesShown(text) >= times; }, 20000);
+    }
+    std::size_t timesShown(const std::string &text) const
+    {
+        return static_cast<std::size_t>(std::count(m_box.shown.begin(), m_box.shown.end(), text));
     }
     Bytes contentOf(const std::string &path)
     {
@@ -190,6 +194,7 @@ TEST_F(WindowLogs, ATraceThatCannotBeWrittenStopsAndSaysWhy)
     EXPECT_FALSE(trace->isChecked());
     EXPECT_FALSE(m_app->tracing());
     EXPECT_EQ(m_box.shown.size(), 1u) << "said once";
+    EXPECT_TRUE(m_box.asked.empty()) << "no answer could make a device a trace file";
 
     // The next trace starts afresh.
     const std::string path = m_scratch.pathOf("trace.log");
@@ -202,6 +207,112 @@ TEST_F(WindowLogs, ATraceThatCannotBeWrittenStopsAndSaysWhy)
     const test::ReadTrace read = test::readTrace(contentOf(path));
     EXPECT_TRUE(read.faults.empty()) << read.faults.front();
     EXPECT_NE(read.sent().find("#RMAC\r\n"), Bytes::npos);
+}
+
+// The trace's file fails under it while traffic flows: here it may not grow past what it holds
+// when the port opens (a file size limit, which stops root too).
+TEST_F(WindowLogs, ATraceThatFailsPartWayStopsUnticksAndSaysWhyOnce)
+{
+    QAction *trace = action("traceToFile");
+    ASSERT_NE(trace, nullptr);
+    const std::string path = m_scratch.pathOf("trace.log");
+    m_chosen = QString::fromStdString(path);
+    trace->trigger();
+    ASSERT_TRUE(trace->isChecked());
+    const Bytes started = contentOf(path);
+    ASSERT_FALSE(started.empty()) << "the trace's first note is written at once";
+
+    const std::string why = "cannot write " + path + ": " + std::strerror(EFBIG);
+    {
+        test::FaultGuard guard;
+        guard.limitFileSize(started.size());
+        ASSERT_FALSE(HasFatalFailure());
+        click("btn_opencom");
+        ASSERT_TRUE(shown(why));
+        EXPECT_FALSE(trace->isChecked());
+        EXPECT_FALSE(m_app->tracing());
+        ASSERT_TRUE(shown("versioninf receive completes"));
+        // More traffic: the stopped trace neither writes nor says it again.
+        click("btn_rmac");
+        ASSERT_TRUE(shown("versioninf receive completes", 2));
+        EXPECT_EQ(timesShown(why), 1u);
+        EXPECT_TRUE(m_box.asked.empty());
+    }
+    EXPECT_EQ(contentOf(path), started);
+
+    // The next trace starts afresh, after what the failed one wrote.
+    m_box.shown.clear();
+    trace->trigger();
+    ASSERT_TRUE(trace->isChecked());
+    click("btn_rmac");
+    ASSERT_TRUE(shown("versioninf receive completes"));
+    trace->trigger();
+    EXPECT_FALSE(trace->isChecked());
+    EXPECT_EQ(m_box.shown, std::vector<std::string>{"versioninf receive completes"});
+    const Bytes text = contentOf(path);
+    ASSERT_TRUE(text.starts_with(started));
+    const test::ReadTrace read = test::readTrace(text.substr(started.size()));
+    EXPECT_TRUE(read.faults.empty()) << read.faults.front();
+    EXPECT_EQ(read.notes,
+              (std::vector<std::string>{
+                  "cidconf " CIDCONF_VERSION ": trace started; port " + m_sim->port() + " open",
+                  "trace stopped"}));
+    EXPECT_NE(read.sent().find("#RMAC\r\n"), Bytes::npos);
+}
+
+// A read-only file chosen for a trace or the debug log is written to only when the user says so
+// (the trace appends, the log replaces), and then keeps its mode.
+TEST_F(WindowLogs, AReadOnlyLogFileIsWrittenOnlyWhenTheUserSaysSo)
+{
+    const struct {
+        const char *action;
+        bool answer;
+        const char *question;    // %1: the file
+        const char *startsWith;  // what the file holds afterwards, when written
+    } cases[] = {
+        {"traceToFile", false, "%1 is read-only. Append the trace to it anyway?", ""},
+        {"traceToFile", true, "%1 is read-only. Append the trace to it anyway?", "old\n"},
+        {"saveDebugLog", false, "%1 is read-only. Replace it anyway?", ""},
+        {"saveDebugLog", true, "%1 is read-only. Replace it anyway?", "GPRS Received Data:\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.answer ? ", yes" : ", no"));
+        QAction *item = action(c.action);
+        ASSERT_NE(item, nullptr);
+        const std::string path = m_scratch.pathOf("read-only.log");
+        test::writeTempFile(path, "old\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        m_box.asked.clear();
+        m_box.answer = c.answer;
+        m_chosen = QString::fromStdString(path);
+        item->trigger();
+        m_box.answer = false;
+        EXPECT_EQ(
+            m_box.asked,
+            std::vector<std::string>{
+                QString::fromUtf8(c.question).arg(QString::fromStdString(path)).toStdString()});
+        EXPECT_EQ(m_app->tracing(), c.answer && item->isCheckable());
+        EXPECT_EQ(item->isChecked(), m_app->tracing());
+        if (m_app->tracing())
+            item->trigger();
+        EXPECT_TRUE(m_box.shown.empty()) << m_box.shown.front();
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0444u);
+        const Bytes content = contentOf(path);
+        if (!c.answer) {
+            EXPECT_EQ(content, "old\n");
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        } else {
+            EXPECT_TRUE(content.starts_with(c.startsWith)) << content;
+            EXPECT_GT(content.size(), 4u);
+        }
+        EXPECT_EQ(m_scratch.names(), std::set<std::string>{"read-only.log"});
+        ::unlink(path.c_str());
+    }
 }
 
 TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8)
