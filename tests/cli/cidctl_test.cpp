@@ -610,6 +610,54 @@ TEST(CidctlProgram, ARefusedCsvLineGivesFiveAndSendsNothing)
     EXPECT_EQ(readAll(state), before) << "the unit was left as it was";
 }
 
+// The largest files an import may be given, made of what costs a reader memory per line: the
+// whole program, run in an address space of 400 MB, refuses each by name and is never killed.
+TEST(CidctlProgram, AnSmsImportOfAPathologicalFileIsRefusedWithinBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves its memory its own way; the limit measures nothing";
+#endif
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (::access(prlimit.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << prlimit;
+    const std::size_t most = 16u << 20;
+    const std::string header = "entry,partition,zone,text\r\n";
+    const auto filled = [&](const std::string &head, const std::string &unit,
+                            const std::string &tail) {
+        std::string text = head;
+        while (text.size() + unit.size() + tail.size() <= most)
+            text += unit;
+        return text + tail;
+    };
+    std::string rows = header;
+    for (int i = 0; i <= 10000; ++i)
+        rows += "1,01,001,x\r\n";
+    const struct {
+        const char *name;
+        std::string content;
+        const char *says;
+    } cases[] = {
+        {"line-ends.csv", filled("", "\r\n", ""), "no header row"},
+        {"blank-rows.csv", filled(header, ",,,\r\n", "64,01,001,late\r\n"),
+         "entry '64' is not an entry number"},
+        {"many-rows.csv", rows, "more rows than the 10000 a file may hold"},
+    };
+    SimProcess sim({"--latency", "0", "--rate", "0"});
+    ASSERT_TRUE(sim.ok());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writeTemp(c.name, c.content);
+        test::Process run({prlimit, "--as=400000000", CIDCTL_PATH, "-p", sim.port(), "sms",
+                           "import", file},
+                          Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}});
+        const test::Finished ended = run.wait(120s);
+        EXPECT_EQ(ended.status, kRefused) << ended.err;
+        EXPECT_NE(ended.err.find(c.says), std::string::npos) << ended.err;
+        std::remove(file.c_str());
+    }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(CidctlProgram, FactoryResetRestoresTheFactorySettings)
 {
     Bytes record = sim::DeviceModel::factoryRecord();
