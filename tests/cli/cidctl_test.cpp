@@ -907,18 +907,28 @@ TEST(CidctlProgram, MonitorLinesCarryTheLocalTimeAndShowControlBytesEscaped)
     EXPECT_EQ(sim.stop(), 0);
 }
 
-TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
+// Distinct secrets that occur nowhere else in the traffic or the texts, and a profile of
+// settings that carries them.
+const Bytes kPassword = "7391", kOldPin = "482615", kGprsPassword = "Qx7gprsPW9k2mZ4t";
+const std::vector<Bytes> kSecrets = {kPassword, kOldPin, kGprsPassword};
+
+std::string secretProfile(const std::string &name, const std::string &serverIp = {})
 {
-    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
-    const std::vector<Bytes> secrets = {password, oldPin, gprsPassword};
     HeadlessForms forms;
-    forms.setText(SettingsBox::edt_passcode, password);
-    forms.setText(SettingsBox::edt_oldpin, oldPin);
-    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
-    forms.setText(SettingsBox::edt_gip1, "10.20.30.40");
+    forms.setText(SettingsBox::edt_passcode, kPassword);
+    forms.setText(SettingsBox::edt_oldpin, kOldPin);
+    forms.setText(SettingsBox::edt_g_pwd, kGprsPassword);
+    if (!serverIp.empty())
+        forms.setText(SettingsBox::edt_gip1, serverIp);
     forms.setText(SettingsBox::edt_port1, "7001");
     forms.setText(SettingsBox::edt_port2, "7002");
-    const std::string in = writeTemp("in.xml", profile::saveProfile(forms, forms));
+    return writeTemp(name, profile::saveProfile(forms, forms));
+}
+
+TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
+{
+    const std::vector<Bytes> &secrets = kSecrets;
+    const std::string in = secretProfile("in.xml", "10.20.30.40");
     const std::string out = tempPath("out.xml");
     const std::string trace = tempPath("trace.log");
     std::remove(trace.c_str());
@@ -979,16 +989,9 @@ TEST(CidctlProgram, ATraceHoldsTheTrafficBothWaysAndNoSecretInAnyForm)
 // tells a secret in them from any other text.
 TEST(CidctlProgram, ATraceOfAnyUnitHoldsNoSecret)
 {
-    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
-    const std::vector<Bytes> secrets = {password, oldPin, gprsPassword};
-    HeadlessForms forms;
-    forms.setText(SettingsBox::edt_passcode, password);
-    forms.setText(SettingsBox::edt_oldpin, oldPin);
-    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
-    forms.setText(SettingsBox::edt_port1, "7001");
-    forms.setText(SettingsBox::edt_port2, "7002");
-    const std::string in = writeTemp("secrets.xml", profile::saveProfile(forms, forms));
-    const std::string pin = "PIN " + password + " " + oldPin + " " + gprsPassword;
+    const std::vector<Bytes> &secrets = kSecrets;
+    const std::string in = secretProfile("secrets.xml");
+    const std::string pin = "PIN " + kPassword + " " + kOldPin + " " + kGprsPassword;
 
     // Each way of misbehaving, and whether the write still gets as far as sending the record
     // (a unit that spoils its version reply is given up on before).
@@ -1083,14 +1086,7 @@ TEST(CidctlProgram, ATraceOfAnyUnitHoldsNoSecret)
 TEST(CidctlProgram, SecretsStayInTheProfileAndOutOfEverythingPrinted)
 {
     // Distinct values that occur nowhere else in the traffic or the texts.
-    const Bytes password = "7391", oldPin = "482615", gprsPassword = "Qx7gprsPW9k2mZ4t";
-    HeadlessForms forms;
-    forms.setText(SettingsBox::edt_passcode, password);
-    forms.setText(SettingsBox::edt_oldpin, oldPin);
-    forms.setText(SettingsBox::edt_g_pwd, gprsPassword);
-    forms.setText(SettingsBox::edt_port1, "7001");
-    forms.setText(SettingsBox::edt_port2, "7002");
-    const std::string in = writeTemp("in.xml", profile::saveProfile(forms, forms));
+    const std::string in = secretProfile("in.xml");
     const std::string out = tempPath("out.xml");
     std::remove(out.c_str());
 
@@ -1111,11 +1107,11 @@ TEST(CidctlProgram, SecretsStayInTheProfileAndOutOfEverythingPrinted)
 
     // They did travel: the profile read back holds every one of them.
     const Bytes readBack = readAll(out);
-    for (const Bytes &secret : {password, oldPin, gprsPassword})
+    for (const Bytes &secret : kSecrets)
         EXPECT_NE(readBack.find(secret), Bytes::npos) << secret;
     for (const test::Finished &run : runs) {
         for (const std::string *printed : {&run.out, &run.err}) {
-            const auto found = test::findSecret(*printed, {password, oldPin, gprsPassword});
+            const auto found = test::findSecret(*printed, kSecrets);
             EXPECT_FALSE(found) << *found << " in:\n" << *printed;
         }
     }
