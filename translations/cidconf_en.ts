@@ -1281,6 +1281,22 @@ GPRS protocol: SIA DC-09-2007 or
         <source>The profile&apos;s value breaks this box&apos;s rule.</source>
         <translation>The profile&apos;s value breaks this box&apos;s rule.</translation>
     </message>
+    <message>
+        <source>Tel No.%1 — %2</source>
+        <translation>Tel No.%1 — %2</translation>
+    </message>
+    <message>
+        <source>%1: an SMS goes to this number for such events</source>
+        <translation>%1: an SMS goes to this number for such events</translation>
+    </message>
+    <message>
+        <source>%1 — Server IP/DNS</source>
+        <translation>%1 — Server IP/DNS</translation>
+    </message>
+    <message>
+        <source>%1 — Port</source>
+        <translation>%1 — Port</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::SmsPage</name>
@@ -1335,6 +1351,10 @@ GPRS protocol: SIA DC-09-2007 or
     <message>
         <source>SMS entry %1 (%2)</source>
         <translation>SMS entry %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1, entries %2 to %3</source>
+        <translation>%1, entries %2 to %3</translation>
     </message>
 </context>
 <context>

@@ -1281,6 +1281,22 @@ GPRS 协议：SIA DC-09-2007 或
         <source>The profile&apos;s value breaks this box&apos;s rule.</source>
         <translation>配置文件中的值不符合此输入框的规则。</translation>
     </message>
+    <message>
+        <source>Tel No.%1 — %2</source>
+        <translation>电话 %1 — %2</translation>
+    </message>
+    <message>
+        <source>%1: an SMS goes to this number for such events</source>
+        <translation>%1：发生此类事件时向该号码发送短信</translation>
+    </message>
+    <message>
+        <source>%1 — Server IP/DNS</source>
+        <translation>%1 — 服务器IP/域名</translation>
+    </message>
+    <message>
+        <source>%1 — Port</source>
+        <translation>%1 — 端口</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::SmsPage</name>
@@ -1335,6 +1351,10 @@ GPRS 协议：SIA DC-09-2007 或
     <message>
         <source>SMS entry %1 (%2)</source>
         <translation>短信条目 %1（%2）</translation>
+    </message>
+    <message>
+        <source>%1, entries %2 to %3</source>
+        <translation>%1，第%2至%3条</translation>
     </message>
 </context>
 <context>

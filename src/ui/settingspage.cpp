@@ -281,6 +281,12 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
         for (int k = 1; k <= kColumns; ++k) {
             auto *tick = new QCheckBox(pnl1);
             tick->setObjectName(QStringLiteral("chk_del%1_%2").arg(n).arg(k));
+            // A tick has no caption of its own: its row and column name it.
+            const QString tickName = tr("Tel No.%1 — %2")
+                                         .arg(n)
+                                         .arg(headings[static_cast<std::size_t>(k - 1)]);
+            tick->setAccessibleName(tickName);
+            tick->setToolTip(tr("%1: an SMS goes to this number for such events").arg(tickName));
             tick->setGeometry(kTickX[static_cast<std::size_t>(k - 1)], y, indicator + 4,
                               kBoxHeight);
             m->ticks[static_cast<std::size_t>((n - 1) * kColumns + k - 1)] = tick;
@@ -388,6 +394,11 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
         makeCaption(pnl4, tr(server.caption), 8, *ip);
         PageBox *port = makeBox(pnl4, server.port, server.portName, 254, server.y + 20, 46, false);
         makeCaption(pnl4, tr("Port:"), 218, *port);
+        // Both rows have the same captions: the server's heading tells them apart.
+        const QString heading =
+            tr(server.heading).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed();
+        ip->setAccessibleName(tr("%1 — Server IP/DNS").arg(heading));
+        port->setAccessibleName(tr("%1 — Port").arg(heading));
     }
     makeLabel(pnl4,
               tr("*if setup both of Servers,then it will transmit data \n"

@@ -106,20 +106,38 @@ QString shownHeading(const QString &heading)
     return heading;
 }
 
+// What a screen reader calls a heading: the heading and the entries of its column.
+constexpr const char *kEntriesName = QT_TRANSLATE_NOOP("cid::ui::SmsPage", "%1, entries %2 to %3");
+
 // A heading cell: holds the heading as written and displays it translated.
 class HeadingItem : public QTableWidgetItem {
 public:
-    HeadingItem() : QTableWidgetItem(UserType) {}
+
+    // The column's group of four: entries first to first + kDataRows - 1 (63 at most).
+    explicit HeadingItem(int group) : QTableWidgetItem(UserType), m_group(group) {}
 
     QVariant data(int role) const override
     {
+        const QString shown = shownHeading(QTableWidgetItem::data(Qt::EditRole).toString());
+        if (role == Qt::AccessibleTextRole) {
+            // The three groups repeat their headings: the name says which entries are meant.
+            const int first = m_group * kDataRows;
+            const int last = std::min(first + kDataRows, proto::kAreaEntries) - 1;
+            return QCoreApplication::translate(kContext, kEntriesName)
+                .arg(shown)
+                .arg(first, 2, 10, QLatin1Char('0'))
+                .arg(last, 2, 10, QLatin1Char('0'));
+        }
         if (role != Qt::DisplayRole)
             return QTableWidgetItem::data(role);
         // The edit role reads the same stored value as the display role, untranslated.
-        return shownHeading(QTableWidgetItem::data(Qt::EditRole).toString());
+        return shown;
     }
 
     QTableWidgetItem *clone() const override { return new HeadingItem(*this); }
+
+private:
+    int m_group = 0;
 };
 
 // The edit rule counts characters as the user sees them, so a character outside the BMP (two
@@ -403,7 +421,7 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
         // Each heading and cell of an entry's column says what the unit takes there.
         const std::optional<SmsCell> field = smsCellOf(column);
         const QString rule = field ? utf8(smsCellRuleText(*field)) : QString();
-        auto *heading = new HeadingItem;
+        auto *heading = new HeadingItem(column / 4);
         heading->setToolTip(rule);
         grid->setHorizontalHeaderItem(column, heading);
         for (int row = 0; row < kDataRows; ++row) {
