@@ -126,6 +126,7 @@ int main(int argc, char **argv)
         if (const char *extra = std::getenv("CIDCONF_PORTS"); extra && *extra)
             ports += std::string(":") + extra;
         options.extraPorts = ports;
+        options.demoPort = sim->slavePath();
         simThread = std::thread([&sim] { sim->run(); });
         std::fprintf(stderr, "cidconf: demo mode, simulated converter on %s\n",
                      sim->slavePath().c_str());

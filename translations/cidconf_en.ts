@@ -916,6 +916,14 @@
         <source>%1 is read-only. Replace it anyway?</source>
         <translation>%1 is read-only. Replace it anyway?</translation>
     </message>
+    <message>
+        <source>Demo: simulated unit</source>
+        <translation>Demo: simulated unit</translation>
+    </message>
+    <message>
+        <source>The unit on %1 is simulated by this program</source>
+        <translation>The unit on %1 is simulated by this program</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

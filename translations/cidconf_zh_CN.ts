@@ -916,6 +916,14 @@
         <source>%1 is read-only. Replace it anyway?</source>
         <translation>%1 是只读文件。仍要替换它吗？</translation>
     </message>
+    <message>
+        <source>Demo: simulated unit</source>
+        <translation>演示：模拟设备</translation>
+    </message>
+    <message>
+        <source>The unit on %1 is simulated by this program</source>
+        <translation>%1 上的设备由本程序模拟</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

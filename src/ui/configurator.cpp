@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <malloc.h>
@@ -120,14 +122,15 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
                    [this] { compareWithProfile(); }, [this] { exportSmsCsv(); },
                    [this] { importSmsCsv(); }, m->options.quit});
     w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
-    m->writtenCheck =
-        std::make_unique<WrittenCheck>(m->engine->actions, w.smsPage(), *m->box);
+    m->writtenCheck = std::make_unique<WrittenCheck>(m->engine->actions, w.smsPage(), *m->box);
     m->engine->engine.addObserver(m->writtenCheck.get());
     w.setTransferOptions({[this](bool on) { m->engine->engine.setFast(on); },
                           [this](bool on) { m->writtenCheck->setEnabled(on); }});
     fitButtonTexts(m->main.get());
     fitButtonTexts(m->watch.get());
     wire();
+    if (m->options.demoPort)
+        markDemo(QString::fromStdString(*m->options.demoPort));
 
     // From here on the list follows adapters as they are plugged in and pulled out.
     m->portWatch = std::make_unique<PortWatch>(m->options.portRoots);
@@ -249,6 +252,21 @@ void keepLargeBuffersReturnable()
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
+}
+
+// Nobody is to take the demo's unit for a real one: the title says so, and so does a panel of
+// the status bar that stays while the window is open.
+void Configurator::markDemo(const QString &port)
+{
+    const QString demo =
+        QCoreApplication::translate("cid::ui::Configurator", "Demo: simulated unit");
+    m->main->setWindowTitle(m->main->windowTitle() + QStringLiteral(" — ") + demo);
+    auto *label = new QLabel(demo, m->main->statusBar());
+    label->setObjectName(QStringLiteral("demoLabel"));
+    label->setToolTip(QCoreApplication::translate("cid::ui::Configurator",
+                                                  "The unit on %1 is simulated by this program")
+                          .arg(port));
+    m->main->statusBar()->addPermanentWidget(label);
 }
 
 }  // namespace cid::ui

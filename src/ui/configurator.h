@@ -52,6 +52,9 @@ public:
         bool show = true;
         // Ends the program ("Exit"); unset: QCoreApplication::quit.
         std::function<void()> quit;
+        // The port of the simulated unit the window was started with, if it was: the title
+        // and the status bar say that this is a demo.
+        std::optional<std::string> demoPort;
     };
 
     explicit Configurator(Options options);
@@ -89,6 +92,7 @@ public:
     static QString profileFolder();
 
 private:
+    void markDemo(const QString &port);
     // The one way a file is chosen: the file chooser of the options, or a file dialog with the
     // filter, starting in `folder`. Without a folder: the profile folder.
     std::optional<QString> chooseFile(FileMode mode, const QString &folder, const QString &proposed,

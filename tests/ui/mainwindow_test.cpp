@@ -425,6 +425,33 @@ TEST(MainWindowLabels, DeviceTextIsNeverReadAsMarkup)
     }
 }
 
+// Nobody takes the demo's simulated unit for a real one; a window on real ports says nothing.
+TEST(MainWindowLabels, ADemoSaysSoInTheTitleAndTheStatusBar)
+{
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demo" : "real ports");
+        test::RecordingMessageBox box;
+        Configurator::Options o;
+        o.messageBox = &box;
+        o.show = false;
+        if (demo) {
+            o.extraPorts = "/dev/pts/77";
+            o.demoPort = "/dev/pts/77";
+        }
+        Configurator app(o);
+        MainWindow &w = app.mainWindow();
+        EXPECT_EQ(w.windowTitle().endsWith(" — Demo: simulated unit"), demo)
+            << w.windowTitle().toStdString();
+        const auto *label = w.statusBar()->findChild<QLabel *>("demoLabel");
+        ASSERT_EQ(label != nullptr, demo);
+        if (label) {
+            EXPECT_TRUE(label->isVisibleTo(&w));
+            EXPECT_EQ(label->text(), "Demo: simulated unit");
+            EXPECT_TRUE(label->toolTip().contains("/dev/pts/77")) << label->toolTip().toStdString();
+        }
+    }
+}
+
 TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
 {
     window().portCombo()->setEditText("/nonexistent/ttyQ");
