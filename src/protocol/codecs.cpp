@@ -46,7 +46,6 @@ Bytes telephoneText(BytesView field)
     return trimControl(fieldText(trimControl(field)));
 }
 
-
 struct Field {
     SettingsBox box;
     std::size_t offset;
@@ -248,7 +247,8 @@ Bytes maskRecordLines(BytesView bytes)
     std::size_t start = 0;
     for (std::size_t end; (end = out.find("\r\n", start)) != Bytes::npos; start = end + 2) {
         if (end - start == kRecordSize)
-            out.replace(start, kRecordSize, maskSettingsSecrets(BytesView(out).substr(start, kRecordSize)));
+            out.replace(start, kRecordSize,
+                        maskSettingsSecrets(BytesView(out).substr(start, kRecordSize)));
     }
     return out;
 }
@@ -364,8 +364,8 @@ std::vector<DebugLineSpan> debugLineSpans(BytesView bytes)
         }
         if (start == BytesView::npos) {
             // The bytes may stop in the middle of a tag.
-            for (std::size_t at = std::max(from, size >= kSentTag.size() ? size - kSentTag.size() + 1
-                                                                         : std::size_t{0});
+            for (std::size_t at = std::max(
+                     from, size >= kSentTag.size() ? size - kSentTag.size() + 1 : std::size_t{0});
                  at < size; ++at) {
                 const BytesView rest = bytes.substr(at);
                 if (BytesView(kReceivedTag).starts_with(rest) ||

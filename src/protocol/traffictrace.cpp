@@ -323,7 +323,8 @@ void TrafficTrace::learnRecordLines()
     std::size_t start = 0;
     for (std::size_t end; (end = received.find("\r\n", start)) != Bytes::npos; start = end + 2) {
         if (end - start == proto::kRecordSize) {
-            for (Bytes &value : proto::settingsSecrets(BytesView(received).substr(start, end - start)))
+            for (Bytes &value :
+                 proto::settingsSecrets(BytesView(received).substr(start, end - start)))
                 values.push_back(std::move(value));
         }
     }

@@ -282,9 +282,8 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
             auto *tick = new QCheckBox(pnl1);
             tick->setObjectName(QStringLiteral("chk_del%1_%2").arg(n).arg(k));
             // A tick has no caption of its own: its row and column name it.
-            const QString tickName = tr("Tel No.%1 — %2")
-                                         .arg(n)
-                                         .arg(headings[static_cast<std::size_t>(k - 1)]);
+            const QString tickName =
+                tr("Tel No.%1 — %2").arg(n).arg(headings[static_cast<std::size_t>(k - 1)]);
             tick->setAccessibleName(tickName);
             tick->setToolTip(tr("%1: an SMS goes to this number for such events").arg(tickName));
             tick->setGeometry(kTickX[static_cast<std::size_t>(k - 1)], y, indicator + 4,

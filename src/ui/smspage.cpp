@@ -112,7 +112,6 @@ constexpr const char *kEntriesName = QT_TRANSLATE_NOOP("cid::ui::SmsPage", "%1, 
 // A heading cell: holds the heading as written and displays it translated.
 class HeadingItem : public QTableWidgetItem {
 public:
-
     // The column's group of four: entries first to first + kDataRows - 1 (63 at most).
     explicit HeadingItem(int group) : QTableWidgetItem(UserType), m_group(group) {}
 

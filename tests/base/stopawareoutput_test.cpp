@@ -45,13 +45,15 @@ TEST(StopAwareOutput, PassesLinesOnAsTheyEndOrOnAFlushAndGivesUpOnAStuckReaderOn
     ASSERT_GE(pipe.write, 0);
     bool stopping = false;
     {
-        StopAwareOutput lines(pipe.write, [&] { return stopping; }, true);
+        StopAwareOutput lines(
+            pipe.write, [&] { return stopping; }, true);
         std::ostream out(&lines);
         out << "one\ntw";
         EXPECT_EQ(pipe.drain(), "one\ntw") << "a line-buffered output passes on what it holds";
     }
     {
-        StopAwareOutput held(pipe.write, [&] { return stopping; }, false);
+        StopAwareOutput held(
+            pipe.write, [&] { return stopping; }, false);
         std::ostream out(&held);
         out << "one\n";
         EXPECT_EQ(pipe.drain(), "");

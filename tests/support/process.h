@@ -55,8 +55,8 @@ private:
     int m_out = -1;
     int m_err = -1;
     std::string m_outText;
-    std::size_t m_outRead = 0;
-    bool m_outStalled = false;  // fillOut: stdout is left unread  // how much of m_outText readLine has handed out
+    std::size_t m_outRead = 0;  // how much of m_outText readLine has handed out
+    bool m_outStalled = false;  // blockOut: stdout is left unread
     std::string m_errText;
     std::chrono::steady_clock::time_point m_start;
     std::optional<Finished> m_finished;

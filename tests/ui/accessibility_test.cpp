@@ -52,8 +52,8 @@ TEST(WindowAccessibility, EveryControlOfTheSettingsAndEveryGridHeadingHasANameOf
             EXPECT_FALSE(name.trimmed().isEmpty()) << control->objectName().toStdString();
             const auto [at, added] = named.emplace(name, control->objectName());
             EXPECT_TRUE(added) << control->objectName().toStdString() << " and "
-                               << at->second.toStdString() << " are both \""
-                               << name.toStdString() << "\"";
+                               << at->second.toStdString() << " are both \"" << name.toStdString()
+                               << "\"";
         };
         for (QLineEdit *edit : w.settingsPage().findChildren<QLineEdit *>()) {
             // The combo box's own line edit is the combo box.
@@ -70,8 +70,9 @@ TEST(WindowAccessibility, EveryControlOfTheSettingsAndEveryGridHeadingHasANameOf
         QTableWidget *grid = w.smsPage().grid();
         std::map<QString, int> headings;
         for (int column = 0; column < grid->columnCount(); ++column) {
-            const QString name =
-                grid->model()->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+            const QString name = grid->model()
+                                     ->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole)
+                                     .toString();
             const auto [at, added] = headings.emplace(name, column);
             EXPECT_TRUE(added) << "columns " << at->second << " and " << column << " are both \""
                                << name.toStdString() << "\"";
