@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>QCoreApplication::HelpWindow</name>
+    <message>
+        <source>The alarm panel&apos;s partition.</source>
+        <translation>The alarm panel&apos;s partition.</translation>
+    </message>
+    <message>
+        <source>The zone, or the user, of the event.</source>
+        <translation>The zone, or the user, of the event.</translation>
+    </message>
+    <message>
+        <source>The text the SMS carries.</source>
+        <translation>The text the SMS carries.</translation>
+    </message>
+</context>
+<context>
     <name>cid::CsvProblem</name>
     <message>
         <source>the quote opened here is never closed</source>
@@ -924,6 +939,10 @@
         <source>The unit on %1 is simulated by this program</source>
         <translation>The unit on %1 is simulated by this program</translation>
     </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -958,6 +977,85 @@
     <message>
         <source>GPRS Sent Out Data:</source>
         <translation>GPRS Sent Data:</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::HelpWindow</name>
+    <message>
+        <source>The access point name of the SIM card&apos;s GPRS service, from the GSM operator.</source>
+        <translation>The access point name of the SIM card&apos;s GPRS service, from the GSM operator.</translation>
+    </message>
+    <message>
+        <source>The GPRS login, where the operator asks for one.</source>
+        <translation>The GPRS login, where the operator asks for one.</translation>
+    </message>
+    <message>
+        <source>A telephone number that gets an SMS for each kind of event ticked in its row.</source>
+        <translation>A telephone number that gets an SMS for each kind of event ticked in its row.</translation>
+    </message>
+    <message>
+        <source>The unit&apos;s password.</source>
+        <translation>The unit&apos;s password.</translation>
+    </message>
+    <message>
+        <source>Replaces the alarm panel&apos;s account number in what the unit passes on; empty keeps the panel&apos;s own.</source>
+        <translation>Replaces the alarm panel&apos;s account number in what the unit passes on; empty keeps the panel&apos;s own.</translation>
+    </message>
+    <message>
+        <source>The SIM card&apos;s PIN; empty when the SIM card asks for none.</source>
+        <translation>The SIM card&apos;s PIN; empty when the SIM card asks for none.</translation>
+    </message>
+    <message>
+        <source>The name of one of the unit&apos;s two outputs, such as Arm/Disarm.</source>
+        <translation>The name of one of the unit&apos;s two outputs, such as Arm/Disarm.</translation>
+    </message>
+    <message>
+        <source>The address of a monitoring station (CMS); with both set, every event goes to both.</source>
+        <translation>The address of a monitoring station (CMS); with both set, every event goes to both.</translation>
+    </message>
+    <message>
+        <source>The port the monitoring station listens on.</source>
+        <translation>The port the monitoring station listens on.</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>What it is</source>
+        <translation>What it is</translation>
+    </message>
+    <message>
+        <source>What the unit takes</source>
+        <translation>What the unit takes</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>The page holds the unit&apos;s settings. %1 reads them from the unit, %2 writes the page to it. A box whose text the unit cannot take is marked, and its tooltip says why; nothing is written until every box can be taken as it stands.</source>
+        <translation>The page holds the unit&apos;s settings. %1 reads them from the unit, %2 writes the page to it. A box whose text the unit cannot take is marked, and its tooltip says why; nothing is written until every box can be taken as it stands.</translation>
+    </message>
+    <message>
+        <source>The ticks of a telephone number choose the kinds of event it gets an SMS for. %1 and %2 keep the settings and the SMS table in a file; %3 reads the unit and lists what differs from a file.</source>
+        <translation>The ticks of a telephone number choose the kinds of event it gets an SMS for. %1 and %2 keep the settings and the SMS table in a file; %3 reads the unit and lists what differs from a file.</translation>
+    </message>
+    <message>
+        <source>The unit holds 64 SMS entries, 00 to 63. An entry sends its text when the alarm panel reports an event of its partition and zone. %1 reads the whole table from the unit and %2 writes it; %3 empties the unit&apos;s table, %4 only the grid. An entry is written when its partition, zone and text are all filled in.</source>
+        <translation>The unit holds 64 SMS entries, 00 to 63. An entry sends its text when the alarm panel reports an event of its partition and zone. %1 reads the whole table from the unit and %2 writes it; %3 empties the unit&apos;s table, %4 only the grid. An entry is written when its partition, zone and text are all filled in.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 keep the table in a file a spreadsheet opens: the columns entry, partition, zone and text.</source>
+        <translation>%1 and %2 keep the table in a file a spreadsheet opens: the columns entry, partition, zone and text.</translation>
+    </message>
+    <message>
+        <source>While a port is open, the unit reports what it sends to the monitoring station over GPRS and what the station answers; the page shows each line as it comes, received on the left, sent on the right. Nothing is sent to the unit for this. %1 stops showing the lines, %2 shows them again; %3 and %4 empty the lists.</source>
+        <translation>While a port is open, the unit reports what it sends to the monitoring station over GPRS and what the station answers; the page shows each line as it comes, received on the left, sent on the right. Nothing is sent to the unit for this. %1 stops showing the lines, %2 shows them again; %3 and %4 empty the lists.</translation>
+    </message>
+    <message>
+        <source>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</source>
+        <translation>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>QCoreApplication::HelpWindow</name>
+    <message>
+        <source>The alarm panel&apos;s partition.</source>
+        <translation>报警主机的分区。</translation>
+    </message>
+    <message>
+        <source>The zone, or the user, of the event.</source>
+        <translation>事件的防区或用户号。</translation>
+    </message>
+    <message>
+        <source>The text the SMS carries.</source>
+        <translation>短信所带的文字。</translation>
+    </message>
+</context>
+<context>
     <name>cid::CsvProblem</name>
     <message>
         <source>the quote opened here is never closed</source>
@@ -924,6 +939,10 @@
         <source>The unit on %1 is simulated by this program</source>
         <translation>%1 上的设备由本程序模拟</translation>
     </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -958,6 +977,85 @@
     <message>
         <source>GPRS Sent Out Data:</source>
         <translation>GPRS 发送数据：</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::HelpWindow</name>
+    <message>
+        <source>The access point name of the SIM card&apos;s GPRS service, from the GSM operator.</source>
+        <translation>SIM 卡 GPRS 业务的接入点名称（APN），由 GSM 运营商提供。</translation>
+    </message>
+    <message>
+        <source>The GPRS login, where the operator asks for one.</source>
+        <translation>GPRS 登录信息，运营商要求时填写。</translation>
+    </message>
+    <message>
+        <source>A telephone number that gets an SMS for each kind of event ticked in its row.</source>
+        <translation>接收短信的电话号码：其所在行勾选的每类事件都会发短信到该号码。</translation>
+    </message>
+    <message>
+        <source>The unit&apos;s password.</source>
+        <translation>设备密码。</translation>
+    </message>
+    <message>
+        <source>Replaces the alarm panel&apos;s account number in what the unit passes on; empty keeps the panel&apos;s own.</source>
+        <translation>替换设备转发的报警主机用户号；留空则沿用报警主机自己的用户号。</translation>
+    </message>
+    <message>
+        <source>The SIM card&apos;s PIN; empty when the SIM card asks for none.</source>
+        <translation>SIM 卡的 PIN 码；SIM 卡未启用 PIN 时留空。</translation>
+    </message>
+    <message>
+        <source>The name of one of the unit&apos;s two outputs, such as Arm/Disarm.</source>
+        <translation>设备两路输出之一的名称，例如布防/撤防。</translation>
+    </message>
+    <message>
+        <source>The address of a monitoring station (CMS); with both set, every event goes to both.</source>
+        <translation>接警中心（CMS）的地址；两个都设置时，每个事件都发往两个中心。</translation>
+    </message>
+    <message>
+        <source>The port the monitoring station listens on.</source>
+        <translation>接警中心监听的端口。</translation>
+    </message>
+    <message>
+        <source>Box</source>
+        <translation>输入框</translation>
+    </message>
+    <message>
+        <source>What it is</source>
+        <translation>含义</translation>
+    </message>
+    <message>
+        <source>What the unit takes</source>
+        <translation>设备接受的内容</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>The page holds the unit&apos;s settings. %1 reads them from the unit, %2 writes the page to it. A box whose text the unit cannot take is marked, and its tooltip says why; nothing is written until every box can be taken as it stands.</source>
+        <translation>本页为设备的设置。%1 从设备读取设置，%2 把本页写入设备。设备无法接受其内容的输入框会被标出，其提示说明原因；每个输入框都能按原样写入之前，不会写入任何内容。</translation>
+    </message>
+    <message>
+        <source>The ticks of a telephone number choose the kinds of event it gets an SMS for. %1 and %2 keep the settings and the SMS table in a file; %3 reads the unit and lists what differs from a file.</source>
+        <translation>电话号码所在行的勾选决定该号码接收哪些类别事件的短信。%1 和 %2 把设置和短信表保存在文件中；%3 读取设备并列出与文件不同之处。</translation>
+    </message>
+    <message>
+        <source>The unit holds 64 SMS entries, 00 to 63. An entry sends its text when the alarm panel reports an event of its partition and zone. %1 reads the whole table from the unit and %2 writes it; %3 empties the unit&apos;s table, %4 only the grid. An entry is written when its partition, zone and text are all filled in.</source>
+        <translation>设备保存 64 条短信，编号 00 至 63。报警主机报告某分区和防区的事件时，对应条目发送其文字。%1 从设备读取整张表，%2 写入整张表；%3 清空设备中的表，%4 只清空表格显示。分区、防区和文字都填写后，该条目才会写入。</translation>
+    </message>
+    <message>
+        <source>%1 and %2 keep the table in a file a spreadsheet opens: the columns entry, partition, zone and text.</source>
+        <translation>%1 和 %2 把短信表保存为电子表格可打开的文件：列为条目、分区、防区和文字。</translation>
+    </message>
+    <message>
+        <source>While a port is open, the unit reports what it sends to the monitoring station over GPRS and what the station answers; the page shows each line as it comes, received on the left, sent on the right. Nothing is sent to the unit for this. %1 stops showing the lines, %2 shows them again; %3 and %4 empty the lists.</source>
+        <translation>端口打开时，设备会报告它通过 GPRS 发往接警中心的数据和中心的应答；本页逐行显示，左边为接收，右边为发送。为此不会向设备发送任何内容。%1 停止显示，%2 恢复显示；%3 和 %4 清空列表。</translation>
+    </message>
+    <message>
+        <source>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</source>
+        <translation>%1 把两个列表保存到文件；%2 记录窗口与设备交换的每个字节，供技术支持使用。两者中设备的密码和 PIN 码都以星号遮盖。</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "ui/configurator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <malloc.h>
@@ -131,6 +133,12 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     wire();
     if (m->options.demoPort)
         markDemo(QString::fromStdString(*m->options.demoPort));
+    auto *help =
+        new QAction(QCoreApplication::translate("cid::ui::Configurator", "Help"), m->main.get());
+    help->setObjectName(QStringLiteral("helpAction"));
+    help->setShortcut(QKeySequence::HelpContents);
+    QObject::connect(help, &QAction::triggered, m->main.get(), [this] { showHelp(); });
+    m->main->addAction(help);
 
     // From here on the list follows adapters as they are plugged in and pulled out.
     m->portWatch = std::make_unique<PortWatch>(m->options.portRoots);
@@ -252,6 +260,16 @@ void keepLargeBuffersReturnable()
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
+}
+
+void Configurator::showHelp()
+{
+    if (!m->help)
+        m->help = std::make_unique<HelpWindow>(m->main.get());
+    const int page = m->main->pages()->currentIndex();
+    m->help->showPage(page == 1   ? HelpWindow::Page::Sms
+                      : page == 2 ? HelpWindow::Page::Debug
+                                  : HelpWindow::Page::Settings);
 }
 
 // Nobody is to take the demo's unit for a real one: the title says so, and so does a panel of

@@ -91,6 +91,9 @@ public:
     // The folder the profile dialogs start in: "config/" beside the program, when it exists.
     static QString profileFolder();
 
+    // F1: the help of the page in view.
+    void showHelp();
+
 private:
     void markDemo(const QString &port);
     // The one way a file is chosen: the file chooser of the options, or a file dialog with the

@@ -18,6 +18,7 @@
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
 #include "ui/configurator.h"
+#include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/portwatch.h"
 #include "ui/profilecomparison.h"
@@ -38,6 +39,7 @@ struct Configurator::Parts {
     std::unique_ptr<PortList> portList;
     std::unique_ptr<PortWatch> portWatch;
     std::unique_ptr<WatchWindow> watch;
+    std::unique_ptr<HelpWindow> help;  // made when first asked for
     std::unique_ptr<EngineAssembly> engine;
     std::unique_ptr<ProfileComparison> comparison;
     std::unique_ptr<WrittenCheck> writtenCheck;
