@@ -943,6 +943,10 @@
         <source>Help</source>
         <translation>Help</translation>
     </message>
+    <message>
+        <source>Serial Console</source>
+        <translation>Serial Console</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

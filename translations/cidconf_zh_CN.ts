@@ -943,6 +943,10 @@
         <source>Help</source>
         <translation>帮助</translation>
     </message>
+    <message>
+        <source>Serial Console</source>
+        <translation>串口控制台</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>

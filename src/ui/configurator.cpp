@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -204,6 +205,17 @@ void Configurator::wire()
     WatchWindow &watch = *m->watch;
     QObject::connect(&w.debugPage(), &DebugPage::guardClicked, &w,
                      [&watch] { watch.setVisible(!watch.isVisible()); });
+    // The console is a window of its own, reached from the Tools menu.
+    if (auto *tools = w.findChild<QMenu *>(QStringLiteral("toolsMenu"))) {
+        QAction *console = tools->addAction(
+            QCoreApplication::translate("cid::ui::Configurator", "Serial Console"));
+        console->setObjectName(QStringLiteral("serialConsole"));
+        QObject::connect(console, &QAction::triggered, &watch, [&watch] {
+            watch.show();
+            watch.raise();
+            watch.activateWindow();
+        });
+    }
 
     // The watch window's console.
     QObject::connect(&watch, &WatchWindow::copyClicked, &watch, [&com, &watch] {

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -450,6 +452,32 @@ TEST(MainWindowLabels, ADemoSaysSoInTheTitleAndTheStatusBar)
             EXPECT_TRUE(label->toolTip().contains("/dev/pts/77")) << label->toolTip().toStdString();
         }
     }
+}
+
+// The serial console (send text or hex, see what comes back) is a window of its own, reached from
+// the Tools menu, and drives the same port.
+TEST_F(WindowEndToEnd, TheSerialConsoleIsReachedFromTheToolsMenu)
+{
+    auto *tools = window().findChild<QMenu *>("toolsMenu");
+    ASSERT_NE(tools, nullptr);
+    auto *console = window().findChild<QAction *>("serialConsole");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(tools->actions().contains(console));
+    WatchWindow &watch = m_app->watchWindow();
+    EXPECT_FALSE(watch.isVisible());
+    console->trigger();
+    EXPECT_TRUE(watch.isVisible());
+
+    // Its own open button opens the port the main window names; what it sends reaches the
+    // unit, and the answer shows in its log.
+    QTest::mouseClick(watch.findChild<QPushButton *>("btn2"), Qt::LeftButton);
+    watch.findChild<QCheckBox *>("chk_del1")->setChecked(true);
+    watch.findChild<QLineEdit *>("edt1")->setText("23 52 4d 41 43 0d 0a");  // #RMAC
+    QTest::mouseClick(watch.findChild<QPushButton *>("btn3"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return watch.findChild<QPlainTextEdit *>("mmo1")->toPlainText().contains("IMEI"); },
+        10000))
+        << watch.findChild<QPlainTextEdit *>("mmo1")->toPlainText().toStdString();
 }
 
 TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
