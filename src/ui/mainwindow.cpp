@@ -236,8 +236,9 @@ void MainWindow::addTransferItems(QMenu *tools)
     m->fastAnswers = tools->addAction(tr("Fast Answers"));
     m->fastAnswers->setObjectName("fastAnswers");
     m->fastAnswers->setCheckable(true);
-    m->fastAnswers->setToolTip(tr("Take each answer the moment it is whole rather than 100 ms "
-                                  "after its first byte"));
+    m->fastAnswers->setToolTip(
+        tr("Take each answer the moment it is whole rather than 100 ms "
+           "after its first byte"));
     connect(m->fastAnswers, &QAction::toggled, this, [this](bool on) {
         if (m_transferOptions.fastAnswers)
             m_transferOptions.fastAnswers(on);
@@ -359,23 +360,74 @@ void MainWindow::connectPages()
 }
 
 // The clicks go to the gate, which asks what must be asked before anything reaches the unit.
-void MainWindow::btn_opencomClick() { m_gate->openOrClosePort(portName()); }
-void MainWindow::btn_rmacClick() { m_gate->readVersion(); }
-void MainWindow::btn1Click() { m_gate->readSettings(); }
-void MainWindow::btn2Click() { m_gate->writeSettings(); }
-void MainWindow::btn_area_rClick() { m_gate->readSmsTable(); }
-void MainWindow::btn_area_wClick() { m_gate->writeSmsTable(); }
-void MainWindow::btn_area_allclrClick() { m_gate->clearSmsTable(); }
-void MainWindow::btn_clearmmoClick() { m_gate->clearSmsDisplay(); }
-void MainWindow::btn_c_rClick() { m_gate->clearReceivedLog(); }
-void MainWindow::btn_c_sClick() { m_gate->clearSentLog(); }
-void MainWindow::btn_monitorClick() { m_gate->toggleMonitor(); }
-void MainWindow::N5Click() { m_gate->loadProfile(); }
-void MainWindow::compareWithProfileClick() { m_gate->compareWithProfile(); }
-void MainWindow::N4Click() { m_gate->saveProfile(); }
-void MainWindow::N3Click() { m_gate->factoryReset(); }
-void MainWindow::N1Click() { m_gate->quit(); }
-void MainWindow::stopClick() { m_gate->stop(); }
+void MainWindow::btn_opencomClick()
+{
+    m_gate->openOrClosePort(portName());
+}
+void MainWindow::btn_rmacClick()
+{
+    m_gate->readVersion();
+}
+void MainWindow::btn1Click()
+{
+    m_gate->readSettings();
+}
+void MainWindow::btn2Click()
+{
+    m_gate->writeSettings();
+}
+void MainWindow::btn_area_rClick()
+{
+    m_gate->readSmsTable();
+}
+void MainWindow::btn_area_wClick()
+{
+    m_gate->writeSmsTable();
+}
+void MainWindow::btn_area_allclrClick()
+{
+    m_gate->clearSmsTable();
+}
+void MainWindow::btn_clearmmoClick()
+{
+    m_gate->clearSmsDisplay();
+}
+void MainWindow::btn_c_rClick()
+{
+    m_gate->clearReceivedLog();
+}
+void MainWindow::btn_c_sClick()
+{
+    m_gate->clearSentLog();
+}
+void MainWindow::btn_monitorClick()
+{
+    m_gate->toggleMonitor();
+}
+void MainWindow::N5Click()
+{
+    m_gate->loadProfile();
+}
+void MainWindow::compareWithProfileClick()
+{
+    m_gate->compareWithProfile();
+}
+void MainWindow::N4Click()
+{
+    m_gate->saveProfile();
+}
+void MainWindow::N3Click()
+{
+    m_gate->factoryReset();
+}
+void MainWindow::N1Click()
+{
+    m_gate->quit();
+}
+void MainWindow::stopClick()
+{
+    m_gate->stop();
+}
 
 void MainWindow::setCommands(Commands commands)
 {
@@ -593,11 +645,17 @@ void MainWindow::showRefusedInput(const RefusedInput &refused)
 
 void MainWindow::setReplyPanel(BytesView text)
 {
-    // Control bytes (0x00 among them) would cut or garble a label: show them as spaces.
-    QString shown = toQt(m_codec, text);
-    for (QChar &c : shown) {
-        if (c.unicode() < 0x20)
-            c = QLatin1Char(' ');
+    // A byte that is no character of the code page, or a control byte (0x00 among them), would
+    // show as a box, or cut or garble the label: each shows as a middle dot.
+    const std::u32string decoded = m_codec.decode(text);
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(decoded.size()));
+    for (const char32_t c : decoded) {
+        const bool reserved = c >= Codec::kReservedBase && c < Codec::kReservedBase + 256;
+        if (reserved || c < 0x20 || c == 0x7f || !QChar::isPrint(c))
+            shown += QChar(0x00B7);
+        else
+            shown += QString::fromUcs4(&c, 1);
     }
     m->panel1->setText(shown);
 }

@@ -427,6 +427,32 @@ TEST(MainWindowLabels, DeviceTextIsNeverReadAsMarkup)
     }
 }
 
+// The reply panel shows what the unit sent as readable text: a byte that is no character (a
+// record's padding, a binary field) or a control byte is a middle dot, never a box or a cut.
+TEST(MainWindowLabels, TheReplyPanelShowsBytesThatAreNoTextAsDots)
+{
+    Codec codec;
+    test::RecordingMessageBox box;
+    MainWindow w(codec, box);
+    auto *panel = w.findChild<QLabel *>("stat1_panel1");
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        Bytes sent;
+        QString shown;
+    } cases[] = {
+        {"setok", "setok"},
+        {Bytes("OK\0\r\n", 5), QString::fromUtf8("OK···")},
+        {"5820\xff\xff\x01\x7f"
+         "APN",
+         QString::fromUtf8("5820····APN")},
+        {"\xb6\xcc\xd0\xc5 \x81", QString::fromUtf8("短信 ·")},  // GBK, then half a character
+    };
+    for (const auto &c : cases) {
+        w.setReplyPanel(c.sent);
+        EXPECT_EQ(panel->text(), c.shown) << c.sent;
+    }
+}
+
 // Nobody takes the demo's simulated unit for a real one; a window on real ports says nothing.
 TEST(MainWindowLabels, ADemoSaysSoInTheTitleAndTheStatusBar)
 {
