@@ -236,9 +236,8 @@ void MainWindow::addTransferItems(QMenu *tools)
     m->fastAnswers = tools->addAction(tr("Fast Answers"));
     m->fastAnswers->setObjectName("fastAnswers");
     m->fastAnswers->setCheckable(true);
-    m->fastAnswers->setToolTip(
-        tr("Take each answer the moment it is whole rather than 100 ms "
-           "after its first byte"));
+    m->fastAnswers->setToolTip(tr("Take each answer the moment it is whole rather than 100 ms "
+                                  "after its first byte"));
     connect(m->fastAnswers, &QAction::toggled, this, [this](bool on) {
         if (m_transferOptions.fastAnswers)
             m_transferOptions.fastAnswers(on);
@@ -360,74 +359,23 @@ void MainWindow::connectPages()
 }
 
 // The clicks go to the gate, which asks what must be asked before anything reaches the unit.
-void MainWindow::btn_opencomClick()
-{
-    m_gate->openOrClosePort(portName());
-}
-void MainWindow::btn_rmacClick()
-{
-    m_gate->readVersion();
-}
-void MainWindow::btn1Click()
-{
-    m_gate->readSettings();
-}
-void MainWindow::btn2Click()
-{
-    m_gate->writeSettings();
-}
-void MainWindow::btn_area_rClick()
-{
-    m_gate->readSmsTable();
-}
-void MainWindow::btn_area_wClick()
-{
-    m_gate->writeSmsTable();
-}
-void MainWindow::btn_area_allclrClick()
-{
-    m_gate->clearSmsTable();
-}
-void MainWindow::btn_clearmmoClick()
-{
-    m_gate->clearSmsDisplay();
-}
-void MainWindow::btn_c_rClick()
-{
-    m_gate->clearReceivedLog();
-}
-void MainWindow::btn_c_sClick()
-{
-    m_gate->clearSentLog();
-}
-void MainWindow::btn_monitorClick()
-{
-    m_gate->toggleMonitor();
-}
-void MainWindow::N5Click()
-{
-    m_gate->loadProfile();
-}
-void MainWindow::compareWithProfileClick()
-{
-    m_gate->compareWithProfile();
-}
-void MainWindow::N4Click()
-{
-    m_gate->saveProfile();
-}
-void MainWindow::N3Click()
-{
-    m_gate->factoryReset();
-}
-void MainWindow::N1Click()
-{
-    m_gate->quit();
-}
-void MainWindow::stopClick()
-{
-    m_gate->stop();
-}
+void MainWindow::btn_opencomClick() { m_gate->openOrClosePort(portName()); }
+void MainWindow::btn_rmacClick() { m_gate->readVersion(); }
+void MainWindow::btn1Click() { m_gate->readSettings(); }
+void MainWindow::btn2Click() { m_gate->writeSettings(); }
+void MainWindow::btn_area_rClick() { m_gate->readSmsTable(); }
+void MainWindow::btn_area_wClick() { m_gate->writeSmsTable(); }
+void MainWindow::btn_area_allclrClick() { m_gate->clearSmsTable(); }
+void MainWindow::btn_clearmmoClick() { m_gate->clearSmsDisplay(); }
+void MainWindow::btn_c_rClick() { m_gate->clearReceivedLog(); }
+void MainWindow::btn_c_sClick() { m_gate->clearSentLog(); }
+void MainWindow::btn_monitorClick() { m_gate->toggleMonitor(); }
+void MainWindow::N5Click() { m_gate->loadProfile(); }
+void MainWindow::compareWithProfileClick() { m_gate->compareWithProfile(); }
+void MainWindow::N4Click() { m_gate->saveProfile(); }
+void MainWindow::N3Click() { m_gate->factoryReset(); }
+void MainWindow::N1Click() { m_gate->quit(); }
+void MainWindow::stopClick() { m_gate->stop(); }
 
 void MainWindow::setCommands(Commands commands)
 {
