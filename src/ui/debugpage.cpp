@@ -104,17 +104,21 @@ TailMemo *makeMemo(QWidget *parent, const char *name, QRect place)
 }  // namespace
 
 struct DebugPage::Widgets {
+    explicit Widgets(const Codec &c) : codec(c) {}
+
     const Codec &codec;
     QPushButton *btnClearReceived = nullptr;
     QPushButton *btnClearSent = nullptr;
     QPushButton *btnMonitor = nullptr;
     QPushButton *btnGuard = nullptr;
+    QString monitorCaption;  // the engine's, shown while a port is open
+    bool monitorAvailable = false;
     TailMemo *received = nullptr;
     TailMemo *sent = nullptr;
 };
 
 DebugPage::DebugPage(const Codec &codec, QWidget *parent)
-    : QWidget(parent), m(std::make_unique<Widgets>(Widgets{codec}))
+    : QWidget(parent), m(std::make_unique<Widgets>(codec))
 {
     resize(903, 437);
     QFont base = font();
@@ -124,6 +128,7 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
     m->btnClearReceived = makeButton(this, "btn_c_r", tr("Clear Received Data"), {25, 15, 110, 25});
     m->btnClearSent = makeButton(this, "btn_c_s", tr("Clear Sent Data"), {166, 15, 110, 25});
     m->btnMonitor = makeButton(this, "btn_monitor", tr("Stop Debug"), {307, 15, 110, 25});
+    m->monitorCaption = m->btnMonitor->text();
     // The monitor button's later captions come from the engine, in its own translation; ours
     // stand for them here, which is as near as the page can know them.
     fitButtonFont(
@@ -160,6 +165,7 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
     connect(m->btnClearSent, &QPushButton::clicked, this, &DebugPage::clearSentClicked);
     connect(m->btnMonitor, &QPushButton::clicked, this, &DebugPage::monitorClicked);
     connect(m->btnGuard, &QPushButton::clicked, this, &DebugPage::guardClicked);
+    setMonitorAvailable(false);
 }
 
 DebugPage::~DebugPage() = default;
@@ -186,7 +192,16 @@ void DebugPage::clearSent()
 
 void DebugPage::setMonitorCaption(const std::string &caption)
 {
-    m->btnMonitor->setText(utf8(caption));
+    m->monitorCaption = utf8(caption);
+    if (m->monitorAvailable)
+        m->btnMonitor->setText(m->monitorCaption);
+}
+
+void DebugPage::setMonitorAvailable(bool available)
+{
+    m->monitorAvailable = available;
+    m->btnMonitor->setEnabled(available);
+    m->btnMonitor->setText(available ? m->monitorCaption : tr("Start Debug"));
 }
 
 QPlainTextEdit *DebugPage::receivedMemo() const

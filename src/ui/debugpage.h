@@ -26,6 +26,10 @@ public:
     void clearSent() override;
     void setMonitorCaption(const std::string &utf8) override;
 
+    // Whether there is anything the monitor button could stop: a port is open. Until then the
+    // button reads "Start Debug" and cannot be pressed; then it shows the engine's caption.
+    void setMonitorAvailable(bool available);
+
     QPlainTextEdit *receivedMemo() const;  // mmo1
     QPlainTextEdit *sentMemo() const;      // mmo2
 

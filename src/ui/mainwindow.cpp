@@ -625,6 +625,7 @@ void MainWindow::setOpenCaption(const std::string &caption)
 void MainWindow::showLinkPicture(LinkPicture picture)
 {
     m->pictures->setCurrentWidget(picture == LinkPicture::Open ? m->img2 : m->img1);
+    m->debug->setMonitorAvailable(picture == LinkPicture::Open);
     if (picture == LinkPicture::Closed)
         emit linkClosed();
 }

@@ -59,7 +59,7 @@ TEST_F(DebugPageTest, ControlsStandAtTheirPlacesWithTheirCaptions)
     const Case cases[] = {
         {"btn_c_r", {25, 15, 110, 25}, "Clear Received Data"},
         {"btn_c_s", {166, 15, 110, 25}, "Clear Sent Data"},
-        {"btn_monitor", {307, 15, 110, 25}, "Stop Debug"},
+        {"btn_monitor", {307, 15, 110, 25}, "Start Debug"},
         {"btn_guard", {568, 16, 85, 25}, nullptr},
     };
     for (const Case &c : cases) {
@@ -153,6 +153,7 @@ TEST_F(DebugPageTest, ClearEmptiesOnlyItsOwnMemo)
 TEST_F(DebugPageTest, EachButtonEmitsItsOwnSignalAndClearsNothingItself)
 {
     page.show();
+    page.setMonitorAvailable(true);
     page.appendReceived(":kept");
     page.appendSent(":kept");
     struct Case {
@@ -186,12 +187,28 @@ TEST_F(DebugPageTest, EachButtonEmitsItsOwnSignalAndClearsNothingItself)
     EXPECT_EQ(page.sentMemo()->toPlainText(), QStringLiteral(":kept"));
 }
 
-TEST_F(DebugPageTest, MonitorCaptionFollowsTheEngine)
+// With no port open there is nothing to stop: the button offers to start and cannot be pressed.
+// Once a port is open it shows what the engine says, and goes back when the port closes.
+TEST_F(DebugPageTest, MonitorCaptionFollowsTheEngineWhileAPortIsOpen)
 {
+    QPushButton *monitor = button("btn_monitor");
+    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
+    EXPECT_FALSE(monitor->isEnabled());
+    page.setMonitorAvailable(true);
+    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug")) << "the engine's caption at start";
+    EXPECT_TRUE(monitor->isEnabled());
     page.setMonitorCaption("Start Debug");
-    EXPECT_EQ(button("btn_monitor")->text(), QStringLiteral("Start Debug"));
+    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
     page.setMonitorCaption("Stop Debug");
-    EXPECT_EQ(button("btn_monitor")->text(), QStringLiteral("Stop Debug"));
+    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug"));
+
+    page.setMonitorCaption("Start Debug");
+    page.setMonitorAvailable(false);
+    page.setMonitorCaption("Stop Debug");
+    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
+    EXPECT_FALSE(monitor->isEnabled());
+    page.setMonitorAvailable(true);
+    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug")) << "what the engine said meanwhile";
 }
 
 TEST_F(DebugPageTest, MemosKeepOnlyTheNewestLines)

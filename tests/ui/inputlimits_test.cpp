@@ -414,7 +414,9 @@ TEST_F(WindowInput, ALoadSaysWhatTheProfileLackedOrHeldOutOfRangeAndMarksIt)
               "The profile's value breaks this box's rule.\nat most 16 bytes (a Chinese character "
               "counts 2), no control characters");
     EXPECT_EQ(settings().protocolBox()->toolTip(), "The profile's <ptltype> is out of range.");
-    EXPECT_EQ(settings().tickBox(2, 5)->toolTip(), "The profile's <alarmtype2> is out of range.");
+    EXPECT_EQ(settings().tickBox(2, 5)->toolTip(),
+              "The profile's <alarmtype2> is out of range.\n"
+              "Tel No.2 — Bypass: an SMS goes to this number for such events");
 
     // Typed into, clicked, chosen: each loses its own mark, and a box's tooltip is its rule again.
     passcode->setFocus();
@@ -426,6 +428,8 @@ TEST_F(WindowInput, ALoadSaysWhatTheProfileLackedOrHeldOutOfRangeAndMarksIt)
                                                   "chk_del2_8", "edt_g_apn", "edt_g_pwd"}));
     EXPECT_EQ(passcode->toolTip(), "exactly 4 digits");
     EXPECT_EQ(settings().protocolBox()->toolTip(), "");
+    EXPECT_EQ(settings().tickBox(2, 1)->toolTip(),
+              "Tel No.2 — Alarm: an SMS goes to this number for such events");
 
     // A sound profile takes every mark; the first one's come back with it, and a read takes them.
     load(profile::saveProfile(soundForms(), soundForms()));

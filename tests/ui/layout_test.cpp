@@ -112,6 +112,7 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPageInAnyLanguage)
         }
         w.pages()->setCurrentIndex(2);
         QCoreApplication::processEvents();
+        w.debugPage().setMonitorAvailable(true);
         for (const char *caption : {"Start Debug", "Stop Debug"}) {
             w.debugPage().setMonitorCaption(translate("cid::Engine", caption));
             reportClipped(&w);

@@ -95,12 +95,11 @@ protected:
         WatchWindow &watch = m_app->watchWindow();
         QObject::connect(&watch, &WatchWindow::logFlushed, &watch, [this] { ++m_flushes; });
 
-        // The button offers to stop monitoring while it is on.
+        // Monitoring is on: once a port is open, the button offers to stop it.
         QPushButton *monitor = button(&window().debugPage(), "btn_monitor");
         ASSERT_NE(monitor, nullptr);
-        if (monitor->text() == "Start Debug")
-            QTest::mouseClick(monitor, Qt::LeftButton);
-        ASSERT_EQ(monitor->text(), "Stop Debug");
+        ASSERT_FALSE(monitor->isEnabled()) << "nothing to stop before a port is open";
+        m_monitor = monitor;
     }
     void TearDown() override
     {
@@ -180,6 +179,7 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return window().linkPicture() == LinkPicture::Open; }, kWaitMs));
         ASSERT_EQ(open->text(), "Close Com");
+        ASSERT_EQ(m_monitor->text(), "Stop Debug");
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !m_app->link().recdata().received().empty(); }, kWaitMs))
             << "nothing came from the unit";
@@ -238,6 +238,7 @@ protected:
     test::RecordingMessageBox m_box;
     std::unique_ptr<SimThread> m_sim;
     std::unique_ptr<Configurator> m_app;
+    QPushButton *m_monitor = nullptr;  // the Debug page's monitor button
     int m_flushes = 0;
 };
 

@@ -169,7 +169,7 @@ TEST_F(TranslatedWindow, ControlsShowTheirTextsAsTranslatedInTheirClassContext)
         {"btn_c_r", [&] { return textOf<QPushButton>(debug, "btn_c_r"); }, debugContext,
          "Clear Received Data"},
         {"btn_monitor", [&] { return textOf<QPushButton>(debug, "btn_monitor"); }, debugContext,
-         "Stop Debug"},
+         "Start Debug"},
         {"lbl_rec", [&] { return textOf<QLabel>(debug, "lbl_rec"); }, debugContext,
          "GPRS Received Data:"},
         {"watch title", [&] { return watch.windowTitle(); }, watchContext, "串口接收观察"},
