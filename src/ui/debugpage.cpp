@@ -115,6 +115,7 @@ struct DebugPage::Widgets {
     bool monitorAvailable = false;
     TailMemo *received = nullptr;
     TailMemo *sent = nullptr;
+    QLabel *sentCaption = nullptr;
 };
 
 DebugPage::DebugPage(const Codec &codec, QWidget *parent)
@@ -156,7 +157,7 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
     QFont captionFont = base;
     captionFont.setPixelSize(kCaptionFontPx);
     makeLabel(this, "lbl_rec", tr("GPRS Received Data:"), {25, 98}, captionFont);
-    makeLabel(this, "lbl_sent", tr("GPRS Sent Out Data:"), {477, 98}, captionFont);
+    m->sentCaption = makeLabel(this, "lbl_sent", tr("GPRS Sent Out Data:"), {477, 98}, captionFont);
 
     m->received = makeMemo(this, "mmo1", {25, 123, 425, 290});
     m->sent = makeMemo(this, "mmo2", {477, 123, 401, 290});
@@ -169,6 +170,14 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
 }
 
 DebugPage::~DebugPage() = default;
+
+void DebugPage::setExtraRoom(QSize more)
+{
+    const int left = more.width() / 2;
+    m->received->setGeometry(25, 123, 425 + left, 290 + more.height());
+    m->sentCaption->move(477 + left, 98);
+    m->sent->setGeometry(477 + left, 123, 401 + more.width() - left, 290 + more.height());
+}
 
 void DebugPage::appendReceived(BytesView line)
 {

@@ -30,6 +30,9 @@ public:
     // button reads "Start Debug" and cannot be pressed; then it shows the engine's caption.
     void setMonitorAvailable(bool available);
 
+    // Room the window has beyond its drawn size: it goes to the two memos, half each.
+    void setExtraRoom(QSize more);
+
     QPlainTextEdit *receivedMemo() const;  // mmo1
     QPlainTextEdit *sentMemo() const;      // mmo2
 

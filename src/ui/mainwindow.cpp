@@ -14,10 +14,13 @@
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "link/tcomtest.h"
 #include "protocol/constants.h"
@@ -63,6 +66,8 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int px,
 }  // namespace
 
 struct MainWindow::Widgets {
+    QGroupBox *pagesBox = nullptr;
+    QFrame *portPanel = nullptr;
     QLabel *model = nullptr;
     QLabel *version = nullptr;
     QLabel *imei = nullptr;
@@ -94,10 +99,6 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     ensureResources();
     setObjectName("TForm2");
     setWindowTitle(tr("GSM GPRS CID Converter Configurator---NexoV1.2"));
-    // Single fixed border: system menu, minimise and close, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
 
     auto *central = new QWidget(this);
     central->setObjectName("central");
@@ -105,6 +106,7 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     buildTopBand(central);
 
     auto *grp3 = new QGroupBox(central);
+    m->pagesBox = grp3;
     grp3->setObjectName("grp3");
     grp3->setFlat(true);
     grp3->setGeometry(0, kTopBandHeight, kClientWidth, kPagesHeight);
@@ -128,8 +130,24 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     installDrag();
     connectPages();
 
+    // The drawn size is the smallest; the window may grow, and be maximised.
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(kClientWidth, menuHeight + kClientHeight);
+    setMinimumSize(kClientWidth, menuHeight + kClientHeight);
+    resize(minimumSize());
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const QWidget *central = centralWidget();
+    const int width = std::max(central->width(), kClientWidth);
+    const int pagesHeight = std::max(central->height() - kTopBandHeight, kPagesHeight);
+    m->pagesBox->setGeometry(0, kTopBandHeight, width, pagesHeight);
+    m->pages->setGeometry(0, 0, width, pagesHeight);
+    m->portPanel->move(width - m->portPanel->width(), 0);
+    const QSize more(width - kClientWidth, pagesHeight - kPagesHeight);
+    m->sms->setExtraRoom(more);
+    m->debug->setExtraRoom(more);
 }
 
 MainWindow::~MainWindow() = default;
@@ -169,6 +187,7 @@ void MainWindow::buildTopBand(QWidget *central)
     connect(m->readVersion, &QPushButton::clicked, this, &MainWindow::btn_rmacClick);
 
     auto *pnl7 = new QFrame(central);
+    m->portPanel = pnl7;
     pnl7->setObjectName("pnl7");
     pnl7->setGeometry(kClientWidth - 277, 0, 277, kTopBandHeight);
     label(pnl7, tr("Com Port:"), 4, 27, 11);

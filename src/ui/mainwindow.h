@@ -153,6 +153,8 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The window's own size is its smallest; more room goes to the pages and the status bar.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildTopBand(QWidget *central);

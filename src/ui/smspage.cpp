@@ -355,6 +355,7 @@ struct SmsPage::Widgets {
 
     const Codec &codec;
     MessageBox &messageBox;
+    QFrame *lower = nullptr;
     QTableWidget *grid = nullptr;
     CellDelegate *delegate = nullptr;
     QLabel *help = nullptr;
@@ -406,6 +407,7 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     lower->setObjectName(QStringLiteral("pnl90"));
     lower->setGeometry(0, 110, 897, 314);
 
+    m->lower = lower;
     auto *grid = new QTableWidget(kDataRows, kGridColumns, lower);
     m->grid = grid;
     grid->setObjectName(QStringLiteral("strngrd1"));
@@ -624,6 +626,18 @@ void SmsPage::fitHelpFont()
             return metrics.horizontalAdvance(line) <= width;
         });
     }));
+}
+
+void SmsPage::setExtraRoom(QSize more)
+{
+    m->lower->setGeometry(0, 110, 897 + more.width(), 314 + more.height());
+    m->grid->setGeometry(0, 0, 897 + more.width(), 314 + more.height());
+    // The three text columns share the extra width; the others keep theirs.
+    for (int group = 0; group < 3; ++group) {
+        const int column = group * 4 + 3;
+        const int share = more.width() / 3 + (group < more.width() % 3 ? 1 : 0);
+        m->grid->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)] + share);
+    }
 }
 
 void SmsPage::changeEvent(QEvent *event)

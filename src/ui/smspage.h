@@ -56,6 +56,10 @@ signals:
     // The user changed a cell's text (a transfer, a load or an import is no edit).
     void edited();
 
+public:
+    // Room the window has beyond its drawn size: it goes to the grid, the text columns the wider.
+    void setExtraRoom(QSize more);
+
 protected:
     void changeEvent(QEvent *event) override;
 

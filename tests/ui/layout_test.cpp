@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "ui/configurator.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
+#include "ui/smspage.h"
 #include "ui/watchwindow.h"
 
 namespace cid::ui {
@@ -125,6 +128,56 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPageInAnyLanguage)
         EXPECT_TRUE(watch.grab().save(folder.filePath("watch.png")));
         watch.hide();
     }
+}
+
+// The window may grow: its drawn size is its smallest, the pages keep their layout at it, and
+// room beyond it goes to the SMS grid, the debug memos and the status bar, nothing clipped.
+TEST(WindowLayout, ExtraRoomGoesToTheGridTheMemosAndTheStatusBar)
+{
+    test::RecordingMessageBox box;
+    Configurator::Options options;
+    options.messageBox = &box;
+    Configurator app(options);
+    MainWindow &w = app.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize drawn = w.size();
+    EXPECT_EQ(w.minimumSize(), drawn);
+    EXPECT_NE(w.maximumSize(), drawn) << "it can grow";
+
+    const auto geometryOf = [&w](const char *name) {
+        const QWidget *widget = w.findChild<QWidget *>(name);
+        return widget ? widget->geometry() : QRect();
+    };
+    const auto visit = [&](int page) {
+        w.pages()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    };
+    visit(1);
+    const QRect grid = geometryOf("strngrd1");
+    const int textColumn = w.smsPage().grid()->columnWidth(11);
+    visit(2);
+    const QRect received = geometryOf("mmo1"), sent = geometryOf("mmo2");
+    const int status = w.statusBar()->width();
+    EXPECT_EQ(grid.size(), QSize(897, 314)) << "as drawn";
+    EXPECT_EQ(received, QRect(25, 123, 425, 290));
+    EXPECT_EQ(sent, QRect(477, 123, 401, 290));
+
+    const QSize more(300, 200);
+    w.resize(drawn + more);
+    QCoreApplication::processEvents();
+    visit(1);
+    EXPECT_EQ(geometryOf("strngrd1").size(), grid.size() + more);
+    EXPECT_EQ(w.smsPage().grid()->columnWidth(11), textColumn + more.width() / 3);
+    EXPECT_EQ(w.smsPage().grid()->columnWidth(0), 40) << "the entry numbers keep their width";
+    reportClipped(&w);
+    visit(2);
+    EXPECT_EQ(geometryOf("mmo1"), QRect(25, 123, 425 + 150, 290 + 200));
+    EXPECT_EQ(geometryOf("mmo2"), QRect(477 + 150, 123, 401 + 150, 290 + 200));
+    EXPECT_EQ(w.statusBar()->width(), status + more.width());
+    reportClipped(&w);
+    // The port and open button stay at the right-hand edge.
+    const QRect ports = geometryOf("pnl7");
+    EXPECT_EQ(ports.right(), w.centralWidget()->width() - 1);
 }
 
 TEST(WindowLayout, TheChineseMessagesHaveAFont)

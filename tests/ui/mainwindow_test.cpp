@@ -518,13 +518,13 @@ TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
     EXPECT_EQ(m_box.shown, std::vector<std::string>{"no find com"});
 }
 
-TEST_F(WindowEndToEnd, TheWindowIsFixedAndNamedAsDescribed)
+TEST_F(WindowEndToEnd, TheWindowStartsAtItsDrawnSizeAndIsNamedAsDescribed)
 {
     EXPECT_EQ(window().windowTitle(), "GSM GPRS CID Converter Configurator---NexoV1.2");
     EXPECT_EQ(window().centralWidget()->height() + window().statusBar()->height(),
               MainWindow::kClientHeight);
     EXPECT_EQ(window().width(), MainWindow::kClientWidth);
-    EXPECT_FALSE(window().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window().minimumSize(), window().size()) << "it may grow, never shrink below";
     EXPECT_EQ(window().pages()->currentIndex(), 0);
     EXPECT_EQ(window().pages()->tabText(0), "Basic Information");
     EXPECT_EQ(window().pages()->tabText(1), "SMS Message");
