@@ -189,14 +189,20 @@ void DebugPage::setMonitorCaption(const std::string &caption)
     m->btnMonitor->setText(utf8(caption));
 }
 
-QPlainTextEdit *DebugPage::receivedMemo() const
+TailMemo *DebugPage::receivedMemo() const
 {
     return m->received;
 }
 
-QPlainTextEdit *DebugPage::sentMemo() const
+TailMemo *DebugPage::sentMemo() const
 {
     return m->sent;
+}
+
+void DebugPage::setClock(const std::function<QDateTime()> &clock)
+{
+    m->received->setClock(clock);
+    m->sent->setClock(clock);
 }
 
 }  // namespace cid::ui

@@ -26,8 +26,10 @@ public:
     void clearSent() override;
     void setMonitorCaption(const std::string &utf8) override;
 
-    QPlainTextEdit *receivedMemo() const;  // mmo1
-    QPlainTextEdit *sentMemo() const;      // mmo2
+    TailMemo *receivedMemo() const;  // mmo1
+    TailMemo *sentMemo() const;      // mmo2
+    // Where both memos take the time each line came from (the wall clock unless a test says).
+    void setClock(const std::function<QDateTime()> &clock);
 
 signals:
     void clearReceivedClicked();  // btn_c_r
