@@ -50,7 +50,7 @@ int lineAt(const Text &text, std::size_t index)
     return line;
 }
 
-// Where the first byte that is not part of well-formed UTF-8 stands (no overlong forms, no
+// Where the first byte that does not belong to well-formed UTF-8 stands (no overlong forms, no
 // surrogates, nothing past U+10FFFF); npos when every byte is.
 std::size_t firstBadUtf8(std::string_view text)
 {
