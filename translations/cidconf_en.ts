@@ -102,6 +102,30 @@
         <source>more rows than the %1 a file may hold</source>
         <translation>more rows than the %1 a file may hold</translation>
     </message>
+    <message>
+        <source>not UTF-16 text, which its byte order mark says it is</source>
+        <translation>not UTF-16 text, which its byte order mark says it is</translation>
+    </message>
+    <message>
+        <source>neither UTF-8 nor %1 text</source>
+        <translation>neither UTF-8 nor %1 text</translation>
+    </message>
+    <message>
+        <source>a zero byte, which text does not hold (UTF-16 is read only with its byte order mark)</source>
+        <translation>a zero byte, which text does not hold (UTF-16 is read only with its byte order mark)</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, semicolon-separated</source>
+        <translation>%1 read as %2, semicolon-separated</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, tab-separated</source>
+        <translation>%1 read as %2, tab-separated</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, comma-separated</source>
+        <translation>%1 read as %2, comma-separated</translation>
+    </message>
 </context>
 <context>
     <name>cid::Describe</name>
@@ -1181,6 +1205,10 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>After the SMS table is written, read it back and compare it with what was written</source>
         <translation>After the SMS table is written, read it back and compare it with what was written</translation>
+    </message>
+    <message>
+        <source>Add a Byte Order Mark to Exported CSV (for Excel)</source>
+        <translation>Add a Byte Order Mark to Exported CSV (for Excel)</translation>
     </message>
 </context>
 <context>

@@ -102,6 +102,30 @@
         <source>more rows than the %1 a file may hold</source>
         <translation>行数超过文件允许的上限 %1 行</translation>
     </message>
+    <message>
+        <source>not UTF-16 text, which its byte order mark says it is</source>
+        <translation>不是 UTF-16 文本，而文件开头的字节顺序标记表明它是</translation>
+    </message>
+    <message>
+        <source>neither UTF-8 nor %1 text</source>
+        <translation>既不是 UTF-8 文本，也不是 %1 文本</translation>
+    </message>
+    <message>
+        <source>a zero byte, which text does not hold (UTF-16 is read only with its byte order mark)</source>
+        <translation>含有零字节，文本中不应出现（UTF-16 文件须带字节顺序标记才能读取）</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, semicolon-separated</source>
+        <translation>%1 按 %2 读取，字段以分号分隔</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, tab-separated</source>
+        <translation>%1 按 %2 读取，字段以制表符分隔</translation>
+    </message>
+    <message>
+        <source>%1 read as %2, comma-separated</source>
+        <translation>%1 按 %2 读取，字段以逗号分隔</translation>
+    </message>
 </context>
 <context>
     <name>cid::Describe</name>
@@ -1181,6 +1205,10 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>After the SMS table is written, read it back and compare it with what was written</source>
         <translation>写入短信表后将其读回，并与写入的内容比较</translation>
+    </message>
+    <message>
+        <source>Add a Byte Order Mark to Exported CSV (for Excel)</source>
+        <translation>导出的 CSV 加字节顺序标记（供 Excel 使用）</translation>
     </message>
 </context>
 <context>

@@ -16,7 +16,7 @@ const char kUsage[] =
     "       cidctl [-p PORT] diff FILE [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] show [--show-secrets]\n"
     "       cidctl [-p PORT] sms-clear --yes [--json]\n"
-    "       cidctl [-p PORT] sms export [-o FILE]\n"
+    "       cidctl [-p PORT] sms export [-o FILE] [--bom]\n"
     "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes [--json]\n"
     "       cidctl [-p PORT] monitor [--seconds N] [--log FILE]\n"
@@ -40,10 +40,14 @@ const char kUsage[] =
     "                   the passwords and PINs as \"****\" unless --show-secrets\n"
     "  sms-clear        empty the device's SMS table (needs --yes)\n"
     "  sms export       read the SMS table as CSV (stdout, or -o): UTF-8 without a byte order\n"
-    "                   mark, the header entry,partition,zone,text, then entries 00 to 63\n"
+    "                   mark (unless --bom), the header entry,partition,zone,text, then\n"
+    "                   entries 00 to 63\n"
     "  sms import FILE  write the SMS table from such a CSV file: columns by header name, rows\n"
     "                   in any order, an entry not listed is written empty; the whole file is\n"
-    "                   checked first, and a bad line is refused by number with nothing sent\n"
+    "                   checked first, and a bad line is refused by number with nothing sent.\n"
+    "                   Also read: fields separated by semicolons or tabs, UTF-16 with a byte\n"
+    "                   order mark, and text in the code page (--codepage) when it is not\n"
+    "                   UTF-8; which of these it found is said on stderr\n"
     "  factory-reset    restore the device's factory settings (needs --yes)\n"
     "  monitor          print the device's GPRS debug lines until N seconds pass or a signal,\n"
     "                   each after its local time (ISO 8601, milliseconds, UTC offset) and\n"
@@ -75,6 +79,8 @@ const char kUsage[] =
     "  --fast               take each answer the moment it is whole rather than 100 ms\n"
     "                       after its first byte (units in the field were made for the\n"
     "                       100 ms; about four times faster for the SMS table)\n"
+    "  --bom                sms export: start the file with a UTF-8 byte order mark, which\n"
+    "                       Excel needs to take the file as UTF-8\n"
     "  --yes                factory-reset, sms-clear: really do it\n"
     "  --seconds N          monitor: stop after N seconds\n"
     "  --log FILE           monitor: also append the lines to FILE (created readable by you\n"
@@ -108,8 +114,9 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 // What each command-specific option was given with, to tell the user which one it belongs to.
 struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
-         yes = false, seconds = false, retries = false, verify = false, fast = false, showSecrets = false,
-         trace = false, log = false, accounts = false, force = false;
+         yes = false, seconds = false, retries = false, verify = false, fast = false,
+         showSecrets = false, trace = false, log = false, accounts = false, force = false,
+         bom = false;
 };
 
 // The rules of a write to several units; empty when there is nothing against them.
@@ -168,6 +175,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return "--account needs the settings, which --sms-only leaves out";
     if (seen.yes && o.command != Command::FactoryReset && o.command != Command::SmsClear)
         return notFor("--yes", "factory-reset' and 'sms-clear");
+    if (seen.bom && o.command != Command::SmsExport)
+        return notFor("--bom", "sms export");
     if (seen.seconds && o.command != Command::Monitor)
         return notFor("--seconds", "monitor");
     if (seen.fast && (o.command == Command::Ports || o.command == Command::Monitor))
@@ -346,6 +355,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 (arg == "--trace" ? o.trace : o.log) = *v;
             }
             (arg == "--trace" ? seen.trace : seen.log) = true;
+        } else if (arg == "--bom") {
+            flag(o.bom);
+            seen.bom = true;
         } else if (arg == "--yes") {
             flag(o.yes);
             seen.yes = true;

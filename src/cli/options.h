@@ -46,6 +46,7 @@ struct Options {
     std::optional<std::string> accounts;  // write --accounts CSV: account numbers per unit
     Parts parts = Parts::Both;           // read, write, diff
     bool yes = false;                    // factory-reset, sms-clear
+    bool bom = false;                    // sms export --bom: a UTF-8 byte order mark first
     std::optional<int> seconds;          // monitor
     bool verify = false;                 // write --verify
     bool fast = false;                   // --fast: take a whole answer at once

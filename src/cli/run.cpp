@@ -42,13 +42,18 @@ Run::Run(Host &host, const Options &options, const Codec &codec)
 
 void Run::say(std::string_view text)
 {
+    note(text);
+    m_report.message += (m_report.message.empty() ? "" : "; ") + std::string(text);
+    if (m_reason.empty())
+        m_reason = text;
+}
+
+void Run::note(std::string_view text)
+{
     // Texts said here may quote the device or a file.
     m_host.err << "cidctl: " << (m_host.errIsTerminal ? terminalSafe(text) : std::string(text))
                << '\n'
                << std::flush;
-    m_report.message += (m_report.message.empty() ? "" : "; ") + std::string(text);
-    if (m_reason.empty())
-        m_reason = text;
 }
 
 RunReport Run::report(std::string_view command, int status)

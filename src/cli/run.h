@@ -51,6 +51,9 @@ public:
     void setPort(std::string port) { m_port = std::move(port); }
     // A line on stderr, "cidctl: text"; the report's message collects them.
     void say(std::string_view text);
+    // A line on stderr as say() writes it, for what the run found out on the way; neither the
+    // report's message nor the reason.
+    void note(std::string_view text);
     // Why the run failed, in a line: the first thing it said about itself (what follows
     // explains it: who holds the port, what the unit now holds). Empty when it said nothing.
     const std::string &reason() const { return m_reason; }

@@ -29,7 +29,8 @@ int Run::smsExport()
             perform([&] { s.actions().readSmsTable(); }, "SMS table read", m_limits.transferMs))
         return *failed;
     s.close();
-    return output(profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec));
+    const std::string csv = profile::smsTableToCsv(profile::smsTableOf(s.forms()), m_codec);
+    return output(m_options.bom ? std::string(profile::kUtf8ByteOrderMark) + csv : csv);
 }
 
 // The whole file is checked before the port is opened: a refused line sends nothing at all.
@@ -39,7 +40,11 @@ int Run::smsImport()
     Bytes content;
     if (auto failed = readInputFile(content))
         return *failed;
-    const auto table = profile::smsTableFromCsv(content, m_codec);
+    profile::CsvFormat format;
+    const auto table = profile::smsTableFromCsv(content, m_codec, &format);
+    // Said before any refusal of the content: a file read in the wrong encoding explains it.
+    if (!format.encoding.empty() && !m_options.quiet)
+        note(profile::csvFormatText(file, format));
     if (!table) {
         const profile::CsvRefusal &refused = table.error();
         say(file + " refused: " +

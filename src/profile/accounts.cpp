@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/boxnames.h"
-#include "base/codec.h"
 #include "base/unitlimits.h"
 #include "profile/smscsv.h"
 
@@ -11,33 +10,9 @@ namespace cid::profile {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string trimmed(std::string_view text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-// The line of the first byte that is not UTF-8 (1 when all are, which nobody asks).
-int lineOfBadUtf8(std::string_view text)
-{
-    int line = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\n')
-            continue;
-        const std::string_view one = text.substr(start, i - start);
-        if (Codec::toUtf8(Codec::fromUtf8(one)) != one)
-            return line;
-        ++line;
-        start = i + 1;
-    }
-    return 1;
+    return std::string(csvTrimmed(text));
 }
 
 }  // namespace
@@ -72,11 +47,9 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
         return makeError(ErrorKind::Format,
                          (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + why);
     };
-    if (content.starts_with(kByteOrderMark))
-        content.remove_prefix(kByteOrderMark.size());
-    if (Codec::toUtf8(Codec::fromUtf8(content)) != content)
-        return refuse(lineOfBadUtf8(content), "not UTF-8 text");
-    const auto parsed = profile::parseCsv(content, {.skipBlankRows = true});
+    // Account numbers, IMEIs and port paths are no texts of the device: there is no code page to
+    // fall back on.
+    const auto parsed = profile::readCsvFile(content, nullptr, {.skipBlankRows = true});
     if (!parsed)
         return refuse(parsed.error().line, parsed.error().message);
     const std::vector<profile::CsvRecord> &records = *parsed;
@@ -97,10 +70,11 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
     const int headerLine = record->line;
     for (std::size_t i = 0; i < record->fields.size(); ++i) {
         const std::string name = trimmed(record->fields[i]);
-        std::size_t *column = name == "account" ? &accountColumn
-                              : name == "imei"  ? &imeiColumn
-                              : name == "port"  ? &portColumn
-                                                : nullptr;
+        const std::string lower = csvColumnName(name);
+        std::size_t *column = lower == "account" ? &accountColumn
+                              : lower == "imei"  ? &imeiColumn
+                              : lower == "port"  ? &portColumn
+                                                 : nullptr;
         if (!column)
             return refuse(headerLine, "unknown column '" + name +
                                           "'; the columns are account, and imei or port");

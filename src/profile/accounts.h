@@ -28,10 +28,11 @@ struct AccountsTable {
     std::optional<std::string> accountFor(const std::string &imei, const std::string &port) const;
 };
 
-// Reads an --accounts file: UTF-8 CSV (a byte order mark is skipped), a header row naming the
-// column account and one or both of imei and port (no others, in any order), then a row per
-// unit giving its account number and either its IMEI or its port. Blank rows are skipped; a
-// file of more than kMostCsvRows others (profile/smscsv.h) is refused. A
+// Reads an --accounts file: CSV in UTF-8 or UTF-16 as profile::readCsvFile takes it (no code
+// page: nothing in it is a device text), separated by commas, semicolons or tabs, a header row
+// naming the column account and one or both of imei and port (no others, in any order, any
+// case), then a row per unit giving its account number and either its IMEI or its port. Blank
+// rows are skipped; a file of more than kMostCsvRows others (profile/smscsv.h) is refused. A
 // row is refused when the account number is not 1 to 4 of 0-9 and B-F, when it gives neither or
 // both of IMEI and port, or when it names a unit listed before. A refusal is a Format error whose
 // message (English) starts with "line N: " when a line is at fault.

@@ -1,7 +1,9 @@
 #include "profile/smscsv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -13,7 +15,6 @@ namespace cid::profile {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 4> kColumns = {"entry", "partition", "zone", "text"};
 
 bool needsQuotes(std::string_view field)
@@ -36,9 +37,55 @@ std::string describeCharacter(char32_t c)
     return "'" + Codec::toUtf8(std::u32string_view(&c, 1)) + "' (" + code + ")";
 }
 
-bool isUtf8(std::string_view text)
+// The line (from 1) the character at `index` stands on, lines counted as parseCsv counts them:
+// CR LF, LF and CR each end one.
+template <typename Text>
+int lineAt(const Text &text, std::size_t index)
 {
-    return Codec::toUtf8(Codec::fromUtf8(text)) == text;
+    int line = 1;
+    for (std::size_t i = 0; i < index && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// Where the first byte that does not belong to well-formed UTF-8 stands (no overlong forms, no
+// surrogates, nothing past U+10FFFF); npos when every byte is.
+std::size_t firstBadUtf8(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t lead = byteAt(text, at);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint8_t least = 0x80, most = 0xBF;  // the second byte's range
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            least = lead == 0xE0 ? 0xA0 : 0x80;
+            most = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            least = lead == 0xF0 ? 0x90 : 0x80;
+            most = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return at;
+        }
+        if (text.size() - at < length)
+            return at;
+        for (std::size_t i = 1; i < length; ++i) {
+            const std::uint8_t next = byteAt(text, at + i);
+            if (next < (i == 1 ? least : 0x80) || next > (i == 1 ? most : 0xBF))
+                return at;
+        }
+        at += length;
+    }
+    return std::string_view::npos;
 }
 
 // The entry number of "0".."63" or "00".."63".
@@ -93,6 +140,15 @@ std::string csvProblemTemplate(CsvProblem problem, const Words &words)
             return words.translate("cid::CsvProblem", "no header row (entry,partition,zone,text)");
         case CsvProblem::NotUtf8:
             return words.translate("cid::CsvProblem", "not UTF-8 text");
+        case CsvProblem::NotUtf16:
+            return words.translate("cid::CsvProblem",
+                                   "not UTF-16 text, which its byte order mark says it is");
+        case CsvProblem::NotUtf8NorCodePage:
+            return words.translate("cid::CsvProblem", "neither UTF-8 nor %1 text");
+        case CsvProblem::ZeroByte:
+            return words.translate("cid::CsvProblem",
+                                   "a zero byte, which text does not hold (UTF-16 is read only "
+                                   "with its byte order mark)");
         case CsvProblem::UnknownColumn:
             return words.translate(
                 "cid::CsvProblem",
@@ -153,7 +209,147 @@ CsvRefusal refusal(int line, CsvProblem problem, std::vector<std::string> argume
     return refused;
 }
 
+// UTF-16 without its byte order mark as UTF-8; refused at the first unit that does not belong to
+// a character, or at an odd byte at the end.
+Expected<std::string, CsvRefusal> fromUtf16(std::string_view bytes, bool littleEndian)
+{
+    std::u32string text;
+    text.reserve(bytes.size() / 2);
+    const auto unit = [&](std::size_t at) -> char32_t {
+        const char32_t first = byteAt(bytes, at), second = byteAt(bytes, at + 1);
+        return littleEndian ? first | second << 8 : first << 8 | second;
+    };
+    const auto isHigh = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        if (bytes.size() - at < 2)
+            return refusal(lineAt(text, text.size()), CsvProblem::NotUtf16);
+        const char32_t u = unit(at);
+        if (isHigh(u) && bytes.size() - at >= 4 && isLow(unit(at + 2))) {
+            text.push_back(0x10000 + ((u - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
+            at += 2;
+            continue;
+        }
+        if (isHigh(u) || isLow(u))
+            return refusal(lineAt(text, text.size()), CsvProblem::NotUtf16);
+        text.push_back(u);
+    }
+    return Codec::toUtf8(text);
+}
+
+constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
+
 }  // namespace
+
+Expected<CsvText, CsvRefusal> csvFileText(std::string_view bytes, const Codec *codePage)
+{
+    for (const bool little : {true, false}) {
+        if (bytes.starts_with(little ? kUtf16LeByteOrderMark : kUtf16BeByteOrderMark)) {
+            auto text = fromUtf16(bytes.substr(2), little);
+            if (!text)
+                return text.error();
+            return CsvText{std::move(*text), little ? "UTF-16 LE" : "UTF-16 BE"};
+        }
+    }
+    // Beyond UTF-16, a line break is the same byte in every encoding we read, and so is a zero.
+    const bool marked = bytes.starts_with(kUtf8ByteOrderMark);
+    if (marked)
+        bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string_view::npos)
+        return refusal(lineAt(bytes, zero), CsvProblem::ZeroByte);
+    const std::size_t bad = firstBadUtf8(bytes);
+    if (bad == std::string_view::npos)
+        return CsvText{std::string(bytes), "UTF-8"};
+    // A file that says it is UTF-8 is taken at its word.
+    if (marked || !codePage)
+        return refusal(lineAt(bytes, bad), CsvProblem::NotUtf8);
+    const std::u32string text = codePage->decode(bytes);
+    const auto undecoded = std::find_if(text.begin(), text.end(), [](char32_t c) {
+        return c >= Codec::kReservedBase && c <= Codec::kReservedBase + 0xFF;
+    });
+    if (undecoded != text.end()) {
+        return refusal(lineAt(text, static_cast<std::size_t>(undecoded - text.begin())),
+                       CsvProblem::NotUtf8NorCodePage, {codePage->codePage()});
+    }
+    return CsvText{Codec::toUtf8(text), codePage->codePage()};
+}
+
+char csvSeparator(std::string_view text)
+{
+    constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::array<std::size_t, kSeparators.size()> counts{};
+        bool quoted = false, named = false;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"') {
+                quoted = !quoted;
+                named = true;
+            } else if (!quoted) {
+                if (c == '\r' || c == '\n')
+                    break;
+                const auto which = std::find(kSeparators.begin(), kSeparators.end(), c);
+                if (which != kSeparators.end())
+                    ++counts[static_cast<std::size_t>(which - kSeparators.begin())];
+                else if (c != ' ')
+                    named = true;
+            }
+        }
+        ++at;
+        if (!named)
+            continue;
+        // The first of the most, so that a tie goes to the comma.
+        const auto most = std::max_element(counts.begin(), counts.end());
+        return *most == 0 ? ',' : kSeparators[static_cast<std::size_t>(most - counts.begin())];
+    }
+    return ',';
+}
+
+Expected<std::vector<CsvRecord>, CsvRefusal> readCsvFile(std::string_view bytes,
+                                                         const Codec *codePage, CsvReading how,
+                                                         CsvFormat *format)
+{
+    const auto text = csvFileText(bytes, codePage);
+    if (!text)
+        return text.error();
+    how.separator = csvSeparator(text->text);
+    if (format)
+        *format = {text->encoding, how.separator};
+    return parseCsv(text->text, how);
+}
+
+std::string_view csvTrimmed(std::string_view field)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && blank(field.back()))
+        field.remove_suffix(1);
+    return field;
+}
+
+std::string csvColumnName(std::string_view field)
+{
+    std::string name(csvTrimmed(field));
+    for (char &c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+std::string csvFormatText(const std::string &file, const CsvFormat &format, const Words &words)
+{
+    const std::string text =
+        format.separator == ';'
+            ? words.translate("cid::CsvProblem", "%1 read as %2, semicolon-separated")
+        : format.separator == '\t'
+            ? words.translate("cid::CsvProblem", "%1 read as %2, tab-separated")
+            : words.translate("cid::CsvProblem", "%1 read as %2, comma-separated");
+    return fillArguments(text, {file, format.encoding});
+}
 
 std::string csvProblemText(CsvProblem problem, const std::vector<std::string> &arguments,
                            const Words &words)
@@ -183,6 +379,8 @@ Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text,
     int line = 1;
     std::size_t at = 0;
     const std::size_t end = text.size();
+    const char stopChars[] = {how.separator, '\r', '\n'};
+    const std::string_view stops(stopChars, std::size(stopChars));
     // A line break inside a quoted field still counts as a line for the numbers we report.
     const auto passLineBreak = [&](std::string &into) {
         const char c = text[at];
@@ -216,10 +414,10 @@ Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text,
                     }
                     passLineBreak(field);
                 }
-                if (at < end && text[at] != ',' && text[at] != '\r' && text[at] != '\n')
+                if (at < end && text[at] != how.separator && text[at] != '\r' && text[at] != '\n')
                     return refusal(line, CsvProblem::TextAfterClosingQuote);
             } else {
-                const std::size_t stop = text.find_first_of(",\r\n", at);
+                const std::size_t stop = text.find_first_of(stops, at);
                 const std::string_view plain =
                     text.substr(at, stop == std::string_view::npos ? end - at : stop - at);
                 if (plain.find('"') != std::string_view::npos) {
@@ -229,7 +427,7 @@ Expected<std::vector<CsvRecord>, CsvRefusal> parseCsv(std::string_view text,
                 at += plain.size();
             }
             record.fields.push_back(std::move(field));
-            if (at < end && text[at] == ',') {
+            if (at < end && text[at] == how.separator) {
                 ++at;
                 continue;
             }
@@ -329,13 +527,11 @@ std::string proposedSmsCsvName(std::time_t when)
     return timestampedName("smstable", ".csv", when);
 }
 
-Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec)
+Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const Codec &codec,
+                                               CsvFormat *format)
 {
     SmsTable table;
-    if (content.starts_with(kByteOrderMark))
-        content.remove_prefix(kByteOrderMark.size());
-
-    const auto parsed = parseCsv(content, {.skipBlankRows = true});
+    const auto parsed = readCsvFile(content, &codec, {.skipBlankRows = true}, format);
     if (!parsed)
         return parsed.error();
     const std::vector<CsvRecord> &records = *parsed;
@@ -358,17 +554,15 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
     std::array<std::size_t, kColumns.size()> column{};
     std::array<bool, kColumns.size()> found{};
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string &name = header.fields[i];
-        if (!isUtf8(name))
-            return refusal(header.line, CsvProblem::NotUtf8);
+        const std::string name = csvColumnName(header.fields[i]);
         std::size_t which = 0;
         while (which < kColumns.size() && kColumns[which] != name)
             ++which;
         if (which == kColumns.size()) {
-            return refusal(header.line, CsvProblem::UnknownColumn, {name});
+            return refusal(header.line, CsvProblem::UnknownColumn, {header.fields[i]});
         }
         if (found[which])
-            return refusal(header.line, CsvProblem::ColumnTwice, {name});
+            return refusal(header.line, CsvProblem::ColumnTwice, {header.fields[i]});
         found[which] = true;
         column[which] = i;
     }
@@ -386,10 +580,6 @@ Expected<SmsTable, CsvRefusal> smsTableFromCsv(std::string_view content, const C
             return refusal(
                 line, CsvProblem::FieldCount,
                 {std::to_string(record->fields.size()), std::to_string(header.fields.size())});
-        }
-        for (const std::string &f : record->fields) {
-            if (!isUtf8(f))
-                return refusal(line, CsvProblem::NotUtf8);
         }
         const std::string &entryField = record->fields[column[0]];
         const std::optional<int> entry = entryNumber(entryField);

@@ -62,7 +62,10 @@ void Configurator::exportSmsCsv()
         table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
                                                   text(at.column + 2)};
     }
-    saveChosenFile(profile::smsTextsToCsv(table),
+    const std::string csv = profile::smsTextsToCsv(table);
+    saveChosenFile(m->main->csvByteOrderMarkAction()->isChecked()
+                       ? std::string(profile::kUtf8ByteOrderMark) + csv
+                       : csv,
                    QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
                    csvFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "export complete"));
 }
@@ -75,7 +78,8 @@ void Configurator::importSmsCsv()
     const std::optional<Bytes> content = readChosenFile(csvFilter(), chosen);
     if (!content)
         return;
-    const auto table = profile::smsTableFromCsv(*content, m->codec);
+    profile::CsvFormat format;
+    const auto table = profile::smsTableFromCsv(*content, m->codec, &format);
     if (!table) {
         const profile::CsvRefusal &refused = table.error();
         const QString reason = csvReason(refused);
@@ -98,7 +102,9 @@ void Configurator::importSmsCsv()
                                              "import complete: \"%1\" on the SMS page sends "
                                              "the table to the device.")
                      .arg(save)
-                     .toStdString());
+                     .toStdString() +
+                 "\n" +
+                 profile::csvFormatText(chosen.toStdString(), format, Words::usersLanguage()));
 }
 
 }  // namespace cid::ui

@@ -213,14 +213,20 @@ void DebugPage::setMonitorAvailable(bool available)
     m->btnMonitor->setText(available ? m->monitorCaption : tr("Start Debug"));
 }
 
-QPlainTextEdit *DebugPage::receivedMemo() const
+TailMemo *DebugPage::receivedMemo() const
 {
     return m->received;
 }
 
-QPlainTextEdit *DebugPage::sentMemo() const
+TailMemo *DebugPage::sentMemo() const
 {
     return m->sent;
+}
+
+void DebugPage::setClock(const std::function<QDateTime()> &clock)
+{
+    m->received->setClock(clock);
+    m->sent->setClock(clock);
 }
 
 }  // namespace cid::ui

@@ -33,8 +33,10 @@ public:
     // Room the window has beyond its drawn size: it goes to the two memos, half each.
     void setExtraRoom(QSize more);
 
-    QPlainTextEdit *receivedMemo() const;  // mmo1
-    QPlainTextEdit *sentMemo() const;      // mmo2
+    TailMemo *receivedMemo() const;  // mmo1
+    TailMemo *sentMemo() const;      // mmo2
+    // Where both memos take the time each line came from (the wall clock unless a test says).
+    void setClock(const std::function<QDateTime()> &clock);
 
 signals:
     void clearReceivedClicked();  // btn_c_r

@@ -91,6 +91,7 @@ struct MainWindow::Widgets {
     QAction *fastAnswers = nullptr;
     QAction *checkWritten = nullptr;
     QAction *saveDebugLog = nullptr;
+    QAction *csvByteOrderMark = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -291,6 +292,11 @@ void MainWindow::addSmsCsvItems(QMenu *tools)
     QAction *importItem = tools->addAction(tr("Import SMS Table from CSV…"));
     importItem->setObjectName("smsCsvImport");
     connect(importItem, &QAction::triggered, this, [this] { m_gate->importSmsCsv(); });
+    // Excel takes a CSV file without a byte order mark for the system's legacy code page.
+    m->csvByteOrderMark = tools->addAction(tr("Add a Byte Order Mark to Exported CSV (for Excel)"));
+    m->csvByteOrderMark->setObjectName("csvByteOrderMark");
+    m->csvByteOrderMark->setCheckable(true);
+    m->csvByteOrderMark->setChecked(true);
 }
 
 void MainWindow::addLogItems(QMenu *tools)
@@ -310,6 +316,11 @@ void MainWindow::addLogItems(QMenu *tools)
         if (m_logCommands.saveDebugLog)
             m_logCommands.saveDebugLog();
     });
+}
+
+QAction *MainWindow::csvByteOrderMarkAction() const
+{
+    return m->csvByteOrderMark;
 }
 
 QAction *MainWindow::traceAction() const

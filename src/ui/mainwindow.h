@@ -88,6 +88,8 @@ public:
     QAction *checkWrittenAction() const;  // "Check What Was Written", checkable, off
     QAction *traceAction() const;         // "Trace to File…", checkable
     QAction *saveDebugLogAction() const;  // "Save Debug Log…"
+    // "Add a Byte Order Mark to Exported CSV (for Excel)", checkable, on.
+    QAction *csvByteOrderMarkAction() const;
 
     // The click handlers: one-line forwards to the gate.
     void btn_opencomClick();

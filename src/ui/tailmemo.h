@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QStringView>
+
+#include <functional>
 
 class QTextCursor;
 
@@ -21,6 +24,9 @@ namespace cid::ui {
 //
 // The view follows the end when it stood at the end; a user who scrolled up keeps the rows
 // in view while new text comes in and old text goes.
+//
+// Each row keeps the time its text came (in the row's block, so it goes when the row goes), for
+// a saved log; the memo itself shows only the text.
 class TailMemo : public QPlainTextEdit {
 public:
     static constexpr int kMaxRows = 10000;
@@ -34,11 +40,21 @@ public:
     // Adds the text at the very end, continuing the last row.
     void appendText(const QString &text);
 
+    // Where the times come from (the wall clock unless a test says otherwise).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The memo's text, each line after the local time its text came,
+    // "2026-12-14 05:01:02.345 text"; the rows a long line was broken into join up again. Lines
+    // end in LF, the last one too; nothing for an empty memo.
+    QString timedText() const;
+
 private:
     void append(QStringView text, bool newRow);
     // Drops the oldest rows and characters over the bounds, in one edit; returns how many
     // visual lines went.
     int trimFront(QTextCursor &cursor);
+
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };
 
 }  // namespace cid::ui

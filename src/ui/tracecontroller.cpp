@@ -112,10 +112,12 @@ void Configurator::saveDebugLog()
     if (!options)
         return;
     const DebugPage &debug = m->main->debugPage();
+    // Each line after the time it came: what the memos show without it is not enough to line
+    // the log up with the server's.
     const QString text = QCoreApplication::translate("cid::ui::DebugPage", "GPRS Received Data:") +
-                         '\n' + debug.receivedMemo()->toPlainText() + "\n\n" +
+                         '\n' + debug.receivedMemo()->timedText() + '\n' +
                          QCoreApplication::translate("cid::ui::DebugPage", "GPRS Sent Out Data:") +
-                         '\n' + debug.sentMemo()->toPlainText() + '\n';
+                         '\n' + debug.sentMemo()->timedText();
     const Status saved = profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(),
                                                       text.toUtf8().toStdString(), *options);
     if (!saved)

@@ -562,6 +562,10 @@ TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
     const test::Finished toStdout = cidctl({"-q", "-p", from.port(), "sms", "export"});
     EXPECT_EQ(toStdout.status, kDone) << toStdout.err;
     EXPECT_EQ(toStdout.out, file);
+    // For Excel, the same file after UTF-8's byte order mark.
+    const test::Finished marked = cidctl({"-q", "-p", from.port(), "sms", "export", "--bom"});
+    EXPECT_EQ(marked.status, kDone) << marked.err;
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" + file);
     ASSERT_EQ(from.stop(), 0);
 
     SimProcess to({"--state", target});
@@ -570,6 +574,7 @@ TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
     ASSERT_EQ(imported.status, kDone) << imported.err;
     const auto said = linesOf(imported.err);
     ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), "cidctl: " + csv + " read as UTF-8, comma-separated");
     EXPECT_EQ(said.back(), "areainf write receive completes");
     ASSERT_EQ(to.stop(), 0);
 
@@ -578,6 +583,34 @@ TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
     for (int entry = 0; entry < sim::kEntryCount; ++entry)
         EXPECT_EQ(got.entry(entry), want.entry(entry)) << "entry " << entry;
     EXPECT_EQ(got.entry(0).message, "\xC7\xB0\xC3\xC5, \"main\"");
+}
+
+// The file Excel saves as "CSV" on a Chinese Windows set to use semicolons: GBK, no byte order
+// mark, semicolons, CR LF, a text with a semicolon quoted. It goes to the unit as the same
+// table, and cidctl says how it read the file.
+TEST(CidctlProgram, AnSmsTableSavedByExcelInGbkWithSemicolonsIsImported)
+{
+    const std::string state = writeTemp(
+        "gbk-target", test::simState(sim::DeviceModel::factoryRecord(), {{5, "11", "111", "old"}}));
+    const std::string csv = writeTemp("excel-gbk.csv",
+                                      "Entry;Partition;Zone;Text\r\n"
+                                      "00;01;002;\"\xC7\xB0\xC3\xC5; \"\"main\"\"\"\r\n"
+                                      "25;0B;00F;\xBA\xF3\xB4\xB0 2\r\n"
+                                      "63;12;345;last\r\n");
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished imported = cidctl({"-p", sim.port(), "sms", "import", csv});
+    ASSERT_EQ(imported.status, kDone) << imported.err;
+    const auto said = linesOf(imported.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), "cidctl: " + csv + " read as GBK, semicolon-separated");
+    ASSERT_EQ(sim.stop(), 0);
+
+    const sim::DeviceModel got = stateOf(state);
+    EXPECT_EQ(got.entry(0).message, "\xC7\xB0\xC3\xC5; \"main\"");
+    EXPECT_EQ(got.entry(25).message, "\xBA\xF3\xB4\xB0 2");
+    EXPECT_EQ(got.entry(63).message, "last");
+    EXPECT_TRUE(got.entry(5).isBlank()) << "an entry the file leaves out is written empty";
 }
 
 TEST(CidctlProgram, ARefusedCsvLineGivesFiveAndSendsNothing)

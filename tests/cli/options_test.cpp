@@ -70,6 +70,8 @@ TEST(CidctlArguments, GoodCommandLines)
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.options.command, Command::SmsExport);
         EXPECT_EQ(p.options.output, "table.csv");
+        EXPECT_FALSE(p.options.bom);
+        EXPECT_TRUE(parseArguments({"sms", "export", "--bom"}).options.bom);
     }
     {
         const auto p = parseArguments({"sms", "import", "--codepage", "BIG5", "table.csv"});
@@ -212,6 +214,9 @@ TEST(CidctlArguments, UsageErrors)
         {{"sms", "export", "a.csv"}, "unexpected argument 'a.csv'"},
         {{"sms", "import", "a.csv", "-o", "b.csv"}, "-o is only for 'read' and 'sms export'"},
         {{"sms", "export", "--sms-only"}, "only for 'read' and 'write'"},
+        {{"sms", "import", "a.csv", "--bom"}, "--bom is only for 'sms export'"},
+        {{"read", "--bom"}, "--bom is only for 'sms export'"},
+        {{"sms", "export", "--bom=yes"}, "takes no value"},
         {{"-p", "/dev/a", "-p", "/dev/b", "read"}, "several -p are only for 'write'"},
         {{"-p", "/dev/a", "-p", "/dev/b", "info"}, "several -p are only for 'write'"},
         {{"--all-ports", "read"}, "--all-ports is only for 'write'"},

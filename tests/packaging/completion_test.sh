@@ -83,6 +83,8 @@ cases=(
     "|cidctl ports --tr"
     "--account --accounts|cidctl -p /dev/a -p /dev/b write f.xml --acc"
     "--all-ports|cidctl write --al"
+    "--bom|cidctl sms export --b"
+    "|cidctl read --b"
     "$help_commands|cidctl -p /dev/a -p /dev/b "
 )
 for row in "${cases[@]}"; do

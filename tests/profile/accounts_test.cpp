@@ -7,6 +7,7 @@
 #include <string>
 
 #include "profile/accounts.h"
+#include "support/testdata.h"
 
 namespace cid::profile {
 namespace {
@@ -32,6 +33,14 @@ TEST(AccountsFile, GoodFilesGiveEachUnitsAccountNumber)
          {{"861234567890123", "33"}},
          {{"/dev/ttyACM0", "44"}}},
         {"only a header", "imei,account\n", {}, {}},
+        {"Excel semicolons, capitalised names",
+         "IMEI;Account\r\n861234567890123;12\r\n",
+         {{"861234567890123", "12"}},
+         {}},
+        {"Excel Unicode text",
+         test::utf16File(u"Port\tAccount\r\n/dev/ttyUSB1\t7\r\n", true),
+         {},
+         {{"/dev/ttyUSB1", "7"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "protocol/headlessforms.h"
 #include "support/child.h"
 #include "support/expected.h"
+#include "support/testdata.h"
 
 namespace cid::profile {
 namespace {
@@ -231,7 +232,10 @@ TEST(SmsCsv, RefusesABadFileNamingTheLine)
         {"a header after blank lines", "\n" + header + "1,2\n", 3,
          "2 fields where the header has 4"},
         {"too many fields", header + "1,2,3,x,y\n", 2, "5 fields"},
-        {"not UTF-8", header + "1,2,3,\xC7\xB0\xC3\xC5\n", 2, "not UTF-8"},
+        {"neither UTF-8 nor the code page", header + "1,2,3,\xC7\xB0\xFF\n", 2,
+         "neither UTF-8 nor GBK text"},
+        {"not UTF-8 after UTF-8's byte order mark",
+         "\xEF\xBB\xBF" + header + "1,2,3,\xC7\xB0\xC3\xC5\n", 2, "not UTF-8 text"},
         {"entry 64", header + "64,1,2,x\n", 2, "entry '64' is not an entry number"},
         {"entry -1", header + "-1,1,2,x\n", 2, "entry '-1'"},
         {"entry 001", header + "001,1,2,x\n", 2, "entry '001'"},
@@ -265,6 +269,275 @@ TEST(SmsCsv, RefusesABadFileNamingTheLine)
             << c.name << ": " << refused.message;
         EXPECT_EQ(refused.line, c.line) << c.name;
     }
+}
+
+std::string utf8(std::u16string_view text)
+{
+    std::u32string wide;
+    for (const char16_t unit : text)
+        wide.push_back(unit);  // the texts here are all in the BMP
+    return Codec::toUtf8(wide);
+}
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Gbk };
+
+// How a spreadsheet saves rows: the separator between fields, a field quoted where it must be
+// (it holds the separator or a quote) or every field quoted, each row ended, then encoded.
+struct Saving {
+    char16_t separator;
+    bool quoteAll;
+    std::u16string_view lineEnd;
+    Encoding encoding;
+};
+
+std::string savedAs(const std::vector<std::vector<std::u16string>> &rows, const Saving &how,
+                    const Codec &gbk)
+{
+    std::u16string text;
+    for (const auto &row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::u16string &field = row[i];
+            if (i > 0)
+                text += how.separator;
+            if (!how.quoteAll &&
+                field.find_first_of(std::u16string{how.separator, u'"'}) == std::u16string::npos) {
+                text += field;
+                continue;
+            }
+            text += u'"';
+            for (const char16_t c : field)
+                text += c == u'"' ? u"\"\"" : std::u16string(1, c);
+            text += u'"';
+        }
+        text += how.lineEnd;
+    }
+    switch (how.encoding) {
+        case Encoding::Utf8:
+            return utf8(text);
+        case Encoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + utf8(text);
+        case Encoding::Utf16Le:
+            return test::utf16File(text, true);
+        case Encoding::Utf16Be:
+            return test::utf16File(text, false);
+        case Encoding::Gbk:
+            return gbk.encode(Codec::fromUtf8(utf8(text)));
+    }
+    return {};
+}
+
+// The same table as each spreadsheet saves it: comma, semicolon or tab between the fields;
+// UTF-8 with or without a byte order mark, UTF-16 LE or BE with one, or GBK (the "CSV" of a
+// Chinese Windows); CR LF or LF; quoted where a field must be, or everywhere. Each reads as the
+// same table, and says how it was read.
+TEST(SpreadsheetFiles, EveryWayASpreadsheetSavesTheTableReadsAsTheSameTable)
+{
+    const Codec gbk("GBK");
+    ASSERT_TRUE(gbk.isValid());
+    const std::vector<std::vector<std::u16string>> rows = {
+        {u"entry", u"partition", u"zone", u"text"},
+        {u"00", u"01", u"002", u"前门, \"main\""},
+        {u"07", u"3", u"4", u"  spaced  "},
+        {u"25", u"Bc", u"00F", u"后窗; 北侧"},
+        {u"63", u"12", u"345", u"last"},
+    };
+    SmsTable want;
+    want[0] = {"01", "002", kFrontDoor + ", \"main\""};
+    want[7] = {"3", "4", "  spaced  "};
+    want[25] = {"Bc", "00F", kBackWindow + "; \xB1\xB1\xB2\xE0"};
+    want[63] = {"12", "345", "last"};
+
+    const struct {
+        Encoding encoding;
+        const char *name;  // as the reader names it
+    } encodings[] = {
+        {Encoding::Utf8, "UTF-8"},        {Encoding::Utf8Bom, "UTF-8"},
+        {Encoding::Utf16Le, "UTF-16 LE"}, {Encoding::Utf16Be, "UTF-16 BE"},
+        {Encoding::Gbk, "GBK"},
+    };
+    for (const char16_t separator : {u',', u';', u'\t'}) {
+        for (const auto &encoding : encodings) {
+            for (const std::u16string_view lineEnd : {u"\r\n", u"\n"}) {
+                for (const bool quoteAll : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "separator " << int(separator) << ", " << encoding.name
+                                 << (encoding.encoding == Encoding::Utf8Bom ? " BOM" : "")
+                                 << (lineEnd.size() == 2 ? ", CR LF" : ", LF")
+                                 << (quoteAll ? ", all quoted" : ""));
+                    const std::string file =
+                        savedAs(rows, {separator, quoteAll, lineEnd, encoding.encoding}, gbk);
+                    CsvFormat format;
+                    const auto read = smsTableFromCsv(file, gbk, &format);
+                    ASSERT_TRUE(read.ok()) << read.error().line << ": " << read.error().message;
+                    for (std::size_t n = 0; n < want.size(); ++n) {
+                        EXPECT_EQ((*read)[n].partition, want[n].partition) << n;
+                        EXPECT_EQ((*read)[n].zone, want[n].zone) << n;
+                        EXPECT_EQ((*read)[n].text, want[n].text) << n;
+                    }
+                    EXPECT_EQ(format.encoding, encoding.name);
+                    EXPECT_EQ(format.separator, static_cast<char>(separator));
+                }
+            }
+        }
+    }
+}
+
+TEST(SpreadsheetFiles, HeaderNamesAreMatchedWhateverTheirCaseAndTheBlanksAroundThem)
+{
+    const Codec gbk("GBK");
+    const struct {
+        std::string header;
+        std::string row;
+    } cases[] = {
+        {"Entry,Partition,Zone,Text", "05,12,34,x"},
+        {"ENTRY,PARTITION,ZONE,TEXT", "05,12,34,x"},
+        {" entry , Partition,zone  ,Text", "05,12,34,x"},
+        {"Entry;Partition;Zone;Text", "05;12;34;x"},
+        {"\"Entry \";\" Zone\";Partition;text", "05;34;12;x"},
+        {"eNtRy\tzone\tpartition\tTEXT", "05\t34\t12\tx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        const auto read = smsTableFromCsv(c.header + "\r\n" + c.row + "\r\n", gbk);
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ((*read)[5].partition, "12");
+        EXPECT_EQ((*read)[5].zone, "34");
+        EXPECT_EQ((*read)[5].text, "x");
+    }
+    // Names that differ only in case are the same column; a name the table lacks is said as the
+    // file gives it.
+    const struct {
+        std::string header;
+        CsvProblem problem;
+        std::vector<std::string> arguments;
+    } refused[] = {
+        {"Entry,entry,zone,text\r\n", CsvProblem::ColumnTwice, {"entry"}},
+        {"Entry,Partition,Zone, Txt \r\n", CsvProblem::UnknownColumn, {" Txt "}},
+    };
+    for (const auto &c : refused) {
+        const auto read = smsTableFromCsv(c.header, gbk);
+        ASSERT_FALSE(read.ok()) << c.header;
+        EXPECT_EQ(read.error().problem, c.problem) << c.header;
+        EXPECT_EQ(read.error().arguments, c.arguments) << c.header;
+        EXPECT_EQ(read.error().line, 1) << c.header;
+    }
+}
+
+// Files a spreadsheet saved, with one thing wrong in each: the refusal names that thing, at a
+// line the file has (the reasons once given were about quotes a semicolon file never held, at
+// lines past a UTF-16 file's end).
+TEST(SpreadsheetFiles, ARefusalNamesTheRealCauseAtALineTheFileHas)
+{
+    const Codec gbk("GBK");
+    const struct {
+        const char *name;
+        std::string file;
+        CsvProblem problem;
+        int line;
+        const char *says;
+    } cases[] = {
+        {"Excel semicolons, UTF-8 with its mark, a quoted quote, then entry 64",
+         "\xEF\xBB\xBF"
+         "entry;partition;zone;text\r\n01;1;2;\"say \"\"hi\"\"\"\r\n64;1;2;x\r\n",
+         CsvProblem::NotAnEntryNumber, 3, "entry '64' is not an entry number"},
+        {"Excel Unicode text, a zone too long on its last line",
+         test::utf16File(u"entry\tpartition\tzone\ttext\r\n01\t1\t2\tx\r\n02\t1\t1234\t后窗\r\n",
+                         true),
+         CsvProblem::ZoneTooLong, 3, "entry 02 zone '1234' is longer than 3 characters"},
+        {"UTF-16 BE, an entry listed twice",
+         test::utf16File(u"entry,partition,zone,text\r\n01,1,2,x\r\n1,1,2,y\r\n", false),
+         CsvProblem::EntryTwice, 3, "entry 01 is listed twice (also on line 2)"},
+        {"GBK semicolons, a word where the entry number goes",
+         "entry;partition;zone;text\r\nentry\xC7\xB0\xC3\xC5;1;2;x\r\n",
+         CsvProblem::NotAnEntryNumber, 2, "entry 'entry前门' is not an entry number"},
+        {"UTF-16 LE cut short by a byte",
+         test::utf16File(u"entry\tpartition\tzone\ttext\r\n01\t1\t2\tx\r\n", true) + "\x30",
+         CsvProblem::NotUtf16, 3, "not UTF-16 text"},
+        {"UTF-16 LE with half a surrogate pair",
+         test::utf16File(u"entry\tpartition\tzone\ttext\r\n01\t1\t2\tx\xD800y\r\n", true),
+         CsvProblem::NotUtf16, 2, "not UTF-16 text"},
+        {"UTF-16 LE without its byte order mark",
+         test::utf16File(u"entry\tpartition\tzone\ttext\r\n", true).substr(2), CsvProblem::ZeroByte,
+         1, "a zero byte"},
+        {"UTF-8's byte order mark, then GBK",
+         "\xEF\xBB\xBF"
+         "entry,partition,zone,text\r\n01,1,2,\xC7\xB0\xC3\xC5\r\n",
+         CsvProblem::NotUtf8, 2, "not UTF-8 text"},
+        {"neither UTF-8 nor GBK on line 4",
+         "entry,partition,zone,text\n01,1,2,\xC7\xB0\n\n02,1,2,\xFF\n",
+         CsvProblem::NotUtf8NorCodePage, 4, "neither UTF-8 nor GBK text"},
+        {"tabs, a quote inside a plain field",
+         "entry\tpartition\tzone\ttext\n01\t1\t2\tsay \"hi\"\n", CsvProblem::QuoteInsideField, 2,
+         "a quote inside a field"},
+        {"semicolons in the header, commas in a row", "entry;partition;zone;text\r\n01,1,2,x\r\n",
+         CsvProblem::FieldCount, 2, "1 fields where the header has 4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = smsTableFromCsv(c.file, gbk);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().problem, c.problem) << read.error().message;
+        EXPECT_EQ(read.error().line, c.line);
+        EXPECT_NE(read.error().message.find(c.says), std::string::npos) << read.error().message;
+    }
+}
+
+TEST(CsvText, EachEncodingIsTakenAsItsMarkOrItsBytesSay)
+{
+    const Codec gbk("GBK");
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool withCodePage;
+        std::string text;  // empty: refused
+        const char *encoding;
+    } cases[] = {
+        {"ASCII", "a,b\r\n", true, "a,b\r\n", "UTF-8"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF\xE5\x89\x8D", true, "前", "UTF-8"},
+        {"UTF-8 without", "\xE5\x89\x8D", false, "前", "UTF-8"},
+        {"UTF-16 LE, a character past the BMP", test::utf16File(u"a\U0001F600", true), true,
+         "a\U0001F600", "UTF-16 LE"},
+        {"UTF-16 BE, a character past the BMP", test::utf16File(u"\U0001F600b", false), false,
+         "\U0001F600b", "UTF-16 BE"},
+        {"UTF-16 with only its mark", "\xFF\xFE", true, "", "UTF-16 LE"},
+        {"GBK", "\xC7\xB0\xC3\xC5", true, "前门", "GBK"},
+        {"GBK with no code page to fall back on", "\xC7\xB0\xC3\xC5", false, "", ""},
+        {"an overlong UTF-8 form is no UTF-8", "\xC0\xAF", false, "", ""},
+        {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", false, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = csvFileText(c.bytes, c.withCodePage ? &gbk : nullptr);
+        if (c.encoding[0] == '\0') {
+            ASSERT_FALSE(text.ok());
+            EXPECT_EQ(text.error().problem, CsvProblem::NotUtf8);
+            continue;
+        }
+        ASSERT_TRUE(test::succeeded(text));
+        EXPECT_EQ(text->text, c.text);
+        EXPECT_EQ(text->encoding, c.encoding);
+    }
+}
+
+TEST(CsvText, TheHeaderRowDecidesTheSeparator)
+{
+    const struct {
+        std::string text;
+        char separator;
+    } cases[] = {
+        {"entry,partition,zone,text\r\n1;2;3;4\r\n", ','},
+        {"entry;partition;zone;text\r\n1,2,3,4\r\n", ';'},
+        {"entry\tpartition\tzone\ttext", '\t'},
+        {"\"a;b\",c\n", ','},                 // a separator inside quotes is text
+        {"\"a\nb;c;d\",e\n", ','},            // so is a line break
+        {"\r\n;;;\r\n , ,\r\nx;y\r\n", ';'},  // rows of blanks and separators come before it
+        {"a,b;c\n", ','},                     // a tie goes to the comma
+        {"a;b;c,d\n", ';'},
+        {"entry\n", ','},
+        {"", ','},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(csvSeparator(c.text), c.separator) << c.text;
 }
 
 // What each reader makes of a file, as one line: "read", or "refused", the line at fault and the

@@ -19,4 +19,14 @@ Bytes testData(std::string_view relative)
     return content.valueOr(Bytes());
 }
 
+Bytes utf16File(std::u16string_view text, bool littleEndian)
+{
+    Bytes bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += littleEndian ? Bytes{low, high} : Bytes{high, low};
+    }
+    return bytes;
+}
+
 }  // namespace cid::test

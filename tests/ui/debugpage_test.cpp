@@ -222,6 +222,44 @@ TEST_F(DebugPageTest, MemosKeepOnlyTheNewestLines)
     EXPECT_TRUE(page.sentMemo()->toPlainText().isEmpty());
 }
 
+// The times a saved log shows: each line's own, a line broken into rows is one line again, and
+// rows that go from the top of a full memo take their times with them.
+TEST_F(DebugPageTest, EachLineKeepsTheTimeItCameAsLongAsItIsKept)
+{
+    const QDateTime start(QDate(2026, 12, 14), QTime(5, 1, 2, 345));
+    int tick = 0;  // the clock moves on a second and a millisecond per line
+    page.setClock([&] { return start.addMSecs(1001LL * tick++); });
+
+    EXPECT_EQ(page.receivedMemo()->timedText(), "") << "nothing came yet";
+    const std::string longLine(TailMemo::kMaxRowChars * 2 + 10, 'x');
+    page.appendReceived(":first");
+    page.appendReceived(":" + longLine);
+    page.appendReceived(":two\r\nrows");
+    EXPECT_EQ(page.receivedMemo()->timedText(),
+              "2026-12-14 05:01:02.345 :first\n"
+              "2026-12-14 05:01:03.346 :" +
+                  QString::fromStdString(longLine) +
+                  "\n"
+                  "2026-12-14 05:01:04.347 :two\n"
+                  "2026-12-14 05:01:04.347 rows\n");
+    EXPECT_EQ(page.receivedMemo()->document()->blockCount(), 6) << "the memo shows the rows";
+    EXPECT_EQ(page.sentMemo()->timedText(), "");
+
+    // Filled past its rows: the lines that stay keep their own times.
+    page.clearSent();
+    tick = 0;
+    for (int i = 0; i < TailMemo::kMaxRows + 2; ++i)
+        page.appendSent(":" + std::to_string(i));
+    const QStringList lines = page.sentMemo()->timedText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), TailMemo::kMaxRows);
+    EXPECT_EQ(lines.front(),
+              start.addMSecs(1001LL * 2).toString("yyyy-MM-dd HH:mm:ss.zzz") + " :2");
+    EXPECT_EQ(
+        lines.back(),
+        start.addMSecs(1001LL * (TailMemo::kMaxRows + 1)).toString("yyyy-MM-dd HH:mm:ss.zzz") +
+            " :" + QString::number(TailMemo::kMaxRows + 1));
+}
+
 TEST_F(DebugPageTest, MemosKeepOnlyTheNewestMebibyteOfText)
 {
     // A line of 3 MiB, each position telling where it stands, so a kept piece shows its place.

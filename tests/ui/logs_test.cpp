@@ -315,12 +315,16 @@ TEST_F(WindowLogs, AReadOnlyLogFileIsWrittenOnlyWhenTheUserSaysSo)
     }
 }
 
-TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8)
+TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8EachLineAfterItsTime)
 {
     QAction *save = action("saveDebugLog");
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text(), "Save Debug Log…");
     DebugPage &debug = window().debugPage();
+    // Each line comes a second and a millisecond after the one before.
+    const QDateTime start(QDate(2026, 12, 14), QTime(5, 1, 2, 345));
+    int tick = 0;
+    debug.setClock([&] { return start.addMSecs(1001LL * tick++); });
     debug.appendReceived(":\"ACK\"0001L0#1234[]");
     debug.appendReceived(":\xB7\xC0\xC7\xF8 zone 1");  // GBK
     debug.appendSent(":\"NULL\"0002L0#1234[]");
@@ -340,11 +344,11 @@ TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8)
     EXPECT_TRUE(m_box.shown.empty()) << m_box.shown.front();
     EXPECT_EQ(contentOf(path),
               "GPRS Received Data:\n"
-              ":\"ACK\"0001L0#1234[]\n"
-              ":\xE9\x98\xB2\xE5\x8C\xBA zone 1\n"
+              "2026-12-14 05:01:02.345 :\"ACK\"0001L0#1234[]\n"
+              "2026-12-14 05:01:03.346 :\xE9\x98\xB2\xE5\x8C\xBA zone 1\n"
               "\n"
               "GPRS Sent Out Data:\n"
-              ":\"NULL\"0002L0#1234[]\n");
+              "2026-12-14 05:01:04.347 :\"NULL\"0002L0#1234[]\n");
 
     // A file that cannot be written is said as the window says other file errors.
     const std::string bad = m_scratch.pathOf("no-such-folder/debug.txt");

@@ -22,6 +22,7 @@
 #include "support/expected.h"
 #include "support/recorders.h"
 #include "support/sampleforms.h"
+#include "support/testdata.h"
 #include "support/scratch.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
@@ -32,6 +33,7 @@ namespace cid::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // Every cell of the grid as it shows it, headings included.
 QStringList gridOf(const SmsPage &page)
@@ -126,8 +128,9 @@ TEST_F(SmsCsvInTheWindow, AnExportedGridImportedAgainIsTheSameGrid)
         << m_proposed.toStdString();
     const Expected<Bytes> written = readFile(file);
     ASSERT_TRUE(test::succeeded(written));
-    EXPECT_EQ(*written, profile::smsTableToCsv(profile::smsTableOf(grid()), m_app->codec()))
-        << "the file cidctl writes for the same table";
+    EXPECT_EQ(*written,
+              "\xEF\xBB\xBF" + profile::smsTableToCsv(profile::smsTableOf(grid()), m_app->codec()))
+        << "the file cidctl's sms export --bom writes for the same table";
     EXPECT_NE(written->find("\r\n24,02,024,\"后窗, \"\"北\"\" 侧\"\r\n"), std::string::npos);
 
     // Another table in the grid, then the file back.
@@ -141,7 +144,8 @@ TEST_F(SmsCsvInTheWindow, AnExportedGridImportedAgainIsTheSameGrid)
     ASSERT_EQ(m_box.shown.size(), 1u);
     EXPECT_EQ(m_box.shown[0],
               "import complete: \"Save Settings\" on the SMS page sends the table "
-              "to the device.");
+              "to the device.\n" +
+                  file + " read as UTF-8, comma-separated");
     EXPECT_EQ(m_asked, (std::vector{Configurator::FileMode::Save, Configurator::FileMode::Open}));
 }
 
@@ -169,6 +173,63 @@ TEST_F(SmsCsvInTheWindow, ACharacterTheCodePageLacksIsExportedAsShownButNotImpor
                                   "was left as it was.");
 }
 
+// Excel takes a CSV file without a byte order mark for the system's legacy code page: the
+// window writes one unless told not to.
+TEST_F(SmsCsvInTheWindow, TheExportCarriesAByteOrderMarkUntilItsItemIsUnticked)
+{
+    QAction *mark = window().csvByteOrderMarkAction();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->text(), "Add a Byte Order Mark to Exported CSV (for Excel)");
+    EXPECT_TRUE(mark->isCheckable());
+    EXPECT_TRUE(mark->isChecked()) << "on from the start";
+    setEntry(3, "1", "2", QString::fromUtf8("前门"));
+    const std::string table = profile::smsTableToCsv(profile::smsTableOf(grid()), m_app->codec());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "ticked" : "unticked");
+        mark->setChecked(on);
+        const std::string file = m_scratch.pathOf(on ? "marked.csv" : "plain.csv");
+        choose(file);
+        trigger("smsCsvExport");
+        const Expected<Bytes> written = readFile(file);
+        ASSERT_TRUE(test::succeeded(written));
+        EXPECT_EQ(*written, (on ? "\xEF\xBB\xBF" : "") + table);
+    }
+}
+
+// What Excel saves on a Chinese Windows (GBK, no byte order mark) and as "Unicode text" (UTF-16
+// LE, tabs): each fills the grid, and the window says how it read the file.
+TEST_F(SmsCsvInTheWindow, ASpreadsheetsFileInGbkOrUtf16IsImportedAndSaysHow)
+{
+    const struct {
+        const char *name;
+        std::string content;
+        const char *how;
+    } cases[] = {
+        {"gbk.csv", "Entry;Partition;Zone;Text\r\n05;1;23;\xC7\xB0\xC3\xC5\r\n63;12;345;last\r\n",
+         "read as GBK, semicolon-separated"},
+        {"unicode.txt",
+         test::utf16File(
+             u"entry\tpartition\tzone\ttext\r\n05\t1\t23\t前门\r\n63\t12\t345\tlast\r\n", true),
+         "read as UTF-16 LE, tab-separated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int entry = 0; entry < profile::kSmsEntries; ++entry)
+            setEntry(entry, "5", "55", QStringLiteral("other"));
+        const std::string file = test::writeTempFile(m_scratch.pathOf(c.name), c.content);
+        choose(file);
+        m_box.shown.clear();
+        trigger("smsCsvImport");
+        ASSERT_EQ(m_box.shown.size(), 1u);
+        EXPECT_TRUE(m_box.shown[0].ends_with("\n" + file + " " + c.how)) << m_box.shown[0];
+        const AreaPosition five = areaPosition(5), last = areaPosition(63), empty = areaPosition(6);
+        EXPECT_EQ(grid().cellText(five.column + 2, five.row), QString::fromUtf8("前门"));
+        EXPECT_EQ(grid().cellText(five.column + 1, five.row), "23");
+        EXPECT_EQ(grid().cellText(last.column + 2, last.row), "last");
+        EXPECT_EQ(grid().cellText(empty.column + 2, empty.row), "") << "an entry not listed";
+    }
+}
+
 TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhereAndWhy)
 {
     // Each reason the reader gives, in the same words as cidctl's.
@@ -183,7 +244,10 @@ TEST_F(SmsCsvInTheWindow, ARefusedFileLeavesTheGridAsItWasAndSaysWhereAndWhy)
         {P::TextAfterClosingQuote, header + "1,1,2,\"x\"y\r\n", 2},
         {P::QuoteInsideField, header + "1,1,2,say \"hi\"\r\n", 2},
         {P::NoHeader, "\r\n\r\n", 0},
-        {P::NotUtf8, header + "1,1,2,\xC7\xB0\xC3\xC5\r\n", 2},
+        {P::NotUtf8, "\xEF\xBB\xBF" + header + "1,1,2,\xC7\xB0\xC3\xC5\r\n", 2},
+        {P::NotUtf16, test::utf16File(u"entry,partition,zone,text\r\n1,1,2,\xDC00\r\n", true), 2},
+        {P::NotUtf8NorCodePage, header + "1,1,2,\xC7\xB0\xC3\xC5\xFF\r\n", 2},
+        {P::ZeroByte, header + "1,1,2,x\0y\r\n"s, 2},
         {P::UnknownColumn, "entry,partition,zone,text,note\r\n", 1},
         {P::ColumnTwice, "entry,zone,partition,zone,text\r\n", 1},
         {P::NoColumn, "entry,partition,zone\r\n", 1},

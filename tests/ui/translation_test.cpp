@@ -193,6 +193,14 @@ TEST_F(TranslatedWindow, ControlsShowTheirTextsAsTranslatedInTheirClassContext)
 
 TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
 {
+    // The CSV reader's texts are translated through the hook the layers without Qt use.
+    const auto markCsvTexts = [] {
+        setTranslationBackend([](const char *context, const char *source) {
+            return std::string(context) == "cid::CsvProblem"
+                       ? "\u00AB" + std::string(source) + "\u00BB"
+                       : std::string(source);
+        });
+    };
     const struct {
         const char *what;
         std::function<void()> act;
@@ -206,18 +214,19 @@ TEST_F(TranslatedWindow, MessagesTheWindowMakesAreTranslated)
         {"save", [&] { m_app->saveProfile(); }, "«save complete»"},
         {"load", [&] { m_app->loadProfile(); }, "«load complete»"},
         {"SMS table export", [&] { m_app->exportSmsCsv(); }, "«export complete»"},
-        {"SMS table import", [&] { m_app->importSmsCsv(); },
+        {"SMS table import",
+         [&] {
+             markCsvTexts();
+             m_app->importSmsCsv();
+             setTranslationBackend({});
+         },
          "«import complete: \"«Save Settings»\" on the SMS page sends the table to the "
-         "device.»"},
+         "device.»\n«" +
+             m_scratch.pathOf("p.xml") + " read as UTF-8, comma-separated»"},
         {"SMS table refused",
          [&] {
-             // The reason is the CSV reader's own text, translated through the hook the layers
-             // without Qt use.
-             setTranslationBackend([](const char *context, const char *source) {
-                 return std::string(context) == "cid::CsvProblem"
-                            ? "\u00AB" + std::string(source) + "\u00BB"
-                            : std::string(source);
-             });
+             // The reason is the CSV reader's own text.
+             markCsvTexts();
              test::writeTempFile(m_scratch.pathOf("p.xml"), "entry,partition,zone\r\n");
              m_app->importSmsCsv();
              setTranslationBackend({});
