@@ -62,7 +62,7 @@ void Configurator::exportSmsCsv()
         table[static_cast<std::size_t>(entry)] = {text(at.column), text(at.column + 1),
                                                   text(at.column + 2)};
     }
-    saveChosenFile(profile::smsTextsToCsv(table),
+    saveChosenFile(profile::smsTextsToCsv(table), Folder::Csv,
                    QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
                    csvFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "export complete"));
 }
@@ -72,7 +72,7 @@ void Configurator::exportSmsCsv()
 void Configurator::importSmsCsv()
 {
     QString chosen;
-    const std::optional<Bytes> content = readChosenFile(csvFilter(), chosen);
+    const std::optional<Bytes> content = readChosenFile(Folder::Csv, csvFilter(), chosen);
     if (!content)
         return;
     const auto table = profile::smsTableFromCsv(*content, m->codec);
@@ -94,11 +94,11 @@ void Configurator::importSmsCsv()
     }
     profile::putSmsTable(*table, m->main->smsPage());
     const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
-    m->box->show(QCoreApplication::translate("cid::ui::Configurator",
-                                             "import complete: \"%1\" on the SMS page sends "
-                                             "the table to the device.")
-                     .arg(save)
-                     .toStdString());
+    m->main->sayCompleted(QCoreApplication::translate("cid::ui::Configurator",
+                                                      "import complete: \"%1\" on the SMS page "
+                                                      "sends the table to the device.")
+                              .arg(save)
+                              .toStdString());
 }
 
 }  // namespace cid::ui

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -86,6 +87,8 @@ struct MainWindow::Widgets {
     QAction *fastAnswers = nullptr;
     QAction *checkWritten = nullptr;
     QAction *saveDebugLog = nullptr;
+    QAction *boxOnCompletion = nullptr;
+    QMenu *recentProfiles = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -225,9 +228,35 @@ void MainWindow::buildMenu()
     QAction *compare = tools->addAction(tr("Compare with Profile…"));
     compare->setObjectName("compareWithProfile");
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
+    addRecentProfiles(tools);
     addSmsCsvItems(tools);
     addLogItems(tools);
     addTransferItems(tools);
+}
+
+void MainWindow::addRecentProfiles(QMenu *tools)
+{
+    m->recentProfiles = tools->addMenu(tr("Recent Profiles"));
+    m->recentProfiles->setObjectName("recentProfiles");
+    m->recentProfiles->setEnabled(false);
+}
+
+void MainWindow::setRecentProfiles(const QStringList &paths)
+{
+    QMenu *menu = m->recentProfiles;
+    menu->clear();
+    for (const QString &path : paths) {
+        // The whole path: two profiles of the same name in different folders stay apart.
+        QAction *item = menu->addAction(QDir::toNativeSeparators(path));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { m_gate->loadProfileFile(path); });
+    }
+    menu->setEnabled(!paths.isEmpty());
+}
+
+QMenu *MainWindow::recentProfilesMenu() const
+{
+    return m->recentProfiles;
 }
 
 void MainWindow::addTransferItems(QMenu *tools)
@@ -251,6 +280,31 @@ void MainWindow::addTransferItems(QMenu *tools)
         if (m_transferOptions.checkWritten)
             m_transferOptions.checkWritten(on);
     });
+    tools->addSeparator();
+    m->boxOnCompletion = tools->addAction(tr("Show a Box When a Command Completes"));
+    m->boxOnCompletion->setObjectName("boxOnCompletion");
+    m->boxOnCompletion->setCheckable(true);
+    m->boxOnCompletion->setChecked(true);
+    m->boxOnCompletion->setToolTip(
+        tr("Off, a command that completes says so in the status bar alone; a failure always "
+           "shows its box"));
+}
+
+QAction *MainWindow::boxOnCompletionAction() const
+{
+    return m->boxOnCompletion;
+}
+
+bool MainWindow::boxOnCompletion() const
+{
+    return m->boxOnCompletion->isChecked();
+}
+
+void MainWindow::sayCompleted(const std::string &text, const std::string &statusText)
+{
+    setProgressPanel(statusText);
+    if (boxOnCompletion())
+        m_box.show(text);
 }
 
 QAction *MainWindow::fastAnswersAction() const
@@ -417,6 +471,15 @@ std::string MainWindow::endText(const Outcome &outcome) const
     return earlyEndText(outcome, Words::usersLanguage()).value_or(outcome.message);
 }
 
+std::string MainWindow::boxText(const Outcome &outcome)
+{
+    std::string text = endText(outcome);
+    if (outcome.result != Result::Completed || boxOnCompletion())
+        return text;
+    m_quietCompletion = std::move(text);
+    return {};
+}
+
 void MainWindow::installDrag()
 {
     for (const char *name : {"pnl1", "pnl2", "pnl3", "pnl4", "pnl6", "pnl7", "pnl8", "pnl9",
@@ -549,7 +612,11 @@ void MainWindow::ended(const Outcome &outcome)
     // Why a command went unanswered stays in the status bar after its box is closed. A hung-up
     // line has said so there already.
     const Description said = describe(outcome);
-    std::string panel;
+    // A completed command says so here, with its box or without it.
+    std::string panel = outcome.result == Result::Completed && outcome.started
+                            ? (outcome.message.empty() ? m_quietCompletion : outcome.message)
+                            : std::string();
+    m_quietCompletion.clear();
     if (outcome.result == Result::NoResponse && outcome.started &&
         outcome.operation != Operation::None && outcome.unanswered != Unanswered::LineGone)
         panel = said.text();
@@ -621,6 +688,8 @@ void MainWindow::showLinkPicture(LinkPicture picture)
     m->pictures->setCurrentWidget(picture == LinkPicture::Open ? m->img2 : m->img1);
     if (picture == LinkPicture::Closed)
         emit linkClosed();
+    else
+        emit linkOpened();
 }
 
 std::string MainWindow::portName() const
