@@ -47,14 +47,17 @@ std::optional<QString> SettingsFile::unreadable() const
     // its read up for good.
     const Expected<Bytes> file = readRegularFile(m_path.toStdString(), kSettingsLimit);
     if (!file)
-        return file.error().kind == ErrorKind::NotFound ? std::nullopt
-                                                        : std::optional(fromUtf8(file.error().message));
+        return file.error().kind == ErrorKind::NotFound
+                   ? std::nullopt
+                   : std::optional(fromUtf8(file.error().message));
     // Settings are text: a NUL byte or a byte that is no UTF-8 is damage, which QSettings would
     // read past without a word.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(QByteArrayView(file->data(), static_cast<qsizetype>(file->size())));
+    const QString text =
+        decoder(QByteArrayView(file->data(), static_cast<qsizetype>(file->size())));
     if (decoder.hasError() || text.contains(QChar(0)))
-        return QCoreApplication::translate("cid::SettingsFile", "%1 is damaged: it is not text").arg(m_path);
+        return QCoreApplication::translate("cid::SettingsFile", "%1 is damaged: it is not text")
+            .arg(m_path);
     return std::nullopt;
 }
 
@@ -71,8 +74,10 @@ RememberedState SettingsFile::load()
     }
     if (why) {
         m_mayWrite = false;
-        m_problem = QCoreApplication::translate("cid::SettingsFile", "The settings cannot be read (%1). The window starts with its defaults "
-                       "and leaves the file as it is.")
+        m_problem = QCoreApplication::translate(
+                        "cid::SettingsFile",
+                        "The settings cannot be read (%1). The window starts with its defaults "
+                        "and leaves the file as it is.")
                         .arg(*why);
         return state;
     }
@@ -115,14 +120,17 @@ bool SettingsFile::save(const RememberedState &state)
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             const Expected<OutputTarget> target = checkOutput(m_path.toStdString());
-            why = target ? QCoreApplication::translate("cid::SettingsFile", "%1 cannot be written").arg(m_path)
+            why = target ? QCoreApplication::translate("cid::SettingsFile", "%1 cannot be written")
+                               .arg(m_path)
                          : fromUtf8(target.error().message);
         }
     }
     if (why) {
         if (!m_saveFailing)
-            m_problem = QCoreApplication::translate("cid::SettingsFile", "The settings cannot be saved (%1). What the window remembers is "
-                           "lost when it closes.")
+            m_problem = QCoreApplication::translate(
+                            "cid::SettingsFile",
+                            "The settings cannot be saved (%1). What the window remembers is "
+                            "lost when it closes.")
                             .arg(*why);
         m_saveFailing = true;
         return false;

@@ -114,8 +114,9 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         m->main->clearVersionLabels();
     };
     m->comparison = std::make_unique<ProfileComparison>(
-        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec,
-        [this] { return chooseFile(FileMode::Open, Folder::Profiles, QString(), profileFilter()); });
+        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec, [this] {
+            return chooseFile(FileMode::Open, Folder::Profiles, QString(), profileFilter());
+        });
     m->engine->engine.addObserver(m->comparison.get());
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), &m->engine->engine,
                    [this] { saveProfile(); }, [this] { loadProfile(); },

@@ -94,8 +94,8 @@ void Configurator::saveProfile()
 }
 
 std::optional<QString> Configurator::saveChosenFile(BytesView content, Folder folder,
-                                                    const QString &proposed,
-                                                    const QString &filter, const char *done)
+                                                    const QString &proposed, const QString &filter,
+                                                    const char *done)
 {
     const auto chosen = chooseFile(FileMode::Save, folder, proposed, filter);
     if (!chosen)
@@ -109,8 +109,7 @@ std::optional<QString> Configurator::saveChosenFile(BytesView content, Folder fo
         m->box->show(saved.error().message);
         return std::nullopt;
     }
-    m->main->sayCompleted(
-        QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
+    m->main->sayCompleted(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
     return chosen;
 }
 
@@ -149,7 +148,8 @@ std::optional<OutputOptions> Configurator::confirmOutput(const QString &chosen, 
 void Configurator::loadProfile()
 {
     QString chosen;
-    if (const std::optional<Bytes> content = readChosenFile(Folder::Profiles, profileFilter(), chosen))
+    if (const std::optional<Bytes> content =
+            readChosenFile(Folder::Profiles, profileFilter(), chosen))
         putProfile(*content, chosen);
 }
 
@@ -165,11 +165,11 @@ void Configurator::loadProfile(const QString &path)
         return;
     }
     forgetProfile(path);
-    m->box->show(QCoreApplication::translate(
-                     "cid::ui::Configurator",
-                     "%1 is no longer there: it was taken off the recent profiles.")
-                     .arg(QDir::toNativeSeparators(path))
-                     .toStdString());
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator",
+                                    "%1 is no longer there: it was taken off the recent profiles.")
+            .arg(QDir::toNativeSeparators(path))
+            .toStdString());
 }
 
 void Configurator::putProfile(const Bytes &content, const QString &path)

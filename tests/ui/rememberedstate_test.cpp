@@ -46,7 +46,10 @@ namespace fs = std::filesystem;
 // Counts the warnings the window gives about its settings file while it lives.
 class SettingsWarnings {
 public:
-    SettingsWarnings() : m_previous(qInstallMessageHandler(&SettingsWarnings::count)) { s_count = 0; }
+    SettingsWarnings() : m_previous(qInstallMessageHandler(&SettingsWarnings::count))
+    {
+        s_count = 0;
+    }
     ~SettingsWarnings() { qInstallMessageHandler(m_previous); }
     SettingsWarnings(const SettingsWarnings &) = delete;
     SettingsWarnings &operator=(const SettingsWarnings &) = delete;
@@ -141,8 +144,8 @@ protected:
     }
     bool waitForBox(const std::string &text)
     {
-        return QTest::qWaitFor(
-            [&] { return !m_box.shown.empty() && m_box.shown.back() == text; }, 20000);
+        return QTest::qWaitFor([&] { return !m_box.shown.empty() && m_box.shown.back() == text; },
+                               20000);
     }
     void writeSettings(const std::string &text)
     {
@@ -247,9 +250,8 @@ TEST_F(RememberedWindow, ARecentProfileLoadsInOneClickAndOneNoLongerThereIsSaidA
               file.string() + " is no longer there: it was taken off the recent profiles.");
     EXPECT_TRUE(recentItems().isEmpty());
     EXPECT_FALSE(window().recentProfilesMenu()->isEnabled());
-    EXPECT_TRUE(SettingsFile(QString::fromStdString(m_settings.string()))
-                    .load()
-                    .recentProfiles.isEmpty());
+    EXPECT_TRUE(
+        SettingsFile(QString::fromStdString(m_settings.string())).load().recentProfiles.isEmpty());
 }
 
 TEST_F(RememberedWindow, TheRecentListKeepsTheLastEightNewestFirstEachOnce)
@@ -285,7 +287,8 @@ TEST_F(RememberedWindow, ASettingsFileThatCannotBeReadIsSaidOnceAndLeftAsItIs)
                  Bytes("language=en\n") + Bytes("\0\xFF\xFE", 3) + "[window]\npage=\x80\x01\n";
              return test::succeeded(writeFileAtomically(at.string(), garbage));
          }},
-        {"named pipe", [](const fs::path &at, std::string &) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+        {"named pipe",
+         [](const fs::path &at, std::string &) { return ::mkfifo(at.c_str(), 0600) == 0; }},
         {"folder", [](const fs::path &at, std::string &) { return fs::create_directory(at); }},
         {"no permission",
          [](const fs::path &at, std::string &why) {
@@ -415,9 +418,7 @@ TEST_F(RememberedWindow, WithCompletionBoxesOffTheStatusBarSaysSoAndFailuresStil
     };
     const std::vector<Case> completing = {
         {"version read", [this] { click("btn_rmac"); }, "versioninf receive completes"},
-        {"settings read",
-         [this] { click("btn1"); },
-         "sysinf read receive completes"},
+        {"settings read", [this] { click("btn1"); }, "sysinf read receive completes"},
         {"profile save",
          [this] {
              choose(m_scratch.path() / "p.xml");
