@@ -612,11 +612,7 @@ void MainWindow::ended(const Outcome &outcome)
     // Why a command went unanswered stays in the status bar after its box is closed. A hung-up
     // line has said so there already.
     const Description said = describe(outcome);
-    // A completed command says so here, with its box or without it.
-    std::string panel = outcome.result == Result::Completed && outcome.started
-                            ? (outcome.message.empty() ? m_quietCompletion : outcome.message)
-                            : std::string();
-    m_quietCompletion.clear();
+    std::string panel;
     if (outcome.result == Result::NoResponse && outcome.started &&
         outcome.operation != Operation::None && outcome.unanswered != Unanswered::LineGone)
         panel = said.text();
@@ -628,6 +624,11 @@ void MainWindow::ended(const Outcome &outcome)
         }
         panel += (panel.empty() ? "" : "; ") + said.caution;
     }
+    // A completed command says so here, with its box or without it, after what to look out for.
+    if (outcome.result == Result::Completed && outcome.started)
+        panel += (panel.empty() ? "" : "; ") +
+                 (outcome.message.empty() ? m_quietCompletion : outcome.message);
+    m_quietCompletion.clear();
     if (!panel.empty())
         setProgressPanel(panel);
     if (outcome.result == Result::InputRefused)

@@ -264,7 +264,7 @@ TEST_F(RememberedWindow, TheRecentListKeepsTheLastEightNewestFirstEachOnce)
                                  "/p/6.xml", "/p/4.xml", "/p/3.xml"}));
 }
 
-TEST_F(RememberedWindow, AMissingSettingsFolderIsMadeAtTheFirstChange)
+TEST_F(RememberedWindow, AMissingSettingsFolderIsMadeAndTheStateWrittenThere)
 {
     ASSERT_FALSE(fs::exists(m_settings.parent_path()));
     open();
