@@ -1,7 +1,7 @@
 #include "ui/configurator.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -160,8 +160,10 @@ void Configurator::restoreState()
     const std::vector<SerialPort> &ports = m->portList->ports();
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (QString::fromLocal8Bit(ports[i].path.data(),
-                                   static_cast<qsizetype>(ports[i].path.size())) == state.port)
+                                   static_cast<qsizetype>(ports[i].path.size())) == state.port) {
             w.showPorts(ports, static_cast<int>(i), true);
+            break;
+        }
     }
     w.setRecentProfiles(state.recentProfiles);
     w.boxOnCompletionAction()->setChecked(state.boxOnCompletion);
