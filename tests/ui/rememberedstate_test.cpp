@@ -153,6 +153,43 @@ protected:
         ASSERT_TRUE(test::succeeded(writeFileAtomically(m_settings.string(), text)));
     }
 
+    // Opens a window over the settings file that cannot be read and uses it: the window says so
+    // once, in the status bar, starts from the defaults, and leaves the file as it found it.
+    void expectUnreadableSaidOnceAndLeftAsItIs()
+    {
+        struct stat before {};
+        ASSERT_EQ(::lstat(m_settings.c_str(), &before), 0);
+        const auto contentNow = [&] {
+            ::chmod(m_settings.c_str(), 0600);
+            const Bytes content = contentOf(m_settings);
+            ::chmod(m_settings.c_str(), before.st_mode & 07777);
+            return content;
+        };
+        const Bytes content = S_ISREG(before.st_mode) ? contentNow() : Bytes();
+
+        SettingsWarnings warnings;
+        open();
+        EXPECT_EQ(panel().rfind("The settings cannot be read (", 0), 0u) << panel();
+        EXPECT_NE(panel().find(m_settings.string()), std::string::npos) << panel();
+        EXPECT_TRUE(m_box.shown.empty());
+        // The defaults, and changes that go nowhere without another word.
+        EXPECT_EQ(window().pages()->currentIndex(), 0);
+        EXPECT_TRUE(window().boxOnCompletion());
+        trigger("boxOnCompletion");
+        trigger("boxOnCompletion");
+        window().pages()->setCurrentIndex(1);
+        m_app.reset();
+        EXPECT_EQ(warnings.count(), 1);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(m_settings.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(contentNow(), content);
+        }
+    }
+
     test::ScratchFolder m_scratch{"cid_remembered_"};
     std::optional<std::string> m_oldConfigHome;
     fs::path m_settings;
@@ -277,69 +314,34 @@ TEST_F(RememberedWindow, ASettingsFileThatCannotBeReadIsSaidOnceAndLeftAsItIs)
 {
     struct Case {
         const char *name;
-        // Puts the fault at the path; false (with why) where this machine cannot make it.
-        std::function<bool(const fs::path &, std::string &why)> make;
+        std::function<bool(const fs::path &)> make;  // puts the fault at the path
     };
     const std::vector<Case> cases = {
         {"garbage bytes",
-         [](const fs::path &at, std::string &) {
+         [](const fs::path &at) {
              const Bytes garbage =
                  Bytes("language=en\n") + Bytes("\0\xFF\xFE", 3) + "[window]\npage=\x80\x01\n";
              return test::succeeded(writeFileAtomically(at.string(), garbage));
          }},
-        {"named pipe",
-         [](const fs::path &at, std::string &) { return ::mkfifo(at.c_str(), 0600) == 0; }},
-        {"folder", [](const fs::path &at, std::string &) { return fs::create_directory(at); }},
-        {"no permission",
-         [](const fs::path &at, std::string &why) {
-             if (::geteuid() == 0) {
-                 why = "root reads any file";
-                 return false;
-             }
-             return test::succeeded(writeFileAtomically(at.string(), "language=en\n")) &&
-                    ::chmod(at.c_str(), 0) == 0;
-         }},
+        {"named pipe", [](const fs::path &at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+        {"folder", [](const fs::path &at) { return fs::create_directory(at); }},
     };
-    std::string unavailable;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_settings.parent_path());
         fs::create_directories(m_settings.parent_path());
-        std::string why;
-        if (!c.make(m_settings, why)) {
-            ASSERT_FALSE(why.empty());
-            unavailable += std::string(c.name) + ": " + why + "; ";
-            continue;
-        }
-        struct stat before {};
-        ASSERT_EQ(::lstat(m_settings.c_str(), &before), 0);
-        const Bytes content = S_ISREG(before.st_mode) ? contentOf(m_settings) : Bytes();
-
-        SettingsWarnings warnings;
-        open();
-        EXPECT_EQ(panel().rfind("The settings cannot be read (", 0), 0u) << panel();
-        EXPECT_NE(panel().find(m_settings.string()), std::string::npos) << panel();
-        EXPECT_TRUE(m_box.shown.empty());
-        // The defaults, and changes that go nowhere without another word.
-        EXPECT_EQ(window().pages()->currentIndex(), 0);
-        EXPECT_TRUE(window().boxOnCompletion());
-        trigger("boxOnCompletion");
-        trigger("boxOnCompletion");
-        window().pages()->setCurrentIndex(1);
-        m_app.reset();
-        EXPECT_EQ(warnings.count(), 1);
-
-        struct stat after {};
-        ASSERT_EQ(::lstat(m_settings.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        if (S_ISREG(after.st_mode)) {
-            ::chmod(m_settings.c_str(), 0600);
-            EXPECT_EQ(contentOf(m_settings), content);
-        }
+        ASSERT_TRUE(c.make(m_settings));
+        expectUnreadableSaidOnceAndLeftAsItIs();
     }
-    if (!unavailable.empty())
-        GTEST_SKIP() << "not made on this machine: " << unavailable;
+}
+
+TEST_F(RememberedWindow, ASettingsFileWeMayNotReadIsSaidOnceAndLeftAsItIs)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file whatever its mode";
+    writeSettings("language=en\n");
+    ASSERT_EQ(::chmod(m_settings.c_str(), 0), 0);
+    expectUnreadableSaidOnceAndLeftAsItIs();
 }
 
 TEST_F(RememberedWindow, ASettingsFileThatCannotBeWrittenIsSaidOnceNotAtEachChange)
