@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/codec.h"
+#include "qtbridge/rememberedstate.h"
 #include "qtbridge/qttranslation.h"
 #include "sim/ptyhost.h"
 #include "ui/configurator.h"
@@ -42,7 +43,8 @@ const char kHelp[] =
     "options:\n"
     "  --demo               serve a simulated converter on a pseudo-terminal while the window\n"
     "                       is open, and select its port\n"
-    "  --codepage NAME      the device's code page for texts (default GBK)\n"
+    "  --codepage NAME      the device's code page for texts (default: the last one used,\n"
+    "                       else GBK)\n"
     "  --lang en|zh_CN|C    the window's language (default: the language setting, else the\n"
     "                       locale); C shows the program's own texts\n"
     "  -h, --help           show this text\n"
@@ -53,14 +55,16 @@ const char kHelp[] =
     "\n"
     "files:\n"
     "  ~/.config/cidconf/cidconf.conf\n"
-    "                       language=en, zh_CN or C chooses the window's language for good\n";
+    "                       language=en, zh_CN or C chooses the window's language for good;\n"
+    "                       the window keeps its place, page, port, folders, recent profiles\n"
+    "                       and code page there\n";
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     bool demo = false;
-    std::string codePage = "GBK";
+    std::optional<std::string> codePage;
     std::optional<std::string> lang;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -85,7 +89,7 @@ int main(int argc, char **argv)
     }
 
     // Refused before any window is made, as cidctl refuses it.
-    if (const cid::Codec codec(codePage); !codec.isValid()) {
+    if (const cid::Codec codec(codePage.value_or("GBK")); !codec.isValid()) {
         std::fprintf(stderr, "cidconf: %s\n", cid::unknownCodePageMessage(codec).c_str());
         return usage(stderr, 2);
     }
@@ -111,7 +115,15 @@ int main(int argc, char **argv)
     cid::ui::applySkin(app);
 
     cid::ui::Configurator::Options options;
-    options.codePage = codePage;
+    options.settingsFile = QString::fromStdString(cid::settingsFilePath());
+    // The code page of the last run, unless the command line names one; the window says what
+    // is wrong with the settings file, so it is only read here.
+    if (!codePage) {
+        const QString remembered = cid::SettingsFile(options.settingsFile).load().codePage;
+        if (!remembered.isEmpty() && cid::Codec(remembered.toStdString()).isValid())
+            codePage = remembered.toStdString();
+    }
+    options.codePage = codePage.value_or("GBK");
 
     std::unique_ptr<cid::sim::PtyHost> sim;
     std::thread simThread;

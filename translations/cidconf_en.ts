@@ -645,6 +645,29 @@
     </message>
 </context>
 <context>
+    <name>cid::SettingsFile</name>
+    <message>
+        <source>%1 is damaged: it is not text</source>
+        <translation>%1 is damaged: it is not text</translation>
+    </message>
+    <message>
+        <source>%1 is damaged</source>
+        <translation>%1 is damaged</translation>
+    </message>
+    <message>
+        <source>The settings cannot be read (%1). The window starts with its defaults and leaves the file as it is.</source>
+        <translation>The settings cannot be read (%1). The window starts with its defaults and leaves the file as it is.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1 cannot be written</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved (%1). What the window remembers is lost when it closes.</source>
+        <translation>The settings cannot be saved (%1). What the window remembers is lost when it closes.</translation>
+    </message>
+</context>
+<context>
     <name>cid::StatusBar</name>
     <message>
         <source>Reading Area    Current Area：%1    Missing：%2</source>
@@ -971,6 +994,10 @@
         <source>Serial Console</source>
         <translation>Serial Console</translation>
     </message>
+    <message>
+        <source>%1 is no longer there: it was taken off the recent profiles.</source>
+        <translation>%1 is no longer there: it was taken off the recent profiles.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -1209,6 +1236,18 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Add a Byte Order Mark to Exported CSV (for Excel)</source>
         <translation>Add a Byte Order Mark to Exported CSV (for Excel)</translation>
+    </message>
+    <message>
+        <source>Recent Profiles</source>
+        <translation>Recent Profiles</translation>
+    </message>
+    <message>
+        <source>Show a Box When a Command Completes</source>
+        <translation>Show a Box When a Command Completes</translation>
+    </message>
+    <message>
+        <source>Off, a command that completes says so in the status bar alone; a failure always shows its box</source>
+        <translation>Off, a command that completes says so in the status bar alone; a failure always shows its box</translation>
     </message>
 </context>
 <context>

@@ -645,6 +645,29 @@
     </message>
 </context>
 <context>
+    <name>cid::SettingsFile</name>
+    <message>
+        <source>%1 is damaged: it is not text</source>
+        <translation>%1 已损坏：它不是文本</translation>
+    </message>
+    <message>
+        <source>%1 is damaged</source>
+        <translation>%1 已损坏</translation>
+    </message>
+    <message>
+        <source>The settings cannot be read (%1). The window starts with its defaults and leaves the file as it is.</source>
+        <translation>无法读取设置（%1）。窗口以默认值启动，该文件保持不变。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved (%1). What the window remembers is lost when it closes.</source>
+        <translation>无法保存设置（%1）。窗口关闭时，记住的内容将会丢失。</translation>
+    </message>
+</context>
+<context>
     <name>cid::StatusBar</name>
     <message>
         <source>Reading Area    Current Area：%1    Missing：%2</source>
@@ -971,6 +994,10 @@
         <source>Serial Console</source>
         <translation>串口控制台</translation>
     </message>
+    <message>
+        <source>%1 is no longer there: it was taken off the recent profiles.</source>
+        <translation>%1 已不存在：已将其从最近的配置文件中移除。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -1209,6 +1236,18 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Add a Byte Order Mark to Exported CSV (for Excel)</source>
         <translation>导出的 CSV 加字节顺序标记（供 Excel 使用）</translation>
+    </message>
+    <message>
+        <source>Recent Profiles</source>
+        <translation>最近的配置文件</translation>
+    </message>
+    <message>
+        <source>Show a Box When a Command Completes</source>
+        <translation>命令完成时显示提示框</translation>
+    </message>
+    <message>
+        <source>Off, a command that completes says so in the status bar alone; a failure always shows its box</source>
+        <translation>关闭时，完成的命令只在状态栏中提示；失败时总会显示提示框</translation>
     </message>
 </context>
 <context>

@@ -180,8 +180,19 @@ void CommandGate::toggleMonitor()
 
 void CommandGate::loadProfile()
 {
-    if (m_commands.loadProfile && mayLoseWork(tr("Load a profile anyway?")))
+    if (m_commands.loadProfile && mayLoadProfile())
         m_commands.loadProfile();
+}
+
+void CommandGate::loadProfileFile(const QString &path)
+{
+    if (m_commands.loadProfileFile && mayLoadProfile())
+        m_commands.loadProfileFile(path);
+}
+
+bool CommandGate::mayLoadProfile()
+{
+    return mayLoseWork(tr("Load a profile anyway?"));
 }
 
 void CommandGate::saveProfile()

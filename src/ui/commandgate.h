@@ -43,6 +43,8 @@ struct WindowCommands {
     std::function<void()> importSmsCsv;
     // Ends the program ("Exit"); unset: QCoreApplication::quit.
     std::function<void()> quit;
+    // Loads the profile at this path, as "Recent Profiles" offers it.
+    std::function<void(const QString &path)> loadProfileFile;
 };
 
 // Edits counted per page, and the count a write, a read or a profile last took up; the counts
@@ -90,6 +92,7 @@ public:
     void clearSentLog();
     void toggleMonitor();
     void loadProfile();
+    void loadProfileFile(const QString &path);
     void saveProfile();
     void compareWithProfile();
     void exportSmsCsv();
@@ -107,6 +110,8 @@ public:
     bool mayLoseWork(const QString &question);
     // mayLoseWork for leaving the program.
     bool mayExit();
+    // mayLoseWork before a profile replaces what the pages show.
+    bool mayLoadProfile();
     // Set while the gate itself stops a command for the next one.
     bool replacing() const { return m_replacing; }
 

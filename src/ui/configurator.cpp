@@ -98,6 +98,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         m->portList->setExtraPorts(*m->options.extraPorts);
     m->portList->listports(*m->main);
     sheet3plan(m->main->smsPage());
+    restoreState();
     if (m->options.show)
         m->main->show();
 
@@ -109,7 +110,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         AssemblySeams{m->post, m->timer, *m->box, *m->watch, w, w.settingsPage(), w.smsPage(), w,
                       w.debugPage(), w, m->codec});
     m->engine->engine.addObserver(&w);
-    m->engine->engine.setEndWording([&w](const Outcome &outcome) { return w.endText(outcome); });
+    m->engine->engine.setEndWording([&w](const Outcome &outcome) { return w.boxText(outcome); });
     // Before the port closes under it: the port's name is still known, and the labels go
     // before the box that says how the command under way ended.
     m->engine->onLineGone = [this] {
@@ -117,13 +118,15 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
         m->main->clearVersionLabels();
     };
     m->comparison = std::make_unique<ProfileComparison>(
-        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec,
-        [this] { return chooseFile(FileMode::Open, QString(), profileFilter()); });
+        w, m->engine->actions, m->engine->link.comtest(), *m->box, m->codec, [this] {
+            return chooseFile(FileMode::Open, Folder::Profiles, QString(), profileFilter());
+        });
     m->engine->engine.addObserver(m->comparison.get());
     w.setCommands({&m->engine->actions, &m->engine->link.comtest(), &m->engine->engine,
                    [this] { saveProfile(); }, [this] { loadProfile(); },
                    [this] { compareWithProfile(); }, [this] { exportSmsCsv(); },
-                   [this] { importSmsCsv(); }, m->options.quit});
+                   [this] { importSmsCsv(); }, m->options.quit,
+                   [this](const QString &path) { loadProfile(path); }});
     w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
     m->writtenCheck = std::make_unique<WrittenCheck>(m->engine->actions, w.smsPage(), *m->box);
     m->engine->engine.addObserver(m->writtenCheck.get());
@@ -151,8 +154,78 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
                      [this] { m->portWatch->poke(); });
 }
 
+void Configurator::restoreState()
+{
+    MainWindow &w = *m->main;
+    if (m->options.settingsFile.isEmpty())
+        return;
+    m->settings = std::make_unique<SettingsFile>(m->options.settingsFile);
+    RememberedState &state = m->remembered;
+    state = m->settings->load();
+    m->written = state;
+    if (!state.geometry.isEmpty())
+        w.restoreGeometry(state.geometry);
+    if (state.page >= 0 && state.page < w.pages()->count())
+        w.pages()->setCurrentIndex(state.page);
+    // Chosen again only where the list has it: a port that is not there now is no choice.
+    const std::vector<SerialPort> &ports = m->portList->ports();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (QString::fromLocal8Bit(ports[i].path.data(),
+                                   static_cast<qsizetype>(ports[i].path.size())) == state.port) {
+            w.showPorts(ports, static_cast<int>(i), true);
+            break;
+        }
+    }
+    w.setRecentProfiles(state.recentProfiles);
+    w.boxOnCompletionAction()->setChecked(state.boxOnCompletion);
+    state.codePage = utf8(m->codec.codePage());
+
+    QObject::connect(w.boxOnCompletionAction(), &QAction::toggled, &w, [this](bool on) {
+        m->remembered.boxOnCompletion = on;
+        remember();
+    });
+    QObject::connect(&w, &MainWindow::linkOpened, &w, [this] {
+        const std::string port = m->engine->link.cm1().commName();
+        m->remembered.port =
+            QString::fromLocal8Bit(port.data(), static_cast<qsizetype>(port.size()));
+        remember();
+    });
+    remember();
+}
+
+void Configurator::remember()
+{
+    if (!m->settings)
+        return;
+    if (m->remembered != m->written && m->settings->save(m->remembered))
+        m->written = m->remembered;
+    if (const std::optional<QString> problem = m->settings->takeProblem()) {
+        qWarning("cidconf: %s", qPrintable(*problem));
+        m->main->setProgressPanel(problem->toStdString());
+    }
+}
+
+void Configurator::rememberProfile(const QString &path)
+{
+    addRecentProfile(m->remembered.recentProfiles, QFileInfo(path).absoluteFilePath());
+    m->main->setRecentProfiles(m->remembered.recentProfiles);
+    remember();
+}
+
+void Configurator::forgetProfile(const QString &path)
+{
+    m->remembered.recentProfiles.removeAll(path);
+    m->main->setRecentProfiles(m->remembered.recentProfiles);
+    remember();
+}
+
 Configurator::~Configurator()
 {
+    if (m->settings) {
+        m->remembered.geometry = m->main->saveGeometry();
+        m->remembered.page = m->main->pages()->currentIndex();
+        remember();
+    }
     setTrace(false);
     m->main->setLogCommands({});
     m->portWatch.reset();
@@ -240,10 +313,26 @@ void Configurator::relistPorts()
     m->portList->relist(*m->main, open);
 }
 
-std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &proposed,
-                                                const QString &filter)
+QString &Configurator::rememberedFolder(Folder folder) const
 {
-    return chooseFile(mode, profileFolder(), proposed, filter);
+    return folder == Folder::Profiles ? m->remembered.profileFolder : m->remembered.csvFolder;
+}
+
+QString Configurator::startFolder(Folder folder) const
+{
+    const QString &remembered = rememberedFolder(folder);
+    return !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : profileFolder();
+}
+
+std::optional<QString> Configurator::chooseFile(FileMode mode, Folder folder,
+                                                const QString &proposed, const QString &filter)
+{
+    std::optional<QString> chosen = chooseFile(mode, startFolder(folder), proposed, filter);
+    if (chosen) {
+        rememberedFolder(folder) = QFileInfo(*chosen).absolutePath();
+        remember();
+    }
+    return chosen;
 }
 
 std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &folder,
@@ -253,9 +342,10 @@ std::optional<QString> Configurator::chooseFile(FileMode mode, const QString &fo
                                  : dialogChooser(mode, folder, proposed, m->main.get(), filter);
 }
 
-std::optional<Bytes> Configurator::readChosenFile(const QString &filter, QString &chosen)
+std::optional<Bytes> Configurator::readChosenFile(Folder folder, const QString &filter,
+                                                  QString &chosen)
 {
-    const auto picked = chooseFile(FileMode::Open, QString(), filter);
+    const auto picked = chooseFile(FileMode::Open, folder, QString(), filter);
     if (!picked)
         return std::nullopt;
     chosen = *picked;

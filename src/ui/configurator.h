@@ -13,6 +13,7 @@
 #include "base/codec.h"
 #include "base/files.h"
 #include "base/seams.h"
+#include "qtbridge/rememberedstate.h"
 #include "link/portlist.h"
 
 namespace cid {
@@ -55,6 +56,9 @@ public:
         // The port of the simulated unit the window was started with, if it was: the title
         // and the status bar say that this is a demo.
         std::optional<std::string> demoPort;
+        // The settings file the window remembers its state in from one run to the next (the
+        // program's cidconf.conf); empty: nothing is remembered, read or written.
+        QString settingsFile;
     };
 
     explicit Configurator(Options options);
@@ -72,6 +76,9 @@ public:
     // "Save Profile" and "Loading Profile" (the window's N4 and N5).
     void saveProfile();
     void loadProfile();
+    // "Recent Profiles": loads the profile at `path`. One that is no longer there is said, and
+    // leaves the list.
+    void loadProfile(const QString &path);
     // "Compare with Profile…" in the Tools menu.
     void compareWithProfile();
     ProfileComparison &profileComparison();
@@ -96,15 +103,22 @@ public:
 
 private:
     void markDemo(const QString &port);
-    // The one way a file is chosen: the file chooser of the options, or a file dialog with the
-    // filter, starting in `folder`. Without a folder: the profile folder.
-    std::optional<QString> chooseFile(FileMode mode, const QString &folder, const QString &proposed,
+    // The folders the file dialogs start in, each remembered apart: where the last profile was
+    // saved or loaded, and where the last CSV file was.
+    enum class Folder { Profiles, Csv };
+    QString startFolder(Folder folder) const;
+    QString &rememberedFolder(Folder folder) const;
+    // Asks for a file of `folder`'s kind, starting where the last one was; the folder of the
+    // file chosen is remembered.
+    std::optional<QString> chooseFile(FileMode mode, Folder folder, const QString &proposed,
                                       const QString &filter);
-    std::optional<QString> chooseFile(FileMode mode, const QString &proposed,
+    // The one way a file is chosen: the file chooser of the options, or a file dialog with the
+    // filter, starting in `folder`.
+    std::optional<QString> chooseFile(FileMode mode, const QString &folder, const QString &proposed,
                                       const QString &filter);
     // Asks for a file to open and reads it: its content, and its name in `chosen`; nothing when
     // the user cancelled or it could not be read (the box has said why).
-    std::optional<Bytes> readChosenFile(const QString &filter, QString &chosen);
+    std::optional<Bytes> readChosenFile(Folder folder, const QString &filter, QString &chosen);
     // How a chosen file is to be written: replaced after asking whether a file that is there may
     // go (saves), replaced without that question (the debug log), or added to (the trace).
     enum class Writing { ReplaceAsking, Replace, Append };
@@ -116,9 +130,18 @@ private:
     std::optional<OutputOptions> confirmOutput(const QString &chosen, Writing writing);
     // Asks where to save `content` (proposing `proposed`), asks before replacing a file, writes
     // it atomically and says how that went: `done` (translated) when it worked, the error
-    // otherwise. True once it is written.
-    bool saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
-                        const char *done);
+    // otherwise. The file, once it is written.
+    std::optional<QString> saveChosenFile(BytesView content, Folder folder, const QString &proposed,
+                                          const QString &filter, const char *done);
+    // Fills the pages from a profile read from `path`, and says how that went.
+    void putProfile(const Bytes &content, const QString &path);
+    // What the window remembers: put back at start, and written when it changes.
+    void restoreState();
+    void rememberProfile(const QString &path);
+    void forgetProfile(const QString &path);
+    // Writes the remembered state when it changed since it was last written; a problem with the
+    // settings file is said in the status bar, once.
+    void remember();
     void wire();
     // Lists the ports again after devices came or went, or the port was closed.
     void relistPorts();

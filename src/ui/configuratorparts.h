@@ -47,6 +47,10 @@ struct Configurator::Parts {
     AppendFile traceFile;
     std::unique_ptr<TrafficTrace> trace;
     bool traceFailing = false;
+    // What the window remembers, and the settings file it is kept in (none: nothing is).
+    std::unique_ptr<SettingsFile> settings;
+    RememberedState remembered;
+    RememberedState written;
 
     explicit Parts(Options o) : options(std::move(o)), codec(options.codePage) {}
 };

@@ -66,6 +66,7 @@ void Configurator::exportSmsCsv()
     saveChosenFile(m->main->csvByteOrderMarkAction()->isChecked()
                        ? std::string(profile::kUtf8ByteOrderMark) + csv
                        : csv,
+                   Folder::Csv,
                    QString::fromStdString(profile::proposedSmsCsvName(std::time(nullptr))),
                    csvFilter(), QT_TRANSLATE_NOOP("cid::ui::Configurator", "export complete"));
 }
@@ -75,7 +76,7 @@ void Configurator::exportSmsCsv()
 void Configurator::importSmsCsv()
 {
     QString chosen;
-    const std::optional<Bytes> content = readChosenFile(csvFilter(), chosen);
+    const std::optional<Bytes> content = readChosenFile(Folder::Csv, csvFilter(), chosen);
     if (!content)
         return;
     profile::CsvFormat format;
@@ -98,13 +99,14 @@ void Configurator::importSmsCsv()
     }
     profile::putSmsTable(*table, m->main->smsPage());
     const QString save = QCoreApplication::translate("cid::ui::SmsPage", "Save Settings");
-    m->box->show(QCoreApplication::translate("cid::ui::Configurator",
-                                             "import complete: \"%1\" on the SMS page sends "
-                                             "the table to the device.")
-                     .arg(save)
-                     .toStdString() +
-                 "\n" +
-                 profile::csvFormatText(chosen.toStdString(), format, Words::usersLanguage()));
+    m->main->sayCompleted(QCoreApplication::translate("cid::ui::Configurator",
+                                                      "import complete: \"%1\" on the SMS page "
+                                                      "sends the table to the device.")
+                              .arg(save)
+                              .toStdString() +
+                          "\n" +
+                          profile::csvFormatText(chosen.toStdString(), format,
+                                                 Words::usersLanguage()));
 }
 
 }  // namespace cid::ui

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +93,8 @@ struct MainWindow::Widgets {
     QAction *checkWritten = nullptr;
     QAction *saveDebugLog = nullptr;
     QAction *csvByteOrderMark = nullptr;
+    QAction *boxOnCompletion = nullptr;
+    QMenu *recentProfiles = nullptr;
 };
 
 MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -245,9 +248,35 @@ void MainWindow::buildMenu()
     QAction *compare = tools->addAction(tr("Compare with Profile…"));
     compare->setObjectName("compareWithProfile");
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
+    addRecentProfiles(tools);
     addSmsCsvItems(tools);
     addLogItems(tools);
     addTransferItems(tools);
+}
+
+void MainWindow::addRecentProfiles(QMenu *tools)
+{
+    m->recentProfiles = tools->addMenu(tr("Recent Profiles"));
+    m->recentProfiles->setObjectName("recentProfiles");
+    m->recentProfiles->setEnabled(false);
+}
+
+void MainWindow::setRecentProfiles(const QStringList &paths)
+{
+    QMenu *menu = m->recentProfiles;
+    menu->clear();
+    for (const QString &path : paths) {
+        // The whole path: two profiles of the same name in different folders stay apart.
+        QAction *item = menu->addAction(QDir::toNativeSeparators(path));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { m_gate->loadProfileFile(path); });
+    }
+    menu->setEnabled(!paths.isEmpty());
+}
+
+QMenu *MainWindow::recentProfilesMenu() const
+{
+    return m->recentProfiles;
 }
 
 void MainWindow::addTransferItems(QMenu *tools)
@@ -271,6 +300,31 @@ void MainWindow::addTransferItems(QMenu *tools)
         if (m_transferOptions.checkWritten)
             m_transferOptions.checkWritten(on);
     });
+    tools->addSeparator();
+    m->boxOnCompletion = tools->addAction(tr("Show a Box When a Command Completes"));
+    m->boxOnCompletion->setObjectName("boxOnCompletion");
+    m->boxOnCompletion->setCheckable(true);
+    m->boxOnCompletion->setChecked(true);
+    m->boxOnCompletion->setToolTip(
+        tr("Off, a command that completes says so in the status bar alone; a failure always "
+           "shows its box"));
+}
+
+QAction *MainWindow::boxOnCompletionAction() const
+{
+    return m->boxOnCompletion;
+}
+
+bool MainWindow::boxOnCompletion() const
+{
+    return m->boxOnCompletion->isChecked();
+}
+
+void MainWindow::sayCompleted(const std::string &text, const std::string &statusText)
+{
+    setProgressPanel(statusText);
+    if (boxOnCompletion())
+        m_box.show(text);
 }
 
 QAction *MainWindow::fastAnswersAction() const
@@ -447,6 +501,15 @@ std::string MainWindow::endText(const Outcome &outcome) const
     return earlyEndText(outcome, Words::usersLanguage()).value_or(outcome.message);
 }
 
+std::string MainWindow::boxText(const Outcome &outcome)
+{
+    std::string text = endText(outcome);
+    if (outcome.result != Result::Completed || boxOnCompletion())
+        return text;
+    m_quietCompletion = std::move(text);
+    return {};
+}
+
 void MainWindow::installDrag()
 {
     for (const char *name : {"pnl1", "pnl2", "pnl3", "pnl4", "pnl6", "pnl7", "pnl8", "pnl9",
@@ -591,6 +654,11 @@ void MainWindow::ended(const Outcome &outcome)
         }
         panel += (panel.empty() ? "" : "; ") + said.caution;
     }
+    // A completed command says so here, with its box or without it, after what to look out for.
+    if (outcome.result == Result::Completed && outcome.started)
+        panel += (panel.empty() ? "" : "; ") +
+                 (outcome.message.empty() ? m_quietCompletion : outcome.message);
+    m_quietCompletion.clear();
     if (!panel.empty())
         setProgressPanel(panel);
     if (outcome.result == Result::InputRefused)
@@ -658,6 +726,8 @@ void MainWindow::showLinkPicture(LinkPicture picture)
     m->debug->setMonitorAvailable(picture == LinkPicture::Open);
     if (picture == LinkPicture::Closed)
         emit linkClosed();
+    else
+        emit linkOpened();
 }
 
 std::string MainWindow::portName() const

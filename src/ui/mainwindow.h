@@ -22,7 +22,6 @@
 
 class QAction;
 class QComboBox;
-class QMenu;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -90,6 +89,19 @@ public:
     QAction *saveDebugLogAction() const;  // "Save Debug Log…"
     // "Add a Byte Order Mark to Exported CSV (for Excel)", checkable, on.
     QAction *csvByteOrderMarkAction() const;
+    // "Show a Box When a Command Completes", checkable, on. Off, a completed command says so in
+    // the status bar alone; a failure always has its box.
+    QAction *boxOnCompletionAction() const;
+    bool boxOnCompletion() const;
+    // "Recent Profiles": one item per profile, newest first, each loading its file; the menu is
+    // greyed out while the list is empty.
+    QMenu *recentProfilesMenu() const;
+    void setRecentProfiles(const QStringList &paths);
+    // A command of the window's own (a save, a load, an import) did what it should: the status
+    // bar says so (`statusText`: in other words), and a box too unless the user turned those
+    // off.
+    void sayCompleted(const std::string &utf8Text, const std::string &statusText);
+    void sayCompleted(const std::string &utf8Text) { sayCompleted(utf8Text, utf8Text); }
 
     // The click handlers: one-line forwards to the gate.
     void btn_opencomClick();
@@ -122,6 +134,9 @@ public:
     // The text of the box that goes with an end (the engine's end wording): an end that left
     // the unit other than asked says how it ended and what the unit now holds.
     std::string endText(const Outcome &outcome) const;
+    // The engine's box for an end: endText, or nothing for a completed command while the boxes
+    // that say so are turned off (ended() then puts the text in the status bar).
+    std::string boxText(const Outcome &outcome);
 
     // EngineObserver: the SMS table transfer's step is shown in a bar beside the panels while
     // one runs.
@@ -151,6 +166,8 @@ signals:
     void portsShown();
     // The link picture went back to the unplugged cable: the port is closed.
     void linkClosed();
+    // The link picture shows the plugged cable: a port was opened.
+    void linkOpened();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -164,6 +181,7 @@ private:
     void addSmsCsvItems(QMenu *tools);
     void addLogItems(QMenu *tools);
     void addTransferItems(QMenu *tools);
+    void addRecentProfiles(QMenu *tools);
     void buildStatusBar();
     void installDrag();
     void showAbout();
@@ -177,6 +195,8 @@ private:
     LogCommands m_logCommands;
     TransferOptions m_transferOptions;
     bool m_portPicked = false;
+    // The completed command's text whose box was left out, for the status bar.
+    std::string m_quietCompletion;
     PageEdits m_edits;
     std::unique_ptr<CommandGate> m_gate;
     struct Widgets;

@@ -84,30 +84,33 @@ void Configurator::saveProfile()
                          .toStdString());
         return;
     }
-    if (saveChosenFile(profile::saveProfile(m->main->settingsPage(), m->main->smsPage()),
-                       QString::fromStdString(profile::proposedFileName(std::time(nullptr))),
-                       profileFilter(),
-                       QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete")))
+    if (const std::optional<QString> saved = saveChosenFile(
+            profile::saveProfile(m->main->settingsPage(), m->main->smsPage()), Folder::Profiles,
+            QString::fromStdString(profile::proposedFileName(std::time(nullptr))), profileFilter(),
+            QT_TRANSLATE_NOOP("cid::ui::Configurator", "save complete"))) {
         m->main->pagesKept();
+        rememberProfile(*saved);
+    }
 }
 
-bool Configurator::saveChosenFile(BytesView content, const QString &proposed, const QString &filter,
-                                  const char *done)
+std::optional<QString> Configurator::saveChosenFile(BytesView content, Folder folder,
+                                                    const QString &proposed, const QString &filter,
+                                                    const char *done)
 {
-    const auto chosen = chooseFile(FileMode::Save, proposed, filter);
+    const auto chosen = chooseFile(FileMode::Save, folder, proposed, filter);
     if (!chosen)
-        return false;
+        return std::nullopt;
     const std::optional<OutputOptions> options = confirmOutput(*chosen, Writing::ReplaceAsking);
     if (!options)
-        return false;
+        return std::nullopt;
     const Status saved =
         profile::writeFileAtomically(chosen->toLocal8Bit().toStdString(), content, *options);
     if (!saved) {
         m->box->show(saved.error().message);
-        return false;
+        return std::nullopt;
     }
-    m->box->show(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
-    return true;
+    m->main->sayCompleted(QCoreApplication::translate("cid::ui::Configurator", done).toStdString());
+    return chosen;
 }
 
 std::optional<OutputOptions> Configurator::confirmOutput(const QString &chosen, Writing writing)
@@ -145,10 +148,33 @@ std::optional<OutputOptions> Configurator::confirmOutput(const QString &chosen, 
 void Configurator::loadProfile()
 {
     QString chosen;
-    const std::optional<Bytes> content = readChosenFile(profileFilter(), chosen);
-    if (!content)
+    if (const std::optional<Bytes> content =
+            readChosenFile(Folder::Profiles, profileFilter(), chosen))
+        putProfile(*content, chosen);
+}
+
+void Configurator::loadProfile(const QString &path)
+{
+    const Expected<Bytes> content = profile::readProfileFile(path.toLocal8Bit().toStdString());
+    if (content) {
+        putProfile(*content, path);
         return;
-    const auto result = profile::loadProfile(*content, m->main->settingsPage(), m->main->smsPage());
+    }
+    if (content.error().kind != ErrorKind::NotFound) {
+        m->box->show(content.error().message);
+        return;
+    }
+    forgetProfile(path);
+    m->box->show(
+        QCoreApplication::translate("cid::ui::Configurator",
+                                    "%1 is no longer there: it was taken off the recent profiles.")
+            .arg(QDir::toNativeSeparators(path))
+            .toStdString());
+}
+
+void Configurator::putProfile(const Bytes &content, const QString &path)
+{
+    const auto result = profile::loadProfile(content, m->main->settingsPage(), m->main->smsPage());
     if (!result) {
         m->box->show(result.error().message);
         return;
@@ -160,10 +186,12 @@ void Configurator::loadProfile()
     // marks what the unit could not take as it stands, before a save refuses it.
     const QStringList breaking =
         m->main->settingsPage().markLoadProblems(result->missing, result->outOfRange);
-    m->main->setProgressPanel(loadReport(*result, breaking).toStdString());
     m->main->pagesKept();
-    m->box->show(
-        QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString());
+    rememberProfile(path);
+    // The status bar keeps what the load found, with or without the box.
+    m->main->sayCompleted(
+        QCoreApplication::translate("cid::ui::Configurator", "load complete").toStdString(),
+        loadReport(*result, breaking).toStdString());
 }
 
 void Configurator::compareWithProfile()

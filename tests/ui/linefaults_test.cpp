@@ -194,10 +194,11 @@ TEST_F(LineFaults, APortThatWillNotOpenSaysWhyInTheStatusBarUntilTheNextCommand)
                              "). Close that program and try again.");
     EXPECT_TRUE(m_box.shown.empty()) << "no box for a port that will not open";
 
-    // Once the port is free, the next press opens it and the version read takes the panel.
+    // Once the port is free, the next press opens it and the version read takes the panel: it
+    // ends saying it completed.
     ::close(holder);
     open();
-    EXPECT_EQ(window().progressPanel()->text(), "Reading Version");
+    EXPECT_EQ(window().progressPanel()->text(), "versioninf receive completes");
     EXPECT_EQ(m_box.shown, std::vector<std::string>{"versioninf receive completes"});
     close();
 }
