@@ -11,12 +11,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWindow>
@@ -51,6 +53,39 @@ QFont pixelFont(int px, bool bold = false)
     f.setBold(bold);
     return f;
 }
+
+// The status bar's message panel: as much of its text as fits, ending in "…" where it is cut,
+// the whole text in its tooltip, and a click shows the whole text in a box. Its text() stays
+// the whole text.
+class MessagePanel : public QLabel {
+public:
+    explicit MessagePanel(QWidget *parent) : QLabel(parent) {}
+    std::function<void(const QString &)> clicked;
+
+    void setMessage(const QString &text)
+    {
+        setText(text);
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        QString oneLine = text();
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (clicked && event->button() == Qt::LeftButton && !text().isEmpty())
+            clicked(text());
+    }
+};
 
 QLabel *label(QWidget *parent, const QString &text, int x, int y, int px,
               const char *name = nullptr)
@@ -393,7 +428,9 @@ void MainWindow::buildStatusBar()
     stat1->setObjectName("stat1");
     stat1->setSizeGripEnabled(false);
     stat1->setFixedHeight(kStatusHeight);
-    m->panel0 = new QLabel(stat1);
+    auto *panel0 = new MessagePanel(stat1);
+    panel0->clicked = [this](const QString &whole) { m_box.show(whole.toStdString()); };
+    m->panel0 = panel0;
     m->panel0->setObjectName("stat1_panel0");
     m->panel0->setFixedWidth(450);
     m->panel1 = new QLabel(stat1);
@@ -606,7 +643,7 @@ void MainWindow::setImei(BytesView text)
 
 void MainWindow::setProgressPanel(const std::string &text)
 {
-    m->panel0->setText(utf8(text));
+    static_cast<MessagePanel *>(m->panel0)->setMessage(utf8(text));
 }
 
 void MainWindow::started(Operation)

@@ -453,6 +453,34 @@ TEST(MainWindowLabels, TheReplyPanelShowsBytesThatAreNoTextAsDots)
     }
 }
 
+// A message longer than the status bar's panel is cut there, never lost: the tooltip has all of
+// it, and a click on the panel shows it whole.
+TEST(MainWindowLabels, ALongStatusMessageIsWholeInItsTooltipAndOnAClick)
+{
+    Codec codec;
+    test::RecordingMessageBox box;
+    MainWindow w(codec, box);
+    w.show();
+    auto *panel = w.findChild<QLabel *>("stat1_panel0");
+    ASSERT_NE(panel, nullptr);
+    const std::string message =
+        "cannot open /dev/ttyUSB0: Permission denied. The port belongs to the group dialout; "
+        "sudo usermod -aG dialout $USER lets you in (log out and in again after it)";
+    w.setProgressPanel(message);
+    ASSERT_GT(panel->fontMetrics().horizontalAdvance(QString::fromStdString(message)),
+              panel->width())
+        << "the message is longer than the panel";
+    EXPECT_EQ(panel->text().toStdString(), message);
+    EXPECT_EQ(panel->toolTip().toStdString(), message);
+    QTest::mouseClick(panel, Qt::LeftButton);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown.back(), message);
+
+    w.setProgressPanel("");
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(box.shown.size(), 1u) << "an empty panel shows nothing";
+}
+
 // Nobody takes the demo's simulated unit for a real one; a window on real ports says nothing.
 TEST(MainWindowLabels, ADemoSaysSoInTheTitleAndTheStatusBar)
 {
