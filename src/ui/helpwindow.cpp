@@ -103,11 +103,16 @@ QString mainWindow(const char *caption)
     return shown("cid::ui::MainWindow", caption);
 }
 
+// The help's title: the page's name on its tab.
+QString heading(const char *page)
+{
+    return QStringLiteral("<h2>%1</h2>")
+        .arg(QCoreApplication::translate("cid::ui::MainWindow", page));
+}
+
 QString settingsHelp()
 {
-    QString html =
-        QStringLiteral("<h2>%1</h2>")
-            .arg(QCoreApplication::translate("cid::ui::MainWindow", "Basic Information"));
+    QString html = heading("Basic Information");
     html += paragraph(HelpWindow::tr("The page holds the unit's settings. %1 reads them from the "
                                      "unit, %2 writes the page to it. A box whose text the unit "
                                      "cannot take is marked, and its tooltip says why; nothing "
@@ -129,8 +134,7 @@ QString settingsHelp()
 
 QString smsHelp()
 {
-    QString html = QStringLiteral("<h2>%1</h2>")
-                       .arg(QCoreApplication::translate("cid::ui::MainWindow", "SMS Message"));
+    QString html = heading("SMS Message");
     html += paragraph(
         HelpWindow::tr("The unit holds 64 SMS entries, 00 to 63. An entry sends its text when the "
                        "alarm panel reports an event of its partition and zone. %1 reads the "
@@ -160,8 +164,7 @@ QString smsHelp()
 
 QString debugHelp()
 {
-    QString html = QStringLiteral("<h2>%1</h2>")
-                       .arg(QCoreApplication::translate("cid::ui::MainWindow", "GPRS Debug"));
+    QString html = heading("GPRS Debug");
     html += paragraph(
         HelpWindow::tr("While a port is open, the unit reports what it sends to the monitoring "
                        "station over GPRS and what the station answers; the page shows each line "
