@@ -49,12 +49,37 @@ bool isSmsCodeCharacter(char32_t c)
     return (c >= U'0' && c <= U'9') || (c >= U'B' && c <= U'F') || (c >= U'b' && c <= U'f');
 }
 
+namespace {
+
+// The entry's number as the grid shows it: two digits.
+std::string entryNumber(int entry)
+{
+    return {static_cast<char>('0' + entry / 10 % 10), static_cast<char>('0' + entry % 10)};
+}
+
+}  // namespace
+
+// One whole sentence per cell, so that each language words it in its own order.
 std::string smsControlByteMessage(int entry, char cell)
 {
-    const char digits[] = {static_cast<char>('0' + entry / 10 % 10),
-                           static_cast<char>('0' + entry % 10)};
-    return fillArguments(translate("cid::Engine", "防区%1含有控制字符，请删除:%2"),
-                         {std::string_view(digits, 2), std::string_view(&cell, 1)});
+    const std::string text =
+        cell == 'P'   ? translate("cid::Engine",
+                                  "SMS entry %1: the partition holds a control character; delete it")
+        : cell == 'Z' ? translate("cid::Engine",
+                                  "SMS entry %1: the zone holds a control character; delete it")
+                      : translate("cid::Engine",
+                                  "SMS entry %1: the SMS text message holds a "
+                                  "control character; delete it");
+    return fillArguments(text, {entryNumber(entry)});
+}
+
+std::string smsMissingMessage(int entry, char cell)
+{
+    const std::string text =
+        cell == 'P'   ? translate("cid::Engine", "SMS entry %1: the partition is missing")
+        : cell == 'Z' ? translate("cid::Engine", "SMS entry %1: the zone is missing")
+                      : translate("cid::Engine", "SMS entry %1: the SMS text message is missing");
+    return fillArguments(text, {entryNumber(entry)});
 }
 
 }  // namespace cid

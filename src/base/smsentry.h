@@ -30,8 +30,9 @@ char smsMissingCell(BytesView partition, BytesView zone, BytesView message);
 // either case (not A).
 bool isSmsCodeCharacter(char32_t c);
 
-// The user's message for such an entry (00..63, as the grid numbers it) and its cell, in the
-// user's language (UTF-8).
+// The user's messages for such an entry (00..63, as the grid numbers it) and its cell ('P', 'Z'
+// or 'M'), in the user's language (UTF-8): "SMS entry 06: the zone is missing".
 std::string smsControlByteMessage(int entry, char cell);
+std::string smsMissingMessage(int entry, char cell);
 
 }  // namespace cid

@@ -134,10 +134,7 @@ int Run::writeChecked(
     // An SMS table that would fail its check must not leave the settings half written.
     if (sms && !s.engine().areacheck()) {
         const Outcome &refused = s.outcomes().back();
-        say(file + " refused: " +
-            (refused.refused.smsControlByte ? "SMS entry holds a control character: "
-                                            : "SMS entry incomplete: ") +
-            refused.message + "; nothing was written");
+        say(file + " refused: " + refused.message + "; nothing was written");
         return kExitRefused;
     }
     if (settings) {

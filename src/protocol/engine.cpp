@@ -31,11 +31,6 @@ Outcome completed(std::string message)
     return done;
 }
 
-Bytes twoDigits(int n)
-{
-    return Bytes{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
 }  // namespace
 
 // ---- operations ----
@@ -149,6 +144,7 @@ void tgradualwork::finish(Outcome outcome)
     m_operation = Operation::None;
     m_lastStep = Step{};
     m_secrets->commandEnded();
+    m_seams.statusbar.showended();
     announce(outcome);
 }
 
@@ -773,8 +769,7 @@ bool tareac::areacheck()
             refused.result = Result::InputRefused;
             refused.refused.smsEntry = entry;
             refused.refused.smsMissing = missing;
-            refused.message = fillArguments(translate("cid::Engine", "防区%1未填写完，请填写完:%2"),
-                                            {twoDigits(entry), std::string_view(&missing, 1)});
+            refused.message = smsMissingMessage(entry, missing);
             refuse(Operation::SmsWrite, refused);
             return false;
         }

@@ -281,6 +281,8 @@ protected:
     {
         state.areaindexLow = areaindexLow();
         state.missingcount = m_missingcount;
+        state.entriesDone = m_areacount;
+        state.clearing = m_clearmode;
     }
     int transferStep() const override { return m_areacount; }
     Operation operationOf(std::uint8_t code) const override;

@@ -9,6 +9,10 @@ namespace cid {
 void ttstatusbar::showprogress(const ProgressState &state)
 {
     m_showsOpenFailure = false;
+    m_showsLineGone = false;
+    // Every command says what it is doing, so that no earlier command's text stands beside it.
+    const std::string written = fillArguments(
+        "%1/%2", {std::to_string(state.entriesDone), std::to_string(proto::kAreaEntries)});
     switch (state.pendingcode) {
         case proto::kAreaRead:
         case proto::kAreaReadStart:
@@ -18,6 +22,25 @@ void ttstatusbar::showprogress(const ProgressState &state)
             break;
         case proto::kVersionRead:
             m_progresstext = translate("cid::StatusBar", "Reading Version");
+            break;
+        case proto::kSettingsRead:
+            m_progresstext = translate("cid::StatusBar", "Reading settings");
+            break;
+        case proto::kSettingsWrite:
+            m_progresstext = translate("cid::StatusBar", "Writing settings");
+            break;
+        case proto::kAreaWrite:
+        case proto::kAreaWriteStart:
+        case proto::kAreaClearStart:
+            m_progresstext =
+                state.clearing || state.pendingcode == proto::kAreaClearStart
+                    ? fillArguments(translate("cid::StatusBar", "Clearing SMS table    %1"),
+                                    {written})
+                    : fillArguments(translate("cid::StatusBar", "Writing SMS table    %1"),
+                                    {written});
+            break;
+        case proto::kFactoryReset:
+            m_progresstext = translate("cid::StatusBar", "Restoring factory defaults");
             break;
         case proto::kNone:
             m_progresstext = m_linetrouble;
@@ -49,12 +72,21 @@ void ttstatusbar::showprogress(const ProgressState &state)
     m_view.setTrueLabel(state.timerEnabled ? "1" : "0");
 }
 
+void ttstatusbar::showended()
+{
+    if (m_showsOpenFailure || m_showsLineGone)
+        return;
+    m_progresstext = m_linetrouble;
+    m_view.setProgressPanel(m_progresstext);
+}
+
 void ttstatusbar::showlinegone()
 {
     m_progresstext = translate("cid::StatusBar",
                                "The line is gone: the adapter was unplugged or the unit lost "
                                "power. Plug it in and press Open Com.");
     m_showsOpenFailure = false;
+    m_showsLineGone = true;
     m_linetrouble.clear();
     m_view.setProgressPanel(m_progresstext);
 }
@@ -63,6 +95,7 @@ void ttstatusbar::showopenfailure(const std::string &utf8Text)
 {
     m_progresstext = utf8Text;
     m_showsOpenFailure = true;
+    m_showsLineGone = false;
     m_view.setProgressPanel(m_progresstext);
 }
 
@@ -71,9 +104,10 @@ void ttstatusbar::openworked()
     // An open from the watch window starts no command: the old reason must not stay behind
     // beside a port that is open now.
     // Nor must an earlier line's trouble.
-    if (!m_showsOpenFailure && m_linetrouble.empty())
+    if (!m_showsOpenFailure && !m_showsLineGone && m_linetrouble.empty())
         return;
     m_showsOpenFailure = false;
+    m_showsLineGone = false;
     m_linetrouble.clear();
     m_progresstext.clear();
     m_view.setProgressPanel(m_progresstext);
@@ -84,6 +118,7 @@ void ttstatusbar::showlinetrouble(const std::string &utf8Text)
     m_linetrouble = fillArguments(translate("cid::StatusBar", "Line: %1"), {utf8Text});
     m_progresstext = m_linetrouble;
     m_showsOpenFailure = false;
+    m_showsLineGone = false;
     m_view.setProgressPanel(m_progresstext);
 }
 

@@ -15,6 +15,8 @@ struct ProgressState {
     std::uint8_t retrycount = 0;
     std::uint8_t areaindexLow = 0;  // the SMS entry being read, low byte
     std::uint8_t missingcount = 0;
+    int entriesDone = 0;    // SMS entries written or cleared so far
+    bool clearing = false;  // the SMS table is being cleared rather than written
     bool timerEnabled = false;
     BytesView received;  // the receive buffer as it stands
 };
@@ -26,6 +28,9 @@ public:
     ttstatusbar(StatusView &view, const Codec &codec) : m_view(view), m_codec(codec) {}
 
     void showprogress(const ProgressState &state);
+    // A command ended: panel 0 no longer says what it was doing (what the line's counters
+    // found, a gone line or a failed open stay).
+    void showended();
     // Panel 0 says the line is gone; it stays until the next refresh (the next command).
     void showlinegone();
     // Panel 0 says why the port could not be opened; it stays until the next refresh (the next
@@ -45,6 +50,7 @@ private:
     const Codec &m_codec;
     std::string m_progresstext;  // UTF-8: made of our own texts and numbers only
     bool m_showsOpenFailure = false;
+    bool m_showsLineGone = false;
     std::string m_linetrouble;  // UTF-8: what panel 0 shows with nothing running
     Bytes m_replytext;
 };

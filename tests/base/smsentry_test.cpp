@@ -52,9 +52,12 @@ TEST(SmsControlByte, EveryByteBelow0x20And0x7FIsAControlByteAndNoOther)
 
 TEST(SmsControlByte, MessageNamesTheEntryInTwoDigitsAndTheCell)
 {
-    EXPECT_EQ(smsControlByteMessage(7, 'M'), "防区07含有控制字符，请删除:M");
-    EXPECT_EQ(smsControlByteMessage(0, 'P'), "防区00含有控制字符，请删除:P");
-    EXPECT_EQ(smsControlByteMessage(63, 'Z'), "防区63含有控制字符，请删除:Z");
+    EXPECT_EQ(smsControlByteMessage(7, 'M'),
+              "SMS entry 07: the SMS text message holds a control character; delete it");
+    EXPECT_EQ(smsControlByteMessage(0, 'P'),
+              "SMS entry 00: the partition holds a control character; delete it");
+    EXPECT_EQ(smsControlByteMessage(63, 'Z'),
+              "SMS entry 63: the zone holds a control character; delete it");
 }
 
 }  // namespace

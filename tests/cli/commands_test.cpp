@@ -435,12 +435,19 @@ TEST_F(Commands, WriteRefusesBadInputBeforeTheDeviceChanges)
         const char *says;
         bool opened;
     } cases[] = {
-        {{"write", badPort}, "", "refused: CMS Server 2 Port: a whole number from 1 to 65535", false},
-        {{"write", partial}, "防区27未填写完，请填写完:Z", "partial.xml refused", true},
+        {{"write", badPort},
+         "",
+         "refused: CMS Server 2 Port: a whole number from 1 to 65535",
+         false},
+        {{"write", partial}, "SMS entry 27: the zone is missing", "partial.xml refused", true},
         {{"write", broken}, "", "broken.xml refused", false},
         {{"write", good, "--account", "A1"}, "", "--account 'A1' refused", false},
         {{"write", good, "--account", "12345"}, "", "--account '12345' refused", false},
-        {{"write", reset}, "", "reset.xml refused: 防区07含有控制字符，请删除:M", false},
+        {{"write", reset},
+         "",
+         "reset.xml refused: SMS entry 07: the SMS text message holds a control character; delete "
+         "it",
+         false},
         {{"write", fifo}, "", "pipe.xml is a named pipe (FIFO), not a regular file", false},
         {{"write", "/dev/zero"}, "", "/dev/zero is a device, not a regular file", false},
         {{"write", folder}, "", "folder.xml is a folder, not a regular file", false},

@@ -603,17 +603,17 @@ TEST(ProfileLoad, RefusedFilesChangeNothing)
         // The write would carry these control bytes to the device, splitting a request.
         {"a factory reset inside an SMS text",
          withArea(good, 8, R"(partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;")"),
-         "防区07含有控制字符，请删除:M"},
+         "SMS entry 07: the SMS text message holds a control character; delete it"},
         {"one spread over the three cells",
          withArea(good, 64, R"(partition="&#13;&#10;" zones="#RE" messages="FA")"),
-         "防区63含有控制字符，请删除:P"},
+         "SMS entry 63: the partition holds a control character; delete it"},
         {"a tab in a zone", withArea(good, 30, R"(partition="1" zones="2&#9;" messages="x")"),
-         "防区29含有控制字符，请删除:Z"},
+         "SMS entry 29: the zone holds a control character; delete it"},
         {"0x7F at the end of an SMS text",
          withArea(good, 1, "partition=\"1\" zones=\"2\" messages=\"x\x7F\""),
-         "防区00含有控制字符，请删除:M"},
+         "SMS entry 00: the SMS text message holds a control character; delete it"},
         {"0x00 in an SMS text", withArea(good, 1, R"(partition="1" zones="2" messages="a&#0;b")"),
-         "防区00含有控制字符，请删除:M"},
+         "SMS entry 00: the SMS text message holds a control character; delete it"},
     };
 
     for (const Case &c : cases) {

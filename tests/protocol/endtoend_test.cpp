@@ -226,8 +226,7 @@ TEST(EngineEndToEnd, SmsWriteReadAndClearMoveAll64Entries)
         EXPECT_EQ(rig.forms.cell(p.column + 1, p.row), e.zone);
         EXPECT_EQ(rig.forms.cell(p.column + 2, p.row), e.message);
     }
-    EXPECT_EQ(rig.forms.progressPanel, "Reading Area    Current Area：63    Missing：0")
-        << "the last tick's refresh stays until the next one";
+    EXPECT_EQ(rig.forms.progressPanel, "") << "no word of the read stays once it has ended";
 
     rig.actions.clearSmsTable();
     rig.settle();

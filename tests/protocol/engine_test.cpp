@@ -127,22 +127,25 @@ TEST(Engine, AreacheckNamesTheFirstIncompleteEntryOrOneWithAControlByte)
         std::string expected;  // empty: passes
     };
     const std::vector<Case> cases = {
-        {7, "1", "", "text", "防区07未填写完，请填写完:Z"},
-        {12, "1", "2", "   ", "防区12未填写完，请填写完:M"},
-        {63, "", "2", "", "防区63未填写完，请填写完:P"},
-        {0, "", "", "x", "防区00未填写完，请填写完:P"},
+        {7, "1", "", "text", "SMS entry 07: the zone is missing"},
+        {12, "1", "2", "   ", "SMS entry 12: the SMS text message is missing"},
+        {63, "", "2", "", "SMS entry 63: the partition is missing"},
+        {0, "", "", "x", "SMS entry 00: the partition is missing"},
         {30, "  ", "   ", " ", ""},  // only blanks: an empty entry
         // Blanks and control bytes: empty to the completeness check, but every cell holds
         // something, so the request would carry the partition's tab and the zone's CR LF.
-        {31, " \t", "\r\n", " ", "防区31含有控制字符，请删除:P"},
+        {31, " \t", "\r\n", " ",
+         "SMS entry 31: the partition holds a control character; delete it"},
         {40, "1", "2", "ok", ""},
         // A line break inside an entry would end its request there and send the rest as a
         // request of its own: here a factory reset.
-        {8, "1", "2", "hi\r\n#REFA\r\n", "防区08含有控制字符，请删除:M"},
-        {9, "\r\n", "#RE", "FA", "防区09含有控制字符，请删除:P"},
-        {20, "1", "2\x7F", "x", "防区20含有控制字符，请删除:Z"},
+        {8, "1", "2", "hi\r\n#REFA\r\n",
+         "SMS entry 08: the SMS text message holds a control character; delete it"},
+        {9, "\r\n", "#RE", "FA",
+         "SMS entry 09: the partition holds a control character; delete it"},
+        {20, "1", "2\x7F", "x", "SMS entry 20: the zone holds a control character; delete it"},
         // Named before what the entry lacks.
-        {21, "", "2\t", "", "防区21含有控制字符，请删除:Z"},
+        {21, "", "2\t", "", "SMS entry 21: the zone holds a control character; delete it"},
         // The write trims control bytes at the message's ends: they never reach the wire.
         {33, "1", "2", "\r\n hi \t\r\n", ""},
     };

@@ -122,7 +122,7 @@ TEST(EngineOutcomes, EachCommandReportsItsStartStepsAndEnd)
              rig.forms.setCell(p.column + 2, p.row, "text");
              rig.actions.writeSmsTable();
          },
-         {"end SMS table write input refused: 防区02未填写完，请填写完:Z"}},
+         {"end SMS table write input refused: SMS entry 02: the zone is missing"}},
         {"factory reset confirmed",
          [](EngineRig &rig) { rig.actions.factoryReset(); },
          {"start factory reset", "end factory reset completed: 恢復出廠設置成功"}},
@@ -194,7 +194,8 @@ TEST(EngineOutcomes, RefusalsSayWhichInputAndADeviceRefusalWhatItAnswered)
         EXPECT_EQ(o.refused.smsEntry, 25);
         EXPECT_EQ(o.refused.smsControlByte, 'M');
         EXPECT_EQ(o.refused.smsMissing, 0);
-        EXPECT_EQ(o.message, "防区25含有控制字符，请删除:M");
+        EXPECT_EQ(o.message,
+                  "SMS entry 25: the SMS text message holds a control character; delete it");
         EXPECT_TRUE(rig.sent.empty());
     }
     {
@@ -486,8 +487,8 @@ TEST(EngineTexts, ComeFromTheTranslationBackend)
                                   "<versioninf receive completes>",
                                   "<areainf read receive completes>",
                                   "<<CMS Server 1 Port>: <a whole number from 1 to 65535>>",
-                                  "<防区05未填写完，请填写完:Z>",
-                                  "<防区05含有控制字符，请删除:Z>",
+                                  "<SMS entry 05: the zone is missing>",
+                                  "<SMS entry 05: the zone holds a control character; delete it>",
                                   "<恢復出廠設置成功>",
                                   "<not open>",
                                   "<No Response>",

@@ -4,6 +4,7 @@
 
 #include "protocol/statusbar.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -140,7 +141,7 @@ struct StatusRig {
     PageActions &actions = parts.actions;
 };
 
-// A version reply, so that "Reading Version" stands in panel 0 with nothing pending.
+// A version read that ends: panel 0 said what it did while it ran and is empty after it.
 void readVersion(StatusRig &rig)
 {
     rig.answer("#RMAC", [](const Bytes &) {
@@ -150,7 +151,8 @@ void readVersion(StatusRig &rig)
     rig.actions.readVersion();
     rig.settle();
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"versioninf receive completes"});
-    ASSERT_EQ(rig.forms.progressPanel, "Reading Version");
+    ASSERT_EQ(rig.forms.progressHistory,
+              (std::vector<std::string>{"Reading Version", "Reading Version", ""}));
     ASSERT_EQ(rig.engine.pendingcode(), 0);
     rig.connection.answer = nullptr;
     rig.box.shown.clear();
@@ -178,10 +180,12 @@ TEST(StatusBar, RetryCountAndTimerStateOfASilentVersionRead)
 
     ASSERT_EQ(rig.box.shown, std::vector<std::string>{"No Response"});
     ASSERT_EQ(rig.connection.sent.size(), 3u);
-    // send, tick, resend, tick, resend, tick
+    // send, tick, resend, tick, resend, tick; then the end of the command empties panel 0
     EXPECT_EQ(rig.forms.timeHistory, (std::vector<std::string>{"0", "0", "1", "1", "2", "2"}));
     EXPECT_EQ(rig.forms.trueHistory, (std::vector<std::string>{"1", "0", "1", "0", "1", "0"}));
-    EXPECT_EQ(rig.forms.progressHistory, std::vector<std::string>(6, "Reading Version"));
+    std::vector<std::string> progress(6, "Reading Version");
+    progress.emplace_back();
+    EXPECT_EQ(rig.forms.progressHistory, progress);
     EXPECT_EQ(rig.forms.replyHistory, std::vector<Bytes>(6, ""));
 }
 
@@ -202,7 +206,7 @@ TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
 
     // Code 7's own refresh, then the send of step 1; then per step k the tick that handles
     // its reply (the request builder has left k - 1) and the send of step k + 1 from inside
-    // that tick; the last tick shows 63 and nothing replaces it.
+    // that tick; the last tick shows 63, and the end of the read empties the panel.
     std::vector<std::string> progress{readingArea(0), readingArea(1)};
     std::vector<Bytes> reply{"", ""};
     for (int k = 1; k <= 64; ++k) {
@@ -215,13 +219,14 @@ TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
             reply.push_back(shown);
         }
     }
+    progress.emplace_back();
     EXPECT_EQ(rig.forms.progressHistory, progress);
     EXPECT_EQ(rig.forms.replyHistory, reply);
     EXPECT_EQ(rig.forms.progressHistory.at(1),
               "Reading Area    Current Area\xEF\xBC\x9A"
               "1    Missing\xEF\xBC\x9A"
               "0");
-    EXPECT_EQ(rig.forms.progressPanel, readingArea(63));
+    EXPECT_EQ(rig.forms.progressPanel, "");
 
     rig.forms.forgetHistory();
     rig.arrive(rig.clock.now() + 10, "x");
@@ -229,33 +234,53 @@ TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
     EXPECT_EQ(rig.forms.progressHistory, std::vector<std::string>{""});
 }
 
-TEST(StatusBar, OtherCommandsLeavePanel0AsItWas)
+// Each command names itself while it runs, so nothing an earlier command said stands beside
+// it, and the panel is empty again once it ends.
+TEST(StatusBar, EveryCommandSaysWhatItDoesUntilItEnds)
 {
     struct Case {
         const char *name;
         std::function<void(PageActions &)> click;
         std::uint8_t pending;
+        std::vector<std::string> says;  // in the order first shown
     };
     const Case cases[] = {
-        {"settings read", [](PageActions &a) { a.readSettings(); }, 1},
-        {"settings write", [](PageActions &a) { a.writeSettings(); }, 2},
-        {"SMS write", [](PageActions &a) { a.writeSmsTable(); }, 6},
-        {"SMS clear", [](PageActions &a) { a.clearSmsTable(); }, 6},
-        {"factory reset", [](PageActions &a) { a.factoryReset(); }, 11},
+        {"settings read", [](PageActions &a) { a.readSettings(); }, 1, {"Reading settings"}},
+        {"settings write", [](PageActions &a) { a.writeSettings(); }, 2, {"Writing settings"}},
+        {"SMS write",
+         [](PageActions &a) { a.writeSmsTable(); },
+         6,
+         {"Writing SMS table    0/64", "Writing SMS table    1/64", "Writing SMS table    63/64"}},
+        {"SMS clear",
+         [](PageActions &a) { a.clearSmsTable(); },
+         6,
+         {"Clearing SMS table    0/64", "Clearing SMS table    1/64",
+          "Clearing SMS table    63/64"}},
+        {"factory reset",
+         [](PageActions &a) { a.factoryReset(); },
+         11,
+         {"Restoring factory defaults"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         StatusRig rig;
         readVersion(rig);
         // The SMS table is acknowledged entry by entry; everything else meets silence.
         rig.answer("#WD", [](const Bytes &) { return Bytes("OK\r\n"); });
         c.click(rig.actions);
-        EXPECT_EQ(rig.engine.pendingcode(), c.pending) << c.name;
+        EXPECT_EQ(rig.engine.pendingcode(), c.pending);
         rig.settle();
-        EXPECT_EQ(rig.engine.pendingcode(), 0) << c.name;
-        EXPECT_GE(rig.forms.progressHistory.size(), 6u) << c.name;
-        EXPECT_EQ(rig.forms.progressHistory,
-                  std::vector<std::string>(rig.forms.progressHistory.size(), "Reading Version"))
-            << c.name;
+        EXPECT_EQ(rig.engine.pendingcode(), 0);
+        std::vector<std::string> shown = rig.forms.progressHistory;
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.back(), "") << "the end of the command";
+        shown.pop_back();
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        for (const std::string &text : c.says)
+            EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+        EXPECT_EQ(shown.front(), c.says.front());
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), "Reading Version"), shown.end());
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), ""), shown.end());
     }
 }
 

@@ -387,7 +387,7 @@ TEST_F(WindowFileFaults, AProfileThatFailsToLoadChangesNothingAndIsNeverWritten)
          good.substr(0, lastArea) +
              R"(    <area64 partition="1" zones="2" messages="hi&#13;&#10;#REFA&#13;&#10;"/>)" +
              "\r\n</MyRoot>\r\n",
-         "防区63含有控制字符，请删除:M"},
+         "SMS entry 63: the SMS text message holds a control character; delete it"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -355,8 +355,9 @@ TEST_F(WindowInput, ARefusedSmsSaveGoesToTheCellItNames)
         {"partition of three", 30, "123", "1", "x", 0,
          "SMS entry 30, Partition: 1 or 2 of 0-9, B-F"},
         {"zone of four", 63, "1", "1234", "x", 1, "SMS entry 63, Zone: 1 to 3 of 0-9, B-F"},
-        {"no zone", 12, "1", "", "x", 1, "防区12未填写完，请填写完:Z"},
-        {"a line break in the text", 40, "1", "2", "a\r\nb", 2, "防区40含有控制字符，请删除:M"},
+        {"no zone", 12, "1", "", "x", 1, "SMS entry 12: the zone is missing"},
+        {"a line break in the text", 40, "1", "2", "a\r\nb", 2,
+         "SMS entry 40: the SMS text message holds a control character; delete it"},
     };
     QTableWidget *grid = sms().grid();
     for (const Case &c : cases) {
