@@ -257,10 +257,6 @@
         <translation>SMS table written</translation>
     </message>
     <message>
-        <source>防区%1未填写完，请填写完:%2</source>
-        <translation>SMS entry %1 is incomplete, please fill it in: %2</translation>
-    </message>
-    <message>
         <source>恢復出廠設置成功</source>
         <translation>Factory defaults restored</translation>
     </message>
@@ -273,16 +269,36 @@
         <translation>Stop Debug</translation>
     </message>
     <message>
-        <source>防区%1含有控制字符，请删除:%2</source>
-        <translation>SMS entry %1 holds a control character, please remove it: %2</translation>
-    </message>
-    <message>
         <source>The unit&apos;s answer was not the one asked for</source>
         <translation>The unit&apos;s answer was not the one asked for</translation>
     </message>
     <message>
         <source>Written, but the unit holds something else</source>
         <translation>Written, but the unit holds something else</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the partition holds a control character; delete it</source>
+        <translation>SMS entry %1: the partition holds a control character; delete it</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the zone holds a control character; delete it</source>
+        <translation>SMS entry %1: the zone holds a control character; delete it</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the SMS text message holds a control character; delete it</source>
+        <translation>SMS entry %1: the SMS text message holds a control character; delete it</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the partition is missing</source>
+        <translation>SMS entry %1: the partition is missing</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the zone is missing</source>
+        <translation>SMS entry %1: the zone is missing</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the SMS text message is missing</source>
+        <translation>SMS entry %1: the SMS text message is missing</translation>
     </message>
 </context>
 <context>
@@ -685,6 +701,26 @@
         <source>Line: %1</source>
         <translation>Line: %1</translation>
     </message>
+    <message>
+        <source>Reading settings</source>
+        <translation>Reading settings</translation>
+    </message>
+    <message>
+        <source>Writing settings</source>
+        <translation>Writing settings</translation>
+    </message>
+    <message>
+        <source>Clearing SMS table    %1</source>
+        <translation>Clearing SMS table    %1</translation>
+    </message>
+    <message>
+        <source>Writing SMS table    %1</source>
+        <translation>Writing SMS table    %1</translation>
+    </message>
+    <message>
+        <source>Restoring factory defaults</source>
+        <translation>Restoring factory defaults</translation>
+    </message>
 </context>
 <context>
     <name>cid::UnitHolds</name>
@@ -987,10 +1023,6 @@
         <translation>The unit on %1 is simulated by this program</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>Help</translation>
-    </message>
-    <message>
         <source>Serial Console</source>
         <translation>Serial Console</translation>
     </message>
@@ -1248,6 +1280,26 @@ Configurator for the GSM/GPRS Contact-ID converter</translation>
     <message>
         <source>Off, a command that completes says so in the status bar alone; a failure always shows its box</source>
         <translation>Off, a command that completes says so in the status bar alone; a failure always shows its box</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Help for This Page</source>
+        <translation>Help for This Page</translation>
+    </message>
+    <message>
+        <source>Read This Page</source>
+        <translation>Read This Page</translation>
+    </message>
+    <message>
+        <source>Write This Page</source>
+        <translation>Write This Page</translation>
     </message>
 </context>
 <context>

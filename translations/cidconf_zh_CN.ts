@@ -257,10 +257,6 @@
         <translation>保存短信表完成</translation>
     </message>
     <message>
-        <source>防区%1未填写完，请填写完:%2</source>
-        <translation>防区%1未填写完，请填写完:%2</translation>
-    </message>
-    <message>
         <source>恢復出廠設置成功</source>
         <translation>恢复出厂设置成功</translation>
     </message>
@@ -273,16 +269,36 @@
         <translation>停止调试</translation>
     </message>
     <message>
-        <source>防区%1含有控制字符，请删除:%2</source>
-        <translation>防区%1含有控制字符，请删除:%2</translation>
-    </message>
-    <message>
         <source>The unit&apos;s answer was not the one asked for</source>
         <translation>设备的回答不是所请求的内容</translation>
     </message>
     <message>
         <source>Written, but the unit holds something else</source>
         <translation>已写入，但设备保存的内容不同</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the partition holds a control character; delete it</source>
+        <translation>短信条目%1：分区含有控制字符，请删除</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the zone holds a control character; delete it</source>
+        <translation>短信条目%1：防区含有控制字符，请删除</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the SMS text message holds a control character; delete it</source>
+        <translation>短信条目%1：短信内容含有控制字符，请删除</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the partition is missing</source>
+        <translation>短信条目%1：缺少分区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the zone is missing</source>
+        <translation>短信条目%1：缺少防区</translation>
+    </message>
+    <message>
+        <source>SMS entry %1: the SMS text message is missing</source>
+        <translation>短信条目%1：缺少短信内容</translation>
     </message>
 </context>
 <context>
@@ -685,6 +701,26 @@
         <source>Line: %1</source>
         <translation>线路：%1</translation>
     </message>
+    <message>
+        <source>Reading settings</source>
+        <translation>正在读取设置</translation>
+    </message>
+    <message>
+        <source>Writing settings</source>
+        <translation>正在写入设置</translation>
+    </message>
+    <message>
+        <source>Clearing SMS table    %1</source>
+        <translation>正在清除短信表    %1</translation>
+    </message>
+    <message>
+        <source>Writing SMS table    %1</source>
+        <translation>正在写入短信表    %1</translation>
+    </message>
+    <message>
+        <source>Restoring factory defaults</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
 </context>
 <context>
     <name>cid::UnitHolds</name>
@@ -987,10 +1023,6 @@
         <translation>%1 上的设备由本程序模拟</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>帮助</translation>
-    </message>
-    <message>
         <source>Serial Console</source>
         <translation>串口控制台</translation>
     </message>
@@ -1248,6 +1280,26 @@ GSM/GPRS Contact-ID 报警转换器配置工具</translation>
     <message>
         <source>Off, a command that completes says so in the status bar alone; a failure always shows its box</source>
         <translation>关闭时，完成的命令只在状态栏中提示；失败时总会显示提示框</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Help for This Page</source>
+        <translation>本页帮助</translation>
+    </message>
+    <message>
+        <source>Read This Page</source>
+        <translation>读取本页</translation>
+    </message>
+    <message>
+        <source>Write This Page</source>
+        <translation>写入本页</translation>
     </message>
 </context>
 <context>

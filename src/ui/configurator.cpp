@@ -33,6 +33,7 @@
 #include "ui/configuratorparts.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
+#include "ui/mnemonics.h"
 #include "ui/portwatch.h"
 #include "ui/profilecomparison.h"
 #include "ui/qtmessagebox.h"
@@ -137,12 +138,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     wire();
     if (m->options.demoPort)
         markDemo(QString::fromStdString(*m->options.demoPort));
-    auto *help =
-        new QAction(QCoreApplication::translate("cid::ui::Configurator", "Help"), m->main.get());
-    help->setObjectName(QStringLiteral("helpAction"));
-    help->setShortcut(QKeySequence::HelpContents);
-    QObject::connect(help, &QAction::triggered, m->main.get(), [this] { showHelp(); });
-    m->main->addAction(help);
+    QObject::connect(m->main.get(), &MainWindow::helpAsked, m->main.get(), [this] { showHelp(); });
 
     // From here on the list follows adapters as they are plugged in and pulled out.
     m->portWatch = std::make_unique<PortWatch>(m->options.portRoots);
@@ -280,8 +276,8 @@ void Configurator::wire()
                      [&watch] { watch.setVisible(!watch.isVisible()); });
     // The console is a window of its own, reached from the Tools menu.
     if (auto *tools = w.findChild<QMenu *>(QStringLiteral("toolsMenu"))) {
-        QAction *console = tools->addAction(
-            QCoreApplication::translate("cid::ui::Configurator", "Serial Console"));
+        QAction *console = tools->addAction(withMnemonic(
+            QCoreApplication::translate("cid::ui::Configurator", "Serial Console"), 'S'));
         console->setObjectName(QStringLiteral("serialConsole"));
         QObject::connect(console, &QAction::triggered, &watch, [&watch] {
             watch.show();

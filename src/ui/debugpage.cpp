@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ui/mnemonics.h"
 #include "ui/textcodec.h"
 
 namespace cid::ui {
@@ -48,10 +49,10 @@ bool captionFits(const QPushButton *button, const QFont &font, const QString &ca
 {
     QStyleOptionButton option;
     option.initFrom(button);
-    option.text = caption;
+    option.text = withoutMnemonic(caption);
     const QRect contents =
         button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return QFontMetrics(font).horizontalAdvance(caption) <= contents.width() - 4;
+    return QFontMetrics(font).horizontalAdvance(option.text) <= contents.width() - 4;
 }
 
 // One face for the row of buttons, so that they read alike, chosen for every caption each of
@@ -101,6 +102,12 @@ TailMemo *makeMemo(QWidget *parent, const char *name, QRect place)
     return memo;
 }
 
+// The monitor button's caption, whichever it shows, with its access key.
+QString monitorText(const QString &caption)
+{
+    return withMnemonic(caption, 'S');
+}
+
 }  // namespace
 
 struct DebugPage::Widgets {
@@ -126,15 +133,18 @@ DebugPage::DebugPage(const Codec &codec, QWidget *parent)
     base.setPixelSize(kBaseFontPx);
     setFont(base);
 
-    m->btnClearReceived = makeButton(this, "btn_c_r", tr("Clear Received Data"), {25, 15, 110, 25});
-    m->btnClearSent = makeButton(this, "btn_c_s", tr("Clear Sent Data"), {166, 15, 110, 25});
-    m->btnMonitor = makeButton(this, "btn_monitor", tr("Stop Debug"), {307, 15, 110, 25});
+    const QString clearReceived = withMnemonic(tr("Clear Received Data"), 'R');
+    const QString clearSent = withMnemonic(tr("Clear Sent Data"), 'D');
+    m->btnClearReceived = makeButton(this, "btn_c_r", clearReceived, {25, 15, 110, 25});
+    m->btnClearSent = makeButton(this, "btn_c_s", clearSent, {166, 15, 110, 25});
+    m->btnMonitor =
+        makeButton(this, "btn_monitor", monitorText(tr("Stop Debug")), {307, 15, 110, 25});
     m->monitorCaption = m->btnMonitor->text();
     // The monitor button's later captions come from the engine, in its own translation; ours
     // stand for them here, which is as near as the page can know them.
     fitButtonFont(
         base, {m->btnClearReceived, m->btnClearSent, m->btnMonitor},
-        {tr("Clear Received Data"), tr("Clear Sent Data"), tr("Stop Debug"), tr("Start Debug")});
+        {clearReceived, clearSent, monitorText(tr("Stop Debug")), monitorText(tr("Start Debug"))});
     // Switches the serial watch window; nothing ever shows this button, so its caption is
     // no text for the user.
     m->btnGuard = makeButton(this, "btn_guard", QStringLiteral("btn_guard"), {568, 16, 85, 25});
@@ -201,7 +211,7 @@ void DebugPage::clearSent()
 
 void DebugPage::setMonitorCaption(const std::string &caption)
 {
-    m->monitorCaption = utf8(caption);
+    m->monitorCaption = monitorText(utf8(caption));
     if (m->monitorAvailable)
         m->btnMonitor->setText(m->monitorCaption);
 }
@@ -210,7 +220,7 @@ void DebugPage::setMonitorAvailable(bool available)
 {
     m->monitorAvailable = available;
     m->btnMonitor->setEnabled(available);
-    m->btnMonitor->setText(available ? m->monitorCaption : tr("Start Debug"));
+    m->btnMonitor->setText(available ? m->monitorCaption : monitorText(tr("Start Debug")));
 }
 
 TailMemo *DebugPage::receivedMemo() const

@@ -33,6 +33,7 @@
 #include "protocol/unitholds.h"
 #include "ui/commandgate.h"
 #include "ui/debugpage.h"
+#include "ui/mnemonics.h"
 #include "ui/settingspage.h"
 #include "ui/skin.h"
 #include "ui/smspage.h"
@@ -158,9 +159,9 @@ MainWindow::MainWindow(const Codec &codec, MessageBox &messageBox, QWidget *pare
     m->sms->setObjectName("ts2");
     m->debug = new DebugPage(codec);
     m->debug->setObjectName("ts3");
-    m->pages->addTab(m->settings, tr("Basic Information"));
-    m->pages->addTab(m->sms, tr("SMS Message"));
-    m->pages->addTab(m->debug, tr("GPRS Debug"));
+    m->pages->addTab(m->settings, withMnemonic(tr("Basic Information"), 'B'));
+    m->pages->addTab(m->sms, withMnemonic(tr("SMS Message"), 'M'));
+    m->pages->addTab(m->debug, withMnemonic(tr("GPRS Debug"), 'G'));
     m->pages->setCurrentIndex(0);
     m_gate = std::make_unique<CommandGate>(codec, messageBox, *m->settings, *m->sms, m_edits);
 
@@ -212,7 +213,7 @@ void MainWindow::buildTopBand(QWidget *central)
     m->model = value("lbl_v_1", 120, 16, 170);
     m->version = value("lbl_V_2", 120, 48, 380);
     m->imei = value("lbl_v_3", 412, 16, 205);
-    m->readVersion = new QPushButton(tr("Read Version Info"), pnl6);
+    m->readVersion = new QPushButton(withMnemonic(tr("Read Version Info"), 'V'), pnl6);
     m->readVersion->setObjectName("btn_rmac");
     m->readVersion->setGeometry(510, 56, 94, 25);
     m->lblTrue = new QLabel(pnl6);
@@ -244,7 +245,7 @@ void MainWindow::buildTopBand(QWidget *central)
         m->ports->setToolTip(index >= 0 ? m->ports->itemData(index, Qt::ToolTipRole).toString()
                                         : QString());
     });
-    m->open = new QPushButton(tr("Open Com"), pnl7);
+    m->open = new QPushButton(withMnemonic(tr("Open Com"), 'O'), pnl7);
     m->open->setObjectName("btn_opencom");
     m->open->setGeometry(168, 22, 85, 25);
     connect(m->open, &QPushButton::clicked, this, &MainWindow::btn_opencomClick);
@@ -262,36 +263,77 @@ void MainWindow::buildTopBand(QWidget *central)
     m->pictures->setCurrentWidget(m->img1);
 }
 
+// Every item has an access key in either language; the commands used most have the usual keys.
 void MainWindow::buildMenu()
 {
     QMenuBar *mm1 = menuBar();
     mm1->setObjectName("mm1");
-    const auto item = [&](const char *name, const QString &text) {
-        QAction *a = mm1->addAction(text);
+    const auto item = [](QMenu *menu, const char *name, const QString &text, char key) {
+        QAction *a = menu->addAction(withMnemonic(text, key));
         a->setObjectName(name);
         return a;
     };
-    connect(item("N5", tr("Loading Profile")), &QAction::triggered, this, &MainWindow::N5Click);
-    connect(item("N4", tr("Save Profile")), &QAction::triggered, this, &MainWindow::N4Click);
-    connect(item("N3", tr("Recovery Factory Default")), &QAction::triggered, this,
-            &MainWindow::N3Click);
-    connect(item("N2", tr("About")), &QAction::triggered, this, &MainWindow::showAbout);
-    connect(item("N1", tr("Exit")), &QAction::triggered, this, &MainWindow::N1Click);
 
-    QMenu *tools = mm1->addMenu(tr("Tools"));
-    tools->setObjectName("toolsMenu");
-    QAction *compare = tools->addAction(tr("Compare with Profile…"));
-    compare->setObjectName("compareWithProfile");
+    QMenu *file = mm1->addMenu(withMnemonic(tr("File"), 'F'));
+    file->setObjectName("fileMenu");
+    QAction *load = item(file, "N5", tr("Loading Profile"), 'L');
+    load->setShortcut(QKeySequence::Open);
+    connect(load, &QAction::triggered, this, &MainWindow::N5Click);
+    QAction *save = item(file, "N4", tr("Save Profile"), 'S');
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &MainWindow::N4Click);
+    QAction *compare = item(file, "compareWithProfile", tr("Compare with Profile…"), 'C');
     connect(compare, &QAction::triggered, this, &MainWindow::compareWithProfileClick);
-    addRecentProfiles(tools);
+    addRecentProfiles(file);
+    file->addSeparator();
+    QAction *exit = item(file, "N1", tr("Exit"), 'X');
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exit, &QAction::triggered, this, &MainWindow::N1Click);
+
+    // Erases the unit after a question; its key is one nobody presses for something else.
+    QAction *reset = mm1->addAction(withMnemonic(tr("Recovery Factory Default"), 'Y'));
+    reset->setObjectName("N3");
+    connect(reset, &QAction::triggered, this, &MainWindow::N3Click);
+
+    QMenu *tools = mm1->addMenu(withMnemonic(tr("Tools"), 'T'));
+    tools->setObjectName("toolsMenu");
     addSmsCsvItems(tools);
     addLogItems(tools);
     addTransferItems(tools);
+
+    QMenu *help = mm1->addMenu(withMnemonic(tr("Help"), 'H'));
+    help->setObjectName("helpMenu");
+    QAction *helpItem = item(help, "helpAction", tr("Help for This Page"), 'H');
+    helpItem->setShortcut(QKeySequence::HelpContents);
+    connect(helpItem, &QAction::triggered, this, &MainWindow::helpAsked);
+    connect(item(help, "N2", tr("About"), 'A'), &QAction::triggered, this, &MainWindow::showAbout);
+
+    // The current page's read and write, from anywhere in the window.
+    QAction *readPage = new QAction(tr("Read This Page"), this);
+    readPage->setObjectName("readPageAction");
+    readPage->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(readPage, &QAction::triggered, this, [this] {
+        if (m->pages->currentWidget() == m->settings)
+            btn1Click();
+        else if (m->pages->currentWidget() == m->sms)
+            btn_area_rClick();
+    });
+    addAction(readPage);
+    QAction *writePage = new QAction(tr("Write This Page"), this);
+    writePage->setObjectName("writePageAction");
+    writePage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(writePage, &QAction::triggered, this, [this] {
+        if (m->pages->currentWidget() == m->settings)
+            btn2Click();
+        else if (m->pages->currentWidget() == m->sms)
+            btn_area_wClick();
+    });
+    addAction(writePage);
 }
 
-void MainWindow::addRecentProfiles(QMenu *tools)
+void MainWindow::addRecentProfiles(QMenu *file)
 {
-    m->recentProfiles = tools->addMenu(tr("Recent Profiles"));
+    m->recentProfiles = file->addMenu(withMnemonic(tr("Recent Profiles"), 'R'));
     m->recentProfiles->setObjectName("recentProfiles");
     m->recentProfiles->setEnabled(false);
 }
@@ -317,7 +359,7 @@ QMenu *MainWindow::recentProfilesMenu() const
 void MainWindow::addTransferItems(QMenu *tools)
 {
     tools->addSeparator();
-    m->fastAnswers = tools->addAction(tr("Fast Answers"));
+    m->fastAnswers = tools->addAction(withMnemonic(tr("Fast Answers"), 'A'));
     m->fastAnswers->setObjectName("fastAnswers");
     m->fastAnswers->setCheckable(true);
     m->fastAnswers->setToolTip(tr("Take each answer the moment it is whole rather than 100 ms "
@@ -326,7 +368,7 @@ void MainWindow::addTransferItems(QMenu *tools)
         if (m_transferOptions.fastAnswers)
             m_transferOptions.fastAnswers(on);
     });
-    m->checkWritten = tools->addAction(tr("Check What Was Written"));
+    m->checkWritten = tools->addAction(withMnemonic(tr("Check What Was Written"), 'W'));
     m->checkWritten->setObjectName("checkWritten");
     m->checkWritten->setCheckable(true);
     m->checkWritten->setToolTip(
@@ -336,7 +378,8 @@ void MainWindow::addTransferItems(QMenu *tools)
             m_transferOptions.checkWritten(on);
     });
     tools->addSeparator();
-    m->boxOnCompletion = tools->addAction(tr("Show a Box When a Command Completes"));
+    m->boxOnCompletion =
+        tools->addAction(withMnemonic(tr("Show a Box When a Command Completes"), 'X'));
     m->boxOnCompletion->setObjectName("boxOnCompletion");
     m->boxOnCompletion->setCheckable(true);
     m->boxOnCompletion->setChecked(true);
@@ -375,14 +418,15 @@ QAction *MainWindow::checkWrittenAction() const
 // The SMS grid as a CSV file: the same file cidctl's "sms export" writes and "sms import" reads.
 void MainWindow::addSmsCsvItems(QMenu *tools)
 {
-    QAction *exportItem = tools->addAction(tr("Export SMS Table to CSV…"));
+    QAction *exportItem = tools->addAction(withMnemonic(tr("Export SMS Table to CSV…"), 'E'));
     exportItem->setObjectName("smsCsvExport");
     connect(exportItem, &QAction::triggered, this, [this] { m_gate->exportSmsCsv(); });
-    QAction *importItem = tools->addAction(tr("Import SMS Table from CSV…"));
+    QAction *importItem = tools->addAction(withMnemonic(tr("Import SMS Table from CSV…"), 'I'));
     importItem->setObjectName("smsCsvImport");
     connect(importItem, &QAction::triggered, this, [this] { m_gate->importSmsCsv(); });
     // Excel takes a CSV file without a byte order mark for the system's legacy code page.
-    m->csvByteOrderMark = tools->addAction(tr("Add a Byte Order Mark to Exported CSV (for Excel)"));
+    m->csvByteOrderMark = tools->addAction(
+        withMnemonic(tr("Add a Byte Order Mark to Exported CSV (for Excel)"), 'B'));
     m->csvByteOrderMark->setObjectName("csvByteOrderMark");
     m->csvByteOrderMark->setCheckable(true);
     m->csvByteOrderMark->setChecked(true);
@@ -390,7 +434,7 @@ void MainWindow::addSmsCsvItems(QMenu *tools)
 
 void MainWindow::addLogItems(QMenu *tools)
 {
-    m->trace = tools->addAction(tr("Trace to File…"));
+    m->trace = tools->addAction(withMnemonic(tr("Trace to File…"), 'T'));
     m->trace->setObjectName("traceToFile");
     m->trace->setCheckable(true);
     connect(m->trace, &QAction::triggered, this, [this](bool on) {
@@ -399,7 +443,7 @@ void MainWindow::addLogItems(QMenu *tools)
         const QSignalBlocker quiet(m->trace);
         m->trace->setChecked(running);
     });
-    m->saveDebugLog = tools->addAction(tr("Save Debug Log…"));
+    m->saveDebugLog = tools->addAction(withMnemonic(tr("Save Debug Log…"), 'D'));
     m->saveDebugLog->setObjectName("saveDebugLog");
     connect(m->saveDebugLog, &QAction::triggered, this, [this] {
         if (m_logCommands.saveDebugLog)
@@ -448,7 +492,7 @@ void MainWindow::buildStatusBar()
     m->bar->setFormat("%v/%m");
     m->bar->hide();
     // Stops whatever command runs; shown only then, so Esc stops nothing else.
-    m->stop = new QPushButton(tr("Stop"), stat1);
+    m->stop = new QPushButton(withMnemonic(tr("Stop"), 'P'), stat1);
     m->stop->setObjectName("btn_stop");
     m->stop->setShortcut(QKeySequence(Qt::Key_Escape));
     m->stop->setFixedSize(64, kStatusHeight);
@@ -754,7 +798,7 @@ void MainWindow::setTrueLabel(const std::string &text)
 
 void MainWindow::setOpenCaption(const std::string &caption)
 {
-    m->open->setText(utf8(caption));
+    m->open->setText(withMnemonic(utf8(caption), 'O'));
 }
 
 void MainWindow::showLinkPicture(LinkPicture picture)

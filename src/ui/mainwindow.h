@@ -166,6 +166,8 @@ signals:
     void portsShown();
     // The link picture went back to the unplugged cable: the port is closed.
     void linkClosed();
+    // F1 or Help › Help for This Page.
+    void helpAsked();
     // The link picture shows the plugged cable: a port was opened.
     void linkOpened();
 
@@ -181,7 +183,7 @@ private:
     void addSmsCsvItems(QMenu *tools);
     void addLogItems(QMenu *tools);
     void addTransferItems(QMenu *tools);
-    void addRecentProfiles(QMenu *tools);
+    void addRecentProfiles(QMenu *file);
     void buildStatusBar();
     void installDrag();
     void showAbout();

@@ -18,6 +18,7 @@
 #include "base/defaults.h"
 #include "base/unitlimits.h"
 #include "profile/profile.h"
+#include "ui/mnemonics.h"
 #include "ui/textcodec.h"
 #include "ui/unittextvalidator.h"
 
@@ -222,10 +223,10 @@ SettingsPage::SettingsPage(const Codec &codec, QWidget *parent)
 
     // Button strip.
     QFrame *pnl8 = makePanel(this, "pnl8", QRect(0, 0, 903, 38));
-    auto *btn1 = new QPushButton(tr("Read Settings"), pnl8);
+    auto *btn1 = new QPushButton(withMnemonic(tr("Read Settings"), 'R'), pnl8);
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setGeometry(43, 7, 85, 25);
-    auto *btn2 = new QPushButton(tr("Save Settings"), pnl8);
+    auto *btn2 = new QPushButton(withMnemonic(tr("Save Settings"), 'S'), pnl8);
     btn2->setObjectName(QStringLiteral("btn2"));
     btn2->setGeometry(153, 7, 85, 25);
     connect(btn1, &QPushButton::clicked, this, &SettingsPage::readClicked);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyleFactory>
 
+#include "ui/mnemonics.h"
+
 // The pictures and the style sheet are compiled into this library; a static library's
 // resources are registered by hand.
 static void registerResources()
@@ -40,7 +42,8 @@ void fitButtonTexts(QWidget *root)
     constexpr int kFrame = 2 * 3 + 2;
     for (QPushButton *b : root->findChildren<QPushButton *>()) {
         const auto fits = [b](const QFont &f) {
-            return QFontMetrics(f).horizontalAdvance(b->text()) + kFrame <= b->width();
+            return QFontMetrics(f).horizontalAdvance(withoutMnemonic(b->text())) + kFrame <=
+                   b->width();
         };
         QFont font = b->font();
         if (fits(font))

@@ -24,6 +24,7 @@
 #include "base/smsentry.h"
 #include "base/unitlimits.h"
 #include "protocol/constants.h"
+#include "ui/mnemonics.h"
 #include "ui/textcodec.h"
 #include "ui/unittextvalidator.h"
 
@@ -376,21 +377,22 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     struct ButtonPlace {
         const char *name;
         const char *caption;
+        char key;
         int left;
         void (SmsPage::*clicked)();
     };
     const ButtonPlace buttons[] = {
-        {"btn_area_r", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Read Settings"), 48,
+        {"btn_area_r", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Read Settings"), 'R', 48,
          &SmsPage::readClicked},
-        {"btn_area_w", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Save Settings"), 166,
+        {"btn_area_w", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Save Settings"), 'S', 166,
          &SmsPage::saveClicked},
-        {"btn_area_allclr", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Delete Settings"), 284,
+        {"btn_area_allclr", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Delete Settings"), 'D', 284,
          &SmsPage::deleteClicked},
-        {"btn_clearmmo", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Clear Display"), 402,
+        {"btn_clearmmo", QT_TRANSLATE_NOOP("cid::ui::SmsPage", "Clear Display"), 'C', 402,
          &SmsPage::clearClicked},
     };
     for (const ButtonPlace &place : buttons) {
-        auto *button = new QPushButton(tr(place.caption), top);
+        auto *button = new QPushButton(withMnemonic(tr(place.caption), place.key), top);
         button->setObjectName(QString::fromUtf8(place.name));
         button->setGeometry(place.left, 16, 85, 25);
         connect(button, &QPushButton::clicked, this, place.clicked);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ui/tailmemo.h"
+#include "ui/mnemonics.h"
 #include "ui/textcodec.h"
 
 namespace cid::ui {
@@ -94,20 +95,24 @@ WatchWindow::WatchWindow(const Codec &codec, QWidget *parent)
     QWidget *box = m->grp1;
 
     m->edt1 = place(new QLineEdit(QStringLiteral("01 0203 0afe"), box), "edt1", {16, 20, 250, 21});
-    m->btn1 = place(new QPushButton(tr("copy"), box), "btn1", {274, 18, 75, 25});
+    m->btn1 = place(new QPushButton(withMnemonic(tr("copy"), 'C'), box), "btn1", {274, 18, 75, 25});
     m->edt2 = place(new QLineEdit(QStringLiteral("edt2"), box), "edt2", {357, 20, 282, 21});
 
-    m->btn3 = place(new QPushButton(tr("send"), box), "btn3", {16, 50, 75, 25});
-    m->chkDel1 = place(new QCheckBox(tr("hex_format"), box), "chk_del1", {99, 52, 110, 21});
-    m->btn2 = place(new QPushButton(tr("opencom"), box), "btn2", {274, 50, 75, 25});
+    m->btn3 = place(new QPushButton(withMnemonic(tr("send"), 'S'), box), "btn3", {16, 50, 75, 25});
+    m->chkDel1 = place(new QCheckBox(withMnemonic(tr("hex_format"), 'F'), box), "chk_del1",
+                       {99, 52, 110, 21});
+    m->btn2 =
+        place(new QPushButton(withMnemonic(tr("opencom"), 'O'), box), "btn2", {274, 50, 75, 25});
     m->edt4 = place(new QLineEdit(QStringLiteral("com2"), box), "edt4", {357, 52, 137, 21});
     m->edt3 = place(new QLineEdit(QStringLiteral("edt3"), box), "edt3", {502, 52, 137, 21});
     m->edt1->setMaxLength(kSendTextLength);
     m->edt2->setMaxLength(kSendTextLength);
 
     m->log = place(new TailMemo(box), "mmo1", {16, 86, 623, 210});
-    m->btn4 = place(new QPushButton(tr("clear_mmo1"), box), "btn4", {16, 304, 85, 25});
-    m->chkDel2 = place(new QCheckBox(tr("hex_display"), box), "chk_del2", {109, 306, 110, 21});
+    m->btn4 =
+        place(new QPushButton(withMnemonic(tr("clear_mmo1"), 'L'), box), "btn4", {16, 304, 85, 25});
+    m->chkDel2 = place(new QCheckBox(withMnemonic(tr("hex_display"), 'D'), box), "chk_del2",
+                       {109, 306, 110, 21});
     m->reply = place(new TailMemo(box), "mmo2", {16, 338, 623, 91});
 
     m->flushTimer.setSingleShot(true);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ui/debugpage.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(DebugPageTest, ControlsStandAtTheirPlacesWithTheirCaptions)
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->geometry(), c.geometry);
         if (c.caption != nullptr) {
-            EXPECT_EQ(b->text(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(withoutMnemonic(b->text()), QString::fromUtf8(c.caption));
             // The caption fits: the font gave way, not the text.
             EXPECT_TRUE(captionFits(b));
         }
@@ -192,23 +193,25 @@ TEST_F(DebugPageTest, EachButtonEmitsItsOwnSignalAndClearsNothingItself)
 TEST_F(DebugPageTest, MonitorCaptionFollowsTheEngineWhileAPortIsOpen)
 {
     QPushButton *monitor = button("btn_monitor");
-    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Start Debug"));
     EXPECT_FALSE(monitor->isEnabled());
     page.setMonitorAvailable(true);
-    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug")) << "the engine's caption at start";
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Stop Debug"))
+        << "the engine's caption at start";
     EXPECT_TRUE(monitor->isEnabled());
     page.setMonitorCaption("Start Debug");
-    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Start Debug"));
     page.setMonitorCaption("Stop Debug");
-    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug"));
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Stop Debug"));
 
     page.setMonitorCaption("Start Debug");
     page.setMonitorAvailable(false);
     page.setMonitorCaption("Stop Debug");
-    EXPECT_EQ(monitor->text(), QStringLiteral("Start Debug"));
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Start Debug"));
     EXPECT_FALSE(monitor->isEnabled());
     page.setMonitorAvailable(true);
-    EXPECT_EQ(monitor->text(), QStringLiteral("Stop Debug")) << "what the engine said meanwhile";
+    EXPECT_EQ(withoutMnemonic(monitor->text()), QStringLiteral("Stop Debug"))
+        << "what the engine said meanwhile";
 }
 
 TEST_F(DebugPageTest, MemosKeepOnlyTheNewestLines)

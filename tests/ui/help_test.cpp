@@ -15,6 +15,7 @@
 #include "ui/configurator.h"
 #include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -59,7 +60,7 @@ TEST(WindowHelp, FOneShowsTheHelpOfThePageInViewInTheWindowsLanguage)
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isVisible());
             const QString shown = window->findChild<QTextBrowser *>("helpText")->toHtml();
-            EXPECT_TRUE(shown.contains(w.pages()->tabText(p.page).toHtmlEscaped()))
+            EXPECT_TRUE(shown.contains(withoutMnemonic(w.pages()->tabText(p.page)).toHtmlEscaped()))
                 << shown.toStdString();
             EXPECT_TRUE(HelpWindow::html(static_cast<HelpWindow::Page>(p.page)).contains(p.says))
                 << p.says.toStdString();

@@ -28,6 +28,7 @@
 #include "ui/mainwindow.h"
 #include "ui/smspage.h"
 #include "ui/watchwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -59,7 +60,7 @@ std::vector<Clip> clippedTexts(QWidget *root)
         // The text's own width plus the check box's indicator, or a button's padding and
         // border in the skin.
         const int extra = qobject_cast<QCheckBox *>(b) ? 18 : 8;
-        const int need = b->fontMetrics().horizontalAdvance(b->text()) + extra;
+        const int need = b->fontMetrics().horizontalAdvance(withoutMnemonic(b->text())) + extra;
         if (need > b->width())
             clipped.push_back({b->objectName(), b->text(), need, b->width()});
     }

@@ -35,6 +35,7 @@
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -113,11 +114,11 @@ protected:
     }
     void open()
     {
-        ASSERT_EQ(window().openButton()->text().toLower(), "open com");
+        ASSERT_EQ(withoutMnemonic(window().openButton()->text()).toLower(), "open com");
         const std::size_t before = countOf("versioninf receive completes");
         window().portCombo()->setEditText(QString::fromStdString(m_port));
         click("btn_opencom");
-        ASSERT_EQ(window().openButton()->text(), "Close Com");
+        ASSERT_EQ(withoutMnemonic(window().openButton()->text()), "Close Com");
         ASSERT_TRUE(waitForMessageCount("versioninf receive completes", before + 1));
     }
     void close()
@@ -129,7 +130,7 @@ protected:
     // The port box still names the port; what the labels said of the unit is gone.
     void expectUnplugged()
     {
-        EXPECT_EQ(window().openButton()->text(), "Open Com");
+        EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Open Com");
         EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
         EXPECT_TRUE(window().progressPanel()->text().startsWith("The line is gone"))
             << window().progressPanel()->text().toStdString();
@@ -171,7 +172,7 @@ TEST_F(LineFaults, APortThatWillNotOpenSaysWhyInTheStatusBarUntilTheNextCommand)
     plugIn(sim::LineTiming{});
     const auto tryOpen = [&] {
         click("btn_opencom");
-        EXPECT_EQ(window().openButton()->text(), "Open Com");
+        EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Open Com");
         EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
         return window().progressPanel()->text().toStdString();
     };

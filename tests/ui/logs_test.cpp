@@ -33,6 +33,7 @@
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(WindowLogs, TraceToFileTracesTheTrafficWithSecretsMaskedUntilUnticked)
     QAction *trace = action("traceToFile");
     ASSERT_NE(trace, nullptr);
     EXPECT_TRUE(trace->isCheckable());
-    EXPECT_EQ(trace->text(), "Trace to File…");
+    EXPECT_EQ(withoutMnemonic(trace->text()), "Trace to File…");
 
     // Cancelled, and a file that cannot be opened: no trace, the item stays unticked.
     m_chosen.reset();
@@ -319,7 +320,7 @@ TEST_F(WindowLogs, SaveDebugLogKeepsBothMemosLabelledAsUtf8EachLineAfterItsTime)
 {
     QAction *save = action("saveDebugLog");
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(save->text(), "Save Debug Log…");
+    EXPECT_EQ(withoutMnemonic(save->text()), "Save Debug Log…");
     DebugPage &debug = window().debugPage();
     // Each line comes a second and a millisecond after the one before.
     const QDateTime start(QDate(2026, 12, 14), QTime(5, 1, 2, 345));

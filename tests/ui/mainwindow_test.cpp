@@ -40,6 +40,7 @@
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
 #include "ui/watchwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -121,11 +122,11 @@ TEST_F(WindowEndToEnd, OpeningReadsTheVersionAndTheButtonsDriveTheDevice)
     // The simulator's port is listed first, so it is selected.
     EXPECT_EQ(window().portCombo()->currentText().toStdString(), m_sim->port());
     EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
-    EXPECT_EQ(window().openButton()->text(), "Open Com");
+    EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Open Com");
 
     click("btn_opencom");
     ASSERT_TRUE(waitForMessage("versioninf receive completes"));
-    EXPECT_EQ(window().openButton()->text(), "Close Com");
+    EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Close Com");
     EXPECT_EQ(window().linkPicture(), LinkPicture::Open);
     EXPECT_EQ(find<QLabel>("lbl_v_1")->text(), "NEXO-CID-200");
     EXPECT_EQ(find<QLabel>("lbl_V_2")->text(), "V1.2-20190315");
@@ -168,7 +169,7 @@ TEST_F(WindowEndToEnd, OpeningReadsTheVersionAndTheButtonsDriveTheDevice)
     window().portCombo()->setEditText("nonsense");
     const std::size_t boxes = m_box.shown.size();
     click("btn_opencom");
-    EXPECT_EQ(window().openButton()->text(), "open com");
+    EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "open com");
     EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
     EXPECT_EQ(m_box.shown.size(), boxes);
 }
@@ -326,7 +327,8 @@ TEST_F(WindowEndToEnd, SavingAnSmsEntryWithALineBreakIsRefusedBeforeTheUnitHears
     sms.setCell(2, 8, "2");
     sms.setCell(3, 8, "hi\r\n#REFA\r\n");
     click("btn_area_w");
-    EXPECT_EQ(m_box.shown.back(), "防区07含有控制字符，请删除:M");
+    EXPECT_EQ(m_box.shown.back(),
+              "SMS entry 07: the SMS text message holds a control character; delete it");
     EXPECT_FALSE(window().transferBar()->isVisible());
 
     // A settings read behind it: the line keeps its order, so whatever the refused save had
@@ -538,7 +540,7 @@ TEST_F(WindowEndToEnd, AFailedOpenLeavesTheLinkClosedWithoutAMessage)
 {
     window().portCombo()->setEditText("/nonexistent/ttyQ");
     click("btn_opencom");
-    EXPECT_EQ(window().openButton()->text(), "Open Com");
+    EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Open Com");
     EXPECT_EQ(window().linkPicture(), LinkPicture::Closed);
     EXPECT_TRUE(m_box.shown.empty());
     window().portCombo()->setEditText("  ");
@@ -554,15 +556,30 @@ TEST_F(WindowEndToEnd, TheWindowStartsAtItsDrawnSizeAndIsNamedAsDescribed)
     EXPECT_EQ(window().width(), MainWindow::kClientWidth);
     EXPECT_EQ(window().minimumSize(), window().size()) << "it may grow, never shrink below";
     EXPECT_EQ(window().pages()->currentIndex(), 0);
-    EXPECT_EQ(window().pages()->tabText(0), "Basic Information");
-    EXPECT_EQ(window().pages()->tabText(1), "SMS Message");
-    EXPECT_EQ(window().pages()->tabText(2), "GPRS Debug");
-    QStringList menu;
-    for (QAction *a : window().menuBar()->actions())
-        menu << a->text();
-    // The five commands, then the Tools menu.
-    EXPECT_EQ(menu, (QStringList{"Loading Profile", "Save Profile", "Recovery Factory Default",
-                                 "About", "Exit", "Tools"}));
+    EXPECT_EQ(window().pages()->tabText(0), "&Basic Information");
+    EXPECT_EQ(window().pages()->tabText(1), "SMS &Message");
+    EXPECT_EQ(window().pages()->tabText(2), "&GPRS Debug");
+    // The menu bar and each menu as the user finds them, access keys and shortcuts included.
+    const auto items = [](const QList<QAction *> &actions) {
+        QStringList texts;
+        for (QAction *a : actions) {
+            if (a->isSeparator())
+                texts << "-";
+            else if (a->shortcut().isEmpty())
+                texts << a->text();
+            else
+                texts << a->text() + "\t" + a->shortcut().toString();
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(window().menuBar()->actions()),
+              (QStringList{"&File", "Recover&y Factory Default", "&Tools", "&Help"}));
+    EXPECT_EQ(items(window().findChild<QMenu *>("fileMenu")->actions()),
+              (QStringList{"&Loading Profile\tCtrl+O", "&Save Profile\tCtrl+S",
+                           QString::fromUtf8("&Compare with Profile…"), "&Recent Profiles", "-",
+                           "E&xit\tCtrl+Q"}));
+    EXPECT_EQ(items(window().findChild<QMenu *>("helpMenu")->actions()),
+              (QStringList{"&Help for This Page\tF1", "&About"}));
     EXPECT_EQ(window().smsPage().cell(0, 0), "SN") << "headings written at start-up";
     EXPECT_FALSE(m_app->watchWindow().isVisible());
 }

@@ -17,6 +17,7 @@
 #include "support/scratch.h"
 #include "ui/configurator.h"
 #include "ui/mainwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(PortBox, AnAdapterRepluggedWhileOpenIsOfferedUnderItsNewName)
     first.closeMaster();  // the line hangs up
     ASSERT_TRUE(waitForList({dev("ttyUSB1"), dev("ttyS0")}));
     EXPECT_FALSE(com.iscomopen());
-    EXPECT_EQ(window().openButton()->text(), "Open Com");
+    EXPECT_EQ(withoutMnemonic(window().openButton()->text()), "Open Com");
     EXPECT_EQ(window().portName(), dev("ttyUSB1"));
 
     QTest::mouseClick(window().openButton(), Qt::LeftButton);

@@ -123,19 +123,19 @@ protected:
         window().openButton()->click();
         ASSERT_TRUE(waitForMessage("versioninf receive completes"));
     }
-    // The Tools menu's item, as the user finds it.
+    // The File menu's item, as the user finds it.
     void compare(const HeadlessForms &profileForms)
     {
         const fs::path file = m_folder / "profile.xml";
         ASSERT_TRUE(test::succeeded(profile::writeFileAtomically(
             file.string(), profile::saveProfile(profileForms, profileForms))));
         m_chosen = QString::fromStdString(file.string());
-        auto *tools = window().menuBar()->findChild<QMenu *>("toolsMenu");
-        ASSERT_NE(tools, nullptr);
-        EXPECT_EQ(tools->title(), "Tools");
-        QAction *item = tools->findChild<QAction *>("compareWithProfile");
+        auto *menu = window().menuBar()->findChild<QMenu *>("fileMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), "&File");
+        QAction *item = menu->findChild<QAction *>("compareWithProfile");
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(), QString::fromUtf8("Compare with Profile…"));
+        EXPECT_EQ(item->text(), QString::fromUtf8("&Compare with Profile…"));
         bool done = false;
         const auto connection = QObject::connect(
             &m_app->profileComparison(), &ProfileComparison::compared, [&] { done = true; });

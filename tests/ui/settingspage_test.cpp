@@ -33,6 +33,7 @@
 #include "protocol/grid.h"
 #include "profile/profile.h"
 #include "ui/settingspage.h"
+#include "ui/mnemonics.h"
 #include "support/expected.h"
 
 // Readable failure messages for the Qt values compared below.
@@ -477,9 +478,9 @@ TEST(SettingsPageStart, EveryCaptionHintAndHeadingIsShownAsWritten)
     });
     ASSERT_NE(newpinCaption, labels.end());
     EXPECT_TRUE((*newpinCaption)->isHidden());
-    EXPECT_EQ(rig.page.findChild<QPushButton *>(QStringLiteral("btn1"))->text(),
+    EXPECT_EQ(withoutMnemonic(rig.page.findChild<QPushButton *>(QStringLiteral("btn1"))->text()),
               QStringLiteral("Read Settings"));
-    EXPECT_EQ(rig.page.findChild<QPushButton *>(QStringLiteral("btn2"))->text(),
+    EXPECT_EQ(withoutMnemonic(rig.page.findChild<QPushButton *>(QStringLiteral("btn2"))->text()),
               QStringLiteral("Save Settings"));
 }
 
@@ -580,8 +581,9 @@ TEST(SettingsPageStart, NoTextIsClippedAndNothingOverlaps)
                 EXPECT_GE(label->height(), label->sizeHint().height());
             }
             if (auto *button = qobject_cast<QPushButton *>(child)) {
-                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8,
-                          button->width());
+                EXPECT_LE(
+                    button->fontMetrics().horizontalAdvance(withoutMnemonic(button->text())) + 8,
+                    button->width());
             }
             for (QWidget *other : children) {
                 if (other != child) {

@@ -28,6 +28,7 @@
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -100,10 +101,10 @@ TEST_F(SmsCsvInTheWindow, TheToolsMenuOffersExportAndImport)
 {
     auto *tools = window().menuBar()->findChild<QMenu *>("toolsMenu");
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->title(), "Tools");
+    EXPECT_EQ(tools->title(), "&Tools");
     QStringList items;
     for (QAction *a : tools->actions())
-        items << a->text();
+        items << withoutMnemonic(a->text());
     EXPECT_TRUE(items.contains(QString::fromUtf8("Export SMS Table to CSV…")))
         << items.join('|').toStdString();
     EXPECT_TRUE(items.contains(QString::fromUtf8("Import SMS Table from CSV…")))
@@ -179,7 +180,7 @@ TEST_F(SmsCsvInTheWindow, TheExportCarriesAByteOrderMarkUntilItsItemIsUnticked)
 {
     QAction *mark = window().csvByteOrderMarkAction();
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->text(), "Add a Byte Order Mark to Exported CSV (for Excel)");
+    EXPECT_EQ(withoutMnemonic(mark->text()), "Add a Byte Order Mark to Exported CSV (for Excel)");
     EXPECT_TRUE(mark->isCheckable());
     EXPECT_TRUE(mark->isChecked()) << "on from the start";
     setEntry(3, "1", "2", QString::fromUtf8("前门"));
@@ -342,10 +343,10 @@ TEST(SmsCsvInChinese, TheMenuAndARefusalReadInTheUsersLanguage)
     Configurator app(o);
     auto *tools = app.mainWindow().menuBar()->findChild<QMenu *>("toolsMenu");
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->title(), QString::fromUtf8("工具"));
+    EXPECT_EQ(tools->title(), QString::fromUtf8("工具(&T)"));
     QStringList items;
     for (QAction *a : tools->actions())
-        items << a->text();
+        items << withoutMnemonic(a->text());
     EXPECT_TRUE(items.contains(QString::fromUtf8("从 CSV 导入短信表…")))
         << items.join('|').toStdString();
 

@@ -29,6 +29,7 @@
 #include "support/recorders.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"
+#include "ui/mnemonics.h"
 
 // Readable failure messages for the Qt values compared below.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -538,7 +539,7 @@ TEST(SmsPageButtons, PlacedAndEmitting)
         SCOPED_TRACE(cases[i].name);
         auto *button = rig.page.findChild<QPushButton *>(cases[i].name);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), cases[i].caption);
+        EXPECT_EQ(withoutMnemonic(button->text()), cases[i].caption);
         EXPECT_EQ(button->geometry(), QRect(cases[i].left, 16, 85, 25));
         QTest::mouseClick(button, Qt::LeftButton);
         for (std::size_t k = 0; k < spies.size(); ++k)

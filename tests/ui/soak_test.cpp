@@ -30,6 +30,7 @@
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
 #include "ui/watchwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -178,8 +179,8 @@ protected:
         QTest::mouseClick(open, Qt::LeftButton);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return window().linkPicture() == LinkPicture::Open; }, kWaitMs));
-        ASSERT_EQ(open->text(), "Close Com");
-        ASSERT_EQ(m_monitor->text(), "Stop Debug");
+        ASSERT_EQ(withoutMnemonic(open->text()), "Close Com");
+        ASSERT_EQ(withoutMnemonic(m_monitor->text()), "Stop Debug");
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !m_app->link().recdata().received().empty(); }, kWaitMs))
             << "nothing came from the unit";
@@ -187,7 +188,7 @@ protected:
         QTest::mouseClick(open, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window().linkPicture() == LinkPicture::Closed; },
                                     kWaitMs));
-        ASSERT_EQ(open->text(), "open com");
+        ASSERT_EQ(withoutMnemonic(open->text()), "open com");
         // The version read cut short may report; the test's own record must not grow.
         m_box.shown.clear();
         m_box.shown.shrink_to_fit();

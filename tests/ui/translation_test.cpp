@@ -35,6 +35,7 @@
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
 #include "ui/watchwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(TranslatedWindow, ControlsShowTheirTextsAsTranslatedInTheirClassContext)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString source = QString::fromUtf8(c.source);
-        EXPECT_EQ(c.shown(), marked(source));
+        EXPECT_EQ(withoutMnemonic(c.shown()), marked(source));
         EXPECT_TRUE(m_translator.asked.count({c.context, source}))
             << "not asked for under " << c.context.toStdString();
     }

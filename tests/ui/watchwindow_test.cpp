@@ -28,6 +28,7 @@
 #include "support/virtualclock.h"
 #include "ui/debugpage.h"
 #include "ui/watchwindow.h"
+#include "ui/mnemonics.h"
 
 namespace cid::ui {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(WatchWindowTest, StartsHiddenAsAWindowOfItsOwnWithEveryControl)
         if (auto *edit = qobject_cast<QLineEdit *>(w))
             text = edit->text();
         else if (auto *button = qobject_cast<QAbstractButton *>(w))
-            text = button->text();
+            text = withoutMnemonic(button->text());
         else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
             text = memo->toPlainText();
         else
