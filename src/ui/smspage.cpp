@@ -4,12 +4,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -466,6 +466,7 @@ protected:
 
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
+        // A key that closes an editor closes the one on the current cell.
         m_closing = currentIndex();
         QTableWidget::closeEditor(editor, hint);
         m_closing = QPersistentModelIndex();

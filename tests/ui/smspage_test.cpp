@@ -28,6 +28,7 @@
 #include "base/unitlimits.h"
 #include "protocol/grid.h"
 #include "support/recorders.h"
+#include "ui/gridcells.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"
 
@@ -741,17 +742,6 @@ TEST(SmsPageInput, HeadingsAndCellsSayTheirColumnsRule)
 
 // ----- the keyboard on the grid ----------------------------------------------------------------
 
-// Every cell's text, row by row, to show that a refused operation changed nothing.
-QStringList allCells(const Rig &rig)
-{
-    QStringList cells;
-    for (int row = 1; row < kGridRows; ++row) {
-        for (int column = 0; column < kGridColumns; ++column)
-            cells << rig.text(column, row);
-    }
-    return cells;
-}
-
 void selectBlock(Rig &rig, int left, int top, int right, int bottom)
 {
     rig.goTo(left, top);
@@ -840,7 +830,7 @@ TEST(SmsPageKeys, EntryNumbersTakeNoEdit)
     Rig rig;
     sheet3plan(rig.page);
     QSignalSpy edited(&rig.page, &SmsPage::edited);
-    const QStringList before = allCells(rig);
+    const QStringList before = gridOf(rig.page);
     rig.goTo(4, 3);
     rig.type("x7q");
     rig.press(Qt::Key_F2);
@@ -852,7 +842,7 @@ TEST(SmsPageKeys, EntryNumbersTakeNoEdit)
     QApplication::clipboard()->setText("99");
     rig.pressControl(Qt::Key_V);
     rig.press(Qt::Key_Delete);
-    EXPECT_EQ(allCells(rig), before);
+    EXPECT_EQ(gridOf(rig.page), before);
     EXPECT_EQ(rig.text(4, 3), "27");
     EXPECT_EQ(edited.count(), 0);
     rig.page.setCell(4, 3, "x");
@@ -868,7 +858,7 @@ TEST(SmsPageKeys, PastedBlockLandsAndOneUndoTakesItBack)
     rig.setText(5, 3, "F");
     rig.setText(7, 7, "old text");
     rig.page.setDifferenceMark(6, 4, true);
-    const QStringList before = allCells(rig);
+    const QStringList before = gridOf(rig.page);
     QSignalSpy edited(&rig.page, &SmsPage::edited);
     QApplication::clipboard()->setText(
         "1\t004\tFront door\r\n2\t5\t\"Say \"\"hi\"\"\"\r\n3\t\tWindow\r\nB\t1F\t\r\n"
@@ -892,10 +882,10 @@ TEST(SmsPageKeys, PastedBlockLandsAndOneUndoTakesItBack)
     EXPECT_TRUE(rig.box.shown.empty());
 
     rig.pressControl(Qt::Key_Z);
-    EXPECT_EQ(allCells(rig), before);
+    EXPECT_EQ(gridOf(rig.page), before);
     EXPECT_EQ(edited.count(), 2);
     rig.pressControl(Qt::Key_Z);  // nothing more to undo
-    EXPECT_EQ(allCells(rig), before);
+    EXPECT_EQ(gridOf(rig.page), before);
     EXPECT_EQ(edited.count(), 2);
 }
 
@@ -952,12 +942,12 @@ TEST(SmsPageKeys, RefusedPastesChangeNothingAndNameTheCell)
         SCOPED_TRACE(c.what);
         Rig rig;
         sheet3plan(rig.page);
-        const QStringList before = allCells(rig);
+        const QStringList before = gridOf(rig.page);
         QSignalSpy edited(&rig.page, &SmsPage::edited);
         QApplication::clipboard()->setText(c.clipboard);
         rig.goTo(c.column, c.row);
         rig.pressControl(Qt::Key_V);
-        EXPECT_EQ(allCells(rig), before);
+        EXPECT_EQ(gridOf(rig.page), before);
         EXPECT_EQ(edited.count(), 0);
         EXPECT_EQ(rig.box.shown, std::vector<std::string>{c.message.toStdString()});
     }
@@ -975,7 +965,7 @@ TEST(SmsPageKeys, DeleteEmptiesTheSelectionButNotTheEntryNumbers)
         rig.setText(3, row, "text");
     }
     rig.page.setDifferenceMark(3, 3, true);
-    const QStringList before = allCells(rig);
+    const QStringList before = gridOf(rig.page);
     QSignalSpy edited(&rig.page, &SmsPage::edited);
     selectBlock(rig, 0, 2, 3, 3);
     rig.press(Qt::Key_Delete);
@@ -985,7 +975,7 @@ TEST(SmsPageKeys, DeleteEmptiesTheSelectionButNotTheEntryNumbers)
     EXPECT_FALSE(rig.page.hasDifferenceMark(3, 3));
     EXPECT_EQ(edited.count(), 1);
     rig.pressControl(Qt::Key_Z);
-    EXPECT_EQ(allCells(rig), before);
+    EXPECT_EQ(gridOf(rig.page), before);
 
     rig.goTo(3, 2);
     rig.press(Qt::Key_F2);
@@ -1015,13 +1005,13 @@ TEST(SmsPageKeys, CopyThenPasteRoundTrips)
     rig.pressControl(Qt::Key_C);
     EXPECT_EQ(QApplication::clipboard()->text(),
               "01\t1\t004\t\"Say \"\"hi\"\"\"\n02\t\t\t\"Gate\t\"\n");
-    const QStringList copied = allCells(rig);
+    const QStringList copied = gridOf(rig.page);
 
     rig.press(Qt::Key_Delete);
     ASSERT_EQ(rig.text(3, 2), "");
     rig.goTo(0, 2);
     rig.pressControl(Qt::Key_V);
-    EXPECT_EQ(allCells(rig), copied);
+    EXPECT_EQ(gridOf(rig.page), copied);
     EXPECT_TRUE(rig.box.shown.empty());
 }
 
