@@ -1585,6 +1585,38 @@ GPRS protocol: SIA DC-09-2007 or
         <source>%1, entries %2 to %3</source>
         <translation>%1, entries %2 to %3</translation>
     </message>
+    <message>
+        <source>row %1 (%2), which holds no SMS entry</source>
+        <translation>row %1 (%2), which holds no SMS entry</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; would replace the entry number &quot;%3&quot;</source>
+        <translation>%1: &quot;%2&quot; would replace the entry number &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>%1: the character &quot;%2&quot; is not in the code page %3</source>
+        <translation>%1: the character &quot;%2&quot; is not in the code page %3</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; breaks the cell&apos;s rule: %3</source>
+        <translation>%1: &quot;%2&quot; breaks the cell&apos;s rule: %3</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is longer than the %3 characters the unit takes</source>
+        <translation>%1: &quot;%2&quot; is longer than the %3 characters the unit takes</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; holds &quot;%3&quot;, and the cell takes %4</source>
+        <translation>%1: &quot;%2&quot; holds &quot;%3&quot;, and the cell takes %4</translation>
+    </message>
+    <message>
+        <source>Nothing was pasted. %1</source>
+        <translation>Nothing was pasted. %1</translation>
+    </message>
+    <message>
+        <source>%1: the block of %2 x %3 cells pasted there runs past the grid&apos;s edge</source>
+        <translation>%1: the block of %2 x %3 cells pasted there runs past the grid&apos;s edge</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::WatchWindow</name>

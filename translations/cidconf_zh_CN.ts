@@ -1585,6 +1585,38 @@ GPRS 协议：SIA DC-09-2007 或
         <source>%1, entries %2 to %3</source>
         <translation>%1，第%2至%3条</translation>
     </message>
+    <message>
+        <source>row %1 (%2), which holds no SMS entry</source>
+        <translation>第%1行（%2），该行没有短信条目</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; would replace the entry number &quot;%3&quot;</source>
+        <translation>%1：“%2”会替换序号“%3”</translation>
+    </message>
+    <message>
+        <source>%1: the character &quot;%2&quot; is not in the code page %3</source>
+        <translation>%1：字符“%2”不在代码页 %3 中</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; breaks the cell&apos;s rule: %3</source>
+        <translation>%1：“%2”不符合该格的规则：%3</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is longer than the %3 characters the unit takes</source>
+        <translation>%1：“%2”超过了设备可接受的 %3 个字符</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; holds &quot;%3&quot;, and the cell takes %4</source>
+        <translation>%1：“%2”含有“%3”，而该格只接受%4</translation>
+    </message>
+    <message>
+        <source>Nothing was pasted. %1</source>
+        <translation>未粘贴任何内容。%1</translation>
+    </message>
+    <message>
+        <source>%1: the block of %2 x %3 cells pasted there runs past the grid&apos;s edge</source>
+        <translation>%1：从此处粘贴的 %2 行 × %3 列内容超出了表格边界</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::WatchWindow</name>

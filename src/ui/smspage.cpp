@@ -1,11 +1,15 @@
 #include "ui/smspage.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,12 +20,17 @@
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "base/smsentry.h"
+#include "base/tabtext.h"
 #include "base/unitlimits.h"
 #include "protocol/constants.h"
 #include "ui/mnemonics.h"
@@ -184,6 +193,40 @@ void drawCellText(QPainter *painter, const QRect &rect, const QString &text, con
     painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
+// Air between a cell's edges and a text that does not fit.
+constexpr int kTextMargin = 2;
+
+// A cell's text on one line, its line breaks as blanks, the way it is drawn.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool fitsCell(const QFontMetrics &metrics, const QRect &rect, const QString &text)
+{
+    return metrics.horizontalAdvance(oneLine(text)) <= rect.width() - 2 * kTextMargin;
+}
+
+// A text that fits is centred; a longer one shows its start, left-aligned, and ends in "…".
+void drawFittedCellText(QPainter *painter, const QRect &rect, const QString &text,
+                        const QColor &color)
+{
+    const QFontMetrics metrics(painter->font());
+    if (fitsCell(metrics, rect, text)) {
+        drawCellText(painter, rect, text, color);
+        return;
+    }
+    const int room = rect.width() - 2 * kTextMargin;
+    painter->setPen(color);
+    painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      metrics.elidedText(oneLine(text), Qt::ElideRight, room));
+}
+
 // The grid's fixed heading row: drawn like the cells below it, centred on the heading colour
 // with grid lines, and never clickable, since no operation acts on a whole column.
 class HeadingRow : public QHeaderView {
@@ -251,8 +294,9 @@ private:
     QTableView *m_grid;
 };
 
-// Paints the grid's cells (single line, centred, clipped; the SN cells of the data rows always
-// on silver) and owns their editors, handing every change of an editor's text to the page.
+// Paints the grid's cells (single line, centred, or from the start with an ellipsis when too
+// long; the SN cells of the data rows always on silver) and owns their editors, handing every
+// change of an editor's text to the page.
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -264,6 +308,9 @@ public:
     std::function<bool()> holdEditor;
     // Puts the rules of the column on a new editor for one of its cells.
     std::function<void(QLineEdit &editor, int column)> prepareEditor;
+    // An editor opens on the cell, and closes once its final text has been handed in.
+    std::function<void(int row, int column)> editorOpened;
+    std::function<void(int row, int column)> editorClosed;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -283,14 +330,14 @@ public:
         painter->fillRect(opt.rect, selected ? opt.palette.brush(group, QPalette::Highlight)
                                     : marked ? QBrush(kDifferenceBackground)
                                              : opt.palette.brush(group, QPalette::Base));
-        drawCellText(
+        drawFittedCellText(
             painter, opt.rect, text,
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         // The entry numbers stand out on silver whatever the selection, in the plain text
         // colour: the selection's light text would hardly show on silver.
         if (index.column() % 4 == kSnField) {
             painter->fillRect(opt.rect, kSnBackground);
-            drawCellText(painter, opt.rect, text, opt.palette.color(group, QPalette::Text));
+            drawFittedCellText(painter, opt.rect, text, opt.palette.color(group, QPalette::Text));
         }
         if (opt.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
@@ -311,6 +358,8 @@ public:
         editor->setFrame(false);
         if (prepareEditor)
             prepareEditor(*editor, index.column());
+        if (editorOpened)
+            editorOpened(index.row(), index.column());
         const QPersistentModelIndex cell(index);
         QObject::connect(editor, &QLineEdit::textEdited, editor, [this, cell](const QString &text) {
             if (cell.isValid() && textChanged)
@@ -338,6 +387,27 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
         if (line && cell.isValid() && textChanged)
             textChanged(cell.row(), cell.column(), text);
+        if (line && cell.isValid() && editorClosed)
+            editorClosed(cell.row(), cell.column());
+    }
+
+    // A text drawn shortened shows whole in its tooltip, above the column's rule.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (fitsCell(QFontMetrics(opt.font), opt.rect, text))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QString tip = text;
+        const QString rule = index.data(Qt::ToolTipRole).toString();
+        if (!rule.isEmpty())
+            tip += QLatin1Char('\n') + rule;
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), opt.rect);
+        return true;
     }
 
 protected:
@@ -349,7 +419,101 @@ protected:
     }
 };
 
+// The grid strngrd1. Tab and Shift+Tab go from cell to cell over the entry numbers, which are
+// the program's and not the user's to type; Delete, copy, paste and undo act on the selection
+// through the page while no editor is open (an editor keeps these keys for its own text).
+class SmsGrid : public QTableWidget {
+public:
+    SmsGrid(int rows, int columns, QWidget *parent) : QTableWidget(rows, columns, parent)
+    {
+        connect(this, &QTableWidget::currentCellChanged, this, [this] { m_tabTaken = false; });
+    }
+
+    // Given a key press while no editor is open; answers whether it took the key.
+    std::function<bool(const QKeyEvent &event)> selectionKey;
+
+    // The edit rule moved the cursor on by itself: a Tab pressed next is taken as the move the
+    // user typed it for, not as one more.
+    void takeNextTab() { m_tabTaken = true; }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action != MoveNext && action != MovePrevious)
+            return QTableWidget::moveCursor(action, modifiers);
+        QModelIndex from = currentIndex();
+        // An editor closed by Tab hands in its text, and the edit rule may move on from a full
+        // partition or zone: that move is the Tab's, Shift+Tab still goes back from the cell
+        // that was edited.
+        if (m_closing.isValid() && from != m_closing) {
+            if (action == MoveNext)
+                return from;
+            from = m_closing;
+        }
+        if (!from.isValid())
+            return QTableWidget::moveCursor(action, modifiers);
+        // Row by row, round from the last cell to the first and back.
+        const int cells = rowCount() * columnCount();
+        const int step = action == MoveNext ? 1 : cells - 1;
+        int at = from.row() * columnCount() + from.column();
+        for (int tried = 0; tried < cells; ++tried) {
+            at = (at + step) % cells;
+            const QModelIndex next = model()->index(at / columnCount(), at % columnCount());
+            if (next.flags() & Qt::ItemIsEditable)
+                return next;
+        }
+        return from;
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // A key that closes an editor closes the one on the current cell.
+        m_closing = currentIndex();
+        QTableWidget::closeEditor(editor, hint);
+        m_closing = QPersistentModelIndex();
+        if (hint == QAbstractItemDelegate::EditNextItem ||
+            hint == QAbstractItemDelegate::EditPreviousItem)
+            m_tabTaken = false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool tabTaken = std::exchange(m_tabTaken, false);
+        if (tabTaken && event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return;
+        }
+        if (state() != EditingState && selectionKey && selectionKey(*event)) {
+            event->accept();
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_tabTaken = false;
+        QTableWidget::mousePressEvent(event);
+    }
+
+    // Typing on an entry number opens no editor, and must not jump to another cell that starts
+    // with the typed character either.
+    void keyboardSearch(const QString &) override {}
+
+private:
+    bool m_tabTaken = false;
+    QPersistentModelIndex m_closing;
+};
+
 }  // namespace
+
+// One cell's text before and after a user's edit.
+struct SmsPage::CellEdit {
+    int column;
+    int row;
+    QString before;
+    QString after;
+};
 
 struct SmsPage::Widgets {
     Widgets(const Codec &c, MessageBox &box) : codec(c), messageBox(box) {}
@@ -357,10 +521,21 @@ struct SmsPage::Widgets {
     const Codec &codec;
     MessageBox &messageBox;
     QFrame *lower = nullptr;
-    QTableWidget *grid = nullptr;
+    SmsGrid *grid = nullptr;
     CellDelegate *delegate = nullptr;
     QLabel *help = nullptr;
     int ruleDepth = 0;
+
+    // The user's last edits, the newest last, each undone as one step.
+    std::deque<std::vector<CellEdit>> undoSteps;
+    // The editor open now: its cell and the text it opened on. An editor open while the engine
+    // wrote to the grid does not count, its starting text being gone.
+    struct OpenEditor {
+        int column;
+        int row;
+        QString before;
+    };
+    std::optional<OpenEditor> openEditor;
 };
 
 SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
@@ -410,7 +585,7 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
     lower->setGeometry(0, 110, 897, 314);
 
     m->lower = lower;
-    auto *grid = new QTableWidget(kDataRows, kGridColumns, lower);
+    auto *grid = new SmsGrid(kDataRows, kGridColumns, lower);
     m->grid = grid;
     grid->setObjectName(QStringLiteral("strngrd1"));
     grid->setGeometry(0, 0, 897, 314);
@@ -430,6 +605,9 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
         for (int row = 0; row < kDataRows; ++row) {
             auto *item = new QTableWidgetItem;
             item->setToolTip(rule);
+            // The entry numbers are the program's: the engine writes them, the user cannot.
+            if (!field)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             grid->setItem(row, column, item);
         }
     }
@@ -448,6 +626,18 @@ SmsPage::SmsPage(const Codec &codec, MessageBox &messageBox, QWidget *parent)
         editorTextChanged(column, tableRow + 1, text);
     };
     m->delegate->holdEditor = [this] { return m->ruleDepth > 0; };
+    m->delegate->editorOpened = [this](int tableRow, int column) {
+        m->openEditor = Widgets::OpenEditor{column, tableRow + 1, cellText(column, tableRow + 1)};
+    };
+    m->delegate->editorClosed = [this](int tableRow, int column) {
+        const std::optional<Widgets::OpenEditor> session = std::exchange(m->openEditor, {});
+        if (!session || session->column != column || session->row != tableRow + 1)
+            return;
+        const QString after = cellText(column, tableRow + 1);
+        if (after != session->before)
+            recordEdit({{column, tableRow + 1, session->before, after}});
+    };
+    grid->selectionKey = [this](const QKeyEvent &event) { return gridKey(event); };
     // An editor takes, typed or pasted, no more than the unit holds in its cell: a message of at
     // most kSmsTextMax code-page bytes, a partition of two characters, a zone of three. Which
     // characters a partition or zone takes is the edit rule's to say (strngrd1SetEditText), so
@@ -483,6 +673,9 @@ SmsPage::~SmsPage()
     m->delegate->textChanged = nullptr;
     m->delegate->holdEditor = nullptr;
     m->delegate->prepareEditor = nullptr;
+    m->delegate->editorOpened = nullptr;
+    m->delegate->editorClosed = nullptr;
+    m->grid->selectionKey = nullptr;
 }
 
 QTableWidget *SmsPage::grid() const
@@ -497,15 +690,22 @@ std::optional<Unencodable> SmsPage::findUnencodable() const
         for (int field = 0; field < 3; ++field) {
             const std::optional<QString> character =
                 unencodableCharacter(m->codec, cellText(at.column + field, at.row));
-            if (!character)
-                continue;
-            const QString number = QStringLiteral("%1").arg(entry, 2, 10, QLatin1Char('0'));
-            const QString heading = QCoreApplication::translate(
-                kContext, kHeadings[static_cast<std::size_t>(field) + 1]);
-            return Unencodable{tr("SMS entry %1 (%2)").arg(number, heading), *character};
+            if (character)
+                return Unencodable{cellPlace(at.column + field, at.row), *character};
         }
     }
     return std::nullopt;
+}
+
+// "SMS entry 07 (Zone)": the entry a cell belongs to, by the grid's numbering, and its heading.
+QString SmsPage::cellPlace(int column, int row) const
+{
+    const QString heading = QCoreApplication::translate(kContext, kHeadings[column % 4]);
+    const int entry = column / 4 * kDataRows + row - 1;
+    if (entry >= proto::kAreaEntries)
+        return tr("row %1 (%2), which holds no SMS entry").arg(row).arg(heading);
+    const QString number = QStringLiteral("%1").arg(entry, 2, 10, QLatin1Char('0'));
+    return tr("SMS entry %1 (%2)").arg(number, heading);
 }
 
 Bytes SmsPage::cell(int column, int row) const
@@ -513,8 +713,12 @@ Bytes SmsPage::cell(int column, int row) const
     return fromQt(m->codec, cellText(column, row));
 }
 
+// What the engine writes (a read, a load, an import, a cleared display) replaces the ground the
+// user's edits stood on: they can no longer be undone.
 void SmsPage::setCell(int column, int row, BytesView text)
 {
+    m->undoSteps.clear();
+    m->openEditor.reset();
     setCellText(column, row, toQt(m->codec, text));
 }
 
@@ -606,8 +810,10 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
         setCellText(column, row, fromCharacters(std::u32string_view(now).substr(0, 3)));
         // The target is the next field of this cell's entry, not "one right of wherever the
         // cursor is": the final run when the editor closes must land on the same cell.
-        if (row >= 1)
+        if (row >= 1) {
             m->grid->setCurrentCell(row - 1, column + 1);
+            m->grid->takeNextTab();
+        }
         // The box had the focus, and the editor it would go back to is closed by the move:
         // the window would give it to its first control and the next key would press that.
         // The keys belong to the grid, on the cell the rule moved to (given now, it is taken
@@ -615,6 +821,209 @@ void SmsPage::strngrd1SetEditText(int column, int row, const QString &text)
         if (boxShown)
             m->grid->setFocus(Qt::OtherFocusReason);
     }
+}
+
+// ----- the keys that act on the selection -------------------------------------------------
+
+bool SmsPage::gridKey(const QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_Delete && event.modifiers() == Qt::NoModifier) {
+        deleteSelection();
+    } else if (event.matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (event.matches(QKeySequence::Paste)) {
+        pasteClipboard();
+    } else if (event.matches(QKeySequence::Undo)) {
+        undoLastEdit();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The selected rectangle as data rows and columns; the current cell when nothing is selected.
+QTableWidgetSelectionRange SmsPage::selectedBlock() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m->grid->selectedRanges();
+    if (ranges.isEmpty()) {
+        const int row = m->grid->currentRow();
+        const int column = m->grid->currentColumn();
+        if (row < 0 || column < 0)
+            return {};
+        return {row, column, row, column};
+    }
+    QTableWidgetSelectionRange block = ranges.front();
+    for (const QTableWidgetSelectionRange &range : ranges) {
+        block = {std::min(block.topRow(), range.topRow()),
+                 std::min(block.leftColumn(), range.leftColumn()),
+                 std::max(block.bottomRow(), range.bottomRow()),
+                 std::max(block.rightColumn(), range.rightColumn())};
+    }
+    return block;
+}
+
+void SmsPage::deleteSelection()
+{
+    std::vector<CellEdit> edits;
+    for (const QModelIndex &index : m->grid->selectionModel()->selectedIndexes()) {
+        if (!smsCellOf(index.column()))
+            continue;
+        const int row = index.row() + 1;
+        edits.push_back({index.column(), row, cellText(index.column(), row), QString()});
+    }
+    applyUserEdits(edits);
+}
+
+void SmsPage::copySelection() const
+{
+    const QTableWidgetSelectionRange block = selectedBlock();
+    if (block.rowCount() <= 0 || block.columnCount() <= 0)
+        return;
+    TabRows rows;
+    for (int row = block.topRow() + 1; row <= block.bottomRow() + 1; ++row) {
+        std::vector<std::string> values;
+        for (int column = block.leftColumn(); column <= block.rightColumn(); ++column)
+            values.push_back(cellText(column, row).toStdString());
+        rows.push_back(std::move(values));
+    }
+    QApplication::clipboard()->setText(QString::fromStdString(formatTabText(rows)));
+}
+
+// Why the cell cannot take a pasted value, in the user's words; nothing when it can.
+std::optional<QString> SmsPage::pasteFault(int column, int row, const QString &value) const
+{
+    const QString place = cellPlace(column, row);
+    const std::optional<SmsCell> field = smsCellOf(column);
+    if (!field) {
+        if (value == cellText(column, row))
+            return std::nullopt;
+        return tr("%1: \"%2\" would replace the entry number \"%3\"")
+            .arg(place, value, cellText(column, row));
+    }
+    if (const std::optional<QString> character = unencodableCharacter(m->codec, value)) {
+        return tr("%1: the character \"%2\" is not in the code page %3")
+            .arg(place, *character, utf8(m->codec.codePage()));
+    }
+    const QString rule = utf8(smsCellRuleText(*field));
+    if (*field == SmsCell::Text) {
+        const Bytes bytes = fromQt(m->codec, value);
+        if (smsCellAccepts(SmsCell::Text, bytes))
+            return std::nullopt;
+        return tr("%1: \"%2\" breaks the cell's rule: %3")
+            .arg(place, value, readsAsDebugLine(bytes) ? utf8(debugLookRuleText()) : rule);
+    }
+    // A partition or a zone: as few characters, and the same ones, as the editor and the edit
+    // rule let through.
+    const std::u32string typed = characters(value);
+    const std::size_t most = *field == SmsCell::Partition ? kSmsPartitionMax : kSmsZoneMax;
+    if (typed.size() > most) {
+        return tr("%1: \"%2\" is longer than the %3 characters the unit takes")
+            .arg(place, value)
+            .arg(most);
+    }
+    const auto wrong = std::find_if_not(typed.begin(), typed.end(), isSmsCodeCharacter);
+    if (wrong != typed.end()) {
+        return tr("%1: \"%2\" holds \"%3\", and the cell takes %4")
+            .arg(place, value, fromCharacters(std::u32string_view(&*wrong, 1)), rule);
+    }
+    return std::nullopt;
+}
+
+// A paste goes in whole or not at all: the first value a cell cannot take refuses it.
+void SmsPage::pasteClipboard()
+{
+    const TabRows rows = parseTabText(QApplication::clipboard()->text().toStdString());
+    const QTableWidgetSelectionRange block = selectedBlock();
+    if (rows.empty() || block.rowCount() <= 0)
+        return;
+    const int top = block.topRow() + 1;
+    const int left = block.leftColumn();
+
+    std::vector<CellEdit> edits;
+    const auto refuse = [this](const QString &fault) {
+        m->messageBox.show(tr("Nothing was pasted. %1").arg(fault).toStdString());
+    };
+    const auto take = [&](int column, int row, const QString &value) {
+        if (const std::optional<QString> fault = pasteFault(column, row, value)) {
+            refuse(*fault);
+            return false;
+        }
+        // An entry number pasted onto itself is no edit of it.
+        if (smsCellOf(column))
+            edits.push_back({column, row, cellText(column, row), value});
+        return true;
+    };
+
+    if (rows.size() == 1 && rows.front().size() == 1 &&
+        block.rowCount() * block.columnCount() > 1) {
+        // One value fills every cell of the selection the user may edit.
+        const QString value = QString::fromStdString(rows.front().front());
+        for (int row = top; row <= block.bottomRow() + 1; ++row) {
+            for (int column = left; column <= block.rightColumn(); ++column) {
+                if (smsCellOf(column) && !take(column, row, value))
+                    return;
+            }
+        }
+    } else {
+        std::size_t width = 0;
+        for (const std::vector<std::string> &values : rows)
+            width = std::max(width, values.size());
+        if (top - 1 + static_cast<int>(rows.size()) > kDataRows ||
+            left + static_cast<int>(width) > kGridColumns) {
+            refuse(tr("%1: the block of %2 x %3 cells pasted there runs past the grid's edge")
+                       .arg(cellPlace(left, top))
+                       .arg(rows.size())
+                       .arg(width));
+            return;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (std::size_t j = 0; j < rows[i].size(); ++j) {
+                if (!take(left + static_cast<int>(j), top + static_cast<int>(i),
+                          QString::fromStdString(rows[i][j])))
+                    return;
+            }
+        }
+    }
+    applyUserEdits(edits);
+}
+
+// Edits by the user outside an editor (Delete, a paste): one step to undo. As an editor's edit
+// does, each takes its cell's difference mark away.
+void SmsPage::applyUserEdits(const std::vector<CellEdit> &edits)
+{
+    std::vector<CellEdit> changes;
+    for (const CellEdit &edit : edits) {
+        setDifferenceMark(edit.column, edit.row, false);
+        if (edit.before == edit.after)
+            continue;
+        setCellText(edit.column, edit.row, edit.after);
+        changes.push_back(edit);
+    }
+    if (changes.empty())
+        return;
+    recordEdit(std::move(changes));
+    emit edited();
+}
+
+void SmsPage::recordEdit(std::vector<CellEdit> edits)
+{
+    constexpr std::size_t kUndoSteps = 100;
+    m->undoSteps.push_back(std::move(edits));
+    if (m->undoSteps.size() > kUndoSteps)
+        m->undoSteps.pop_front();
+}
+
+void SmsPage::undoLastEdit()
+{
+    if (m->undoSteps.empty())
+        return;
+    const std::vector<CellEdit> step = std::move(m->undoSteps.back());
+    m->undoSteps.pop_back();
+    for (auto edit = step.rbegin(); edit != step.rend(); ++edit) {
+        setDifferenceMark(edit->column, edit->row, false);
+        setCellText(edit->column, edit->row, edit->before);
+    }
+    emit edited();
 }
 
 void SmsPage::fitHelpFont()

@@ -7,13 +7,16 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/codec.h"
 #include "base/forms.h"
 #include "base/seams.h"
 #include "ui/textcodec.h"
 
+class QKeyEvent;
 class QTableWidget;
+class QTableWidgetSelectionRange;
 
 namespace cid::ui {
 
@@ -64,7 +67,21 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    struct CellEdit;
+
     void setCellText(int column, int row, const QString &text);
+    // "SMS entry 07 (Zone)".
+    QString cellPlace(int column, int row) const;
+    // Delete, copy, paste and undo on the grid while no editor is open: whether the key was one.
+    bool gridKey(const QKeyEvent &event);
+    QTableWidgetSelectionRange selectedBlock() const;
+    void deleteSelection();
+    void copySelection() const;
+    void pasteClipboard();
+    std::optional<QString> pasteFault(int column, int row, const QString &value) const;
+    void applyUserEdits(const std::vector<CellEdit> &edits);
+    void recordEdit(std::vector<CellEdit> edits);
+    void undoLastEdit();
     // Stores what the editor holds, then runs the edit rule on it.
     void editorTextChanged(int column, int row, const QString &text);
     void fitHelpFont();

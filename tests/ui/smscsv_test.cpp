@@ -25,6 +25,7 @@
 #include "support/testdata.h"
 #include "support/scratch.h"
 #include "ui/configurator.h"
+#include "ui/gridcells.h"
 #include "ui/mainwindow.h"
 #include "ui/settingspage.h"
 #include "ui/smspage.h"
@@ -35,17 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// Every cell of the grid as it shows it, headings included.
-QStringList gridOf(const SmsPage &page)
-{
-    QStringList cells;
-    for (int row = 0; row < kGridRows; ++row) {
-        for (int column = 0; column < kGridColumns; ++column)
-            cells << page.cellText(column, row);
-    }
-    return cells;
-}
 
 class SmsCsvInTheWindow : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "base/unitlimits.h"
 #include "protocol/grid.h"
 #include "support/recorders.h"
+#include "ui/gridcells.h"
 #include "ui/smspage.h"
 #include "ui/textcodec.h"
 #include "ui/mnemonics.h"
@@ -86,13 +88,14 @@ struct Rig {
 
     // Each character goes to whatever has the focus, as a keyboard would send it: the first one
     // to the grid, which opens the editor, the next ones to the editor, or to the grid again
-    // after the edit rule has moved on.
+    // after the edit rule has moved on. "\t" is the Tab key.
     void type(const QString &text)
     {
         for (const char32_t c : text.toUcs4()) {
             QWidget *target = QApplication::focusWidget();
             ASSERT_NE(target, nullptr);
-            const Qt::Key key = c >= 0x20 && c < 0x7f
+            const Qt::Key key = c == '\t' ? Qt::Key_Tab
+                                : c >= 0x20 && c < 0x7f
                                     ? static_cast<Qt::Key>(QChar(c).toUpper().unicode())
                                     : Qt::Key_unknown;
             QTest::sendKeyEvent(QTest::Click, target, key, QString::fromUcs4(&c, 1),
@@ -106,6 +109,13 @@ struct Rig {
         QTest::keyClick(target, key);
         // The item delegate commits on Enter through a queued call.
         QCoreApplication::processEvents();
+    }
+
+    void pressControl(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, Qt::ControlModifier);
     }
 
     QImage cells() const { return grid()->viewport()->grab().toImage(); }
@@ -162,10 +172,8 @@ TEST(SmsPageEditRule, TypedKeysInPartitionZoneAndOtherColumns)
         {6, "g", "", 1, 6},
         {10, " ", "", 1, 10},
         {1, QStringLiteral("区"), "", 1, 1},
-        // no rule on the SN and message columns
+        // no rule on the message columns (the SN columns take no typing at all)
         {3, longMessage, longMessage, 0, 3},
-        {0, "x7q", "x7q", 0, 0},
-        {4, "A", "A", 0, 4},
         {11, "Gate open", "Gate open", 0, 11},
     };
     for (const Case &c : cases) {
@@ -436,10 +444,48 @@ TEST(SmsPageDrawing, TextIsCentredOnOneLineAndClipped)
     EXPECT_GT(twoDigits.width(), oneDigit.width());
     EXPECT_LE(twoDigits.height(), oneDigit.height() + 1);
 
-    // The long partition text stays inside its cell.
-    EXPECT_FALSE(ink(image, rig.cellRect(1, 5), base).isNull());
+    // The long partition text starts at the cell's left edge and stays inside its cell.
+    const QRect longText = ink(image, rig.cellRect(1, 5), base);
+    ASSERT_FALSE(longText.isNull());
+    EXPECT_LE(longText.left() - rig.cellRect(1, 5).left(), 4);
     EXPECT_TRUE(ink(image, rig.cellRect(0, 5), kSilver).isNull());
     EXPECT_TRUE(ink(image, rig.cellRect(2, 5), base).isNull());
+}
+
+// A text too long for its cell shows its start and ends in an ellipsis: two texts that differ
+// only past what the cell shows are drawn alike. Its tooltip holds it whole, then the rule.
+TEST(SmsPageDrawing, LongTextShowsItsStartAndWholeInItsTooltip)
+{
+    Rig rig;
+    rig.grid()->clearFocus();
+    const QColor base = rig.grid()->palette().color(QPalette::Active, QPalette::Base);
+    const QString start = QStringLiteral("Front door opened in the night");
+    rig.setText(3, 2, start + QStringLiteral(" by the guard"));
+    rig.setText(3, 3, start + QStringLiteral(" by a stranger"));
+    rig.setText(3, 4, QStringLiteral("Back") + start);
+    const QImage image = rig.cells();
+    const auto pixels = [&](int row) {
+        const QRect cell = rig.cellRect(3, row);
+        return image.copy(cell);
+    };
+    EXPECT_EQ(pixels(2), pixels(3));
+    EXPECT_NE(pixels(2), pixels(4));
+    EXPECT_LE(ink(image, rig.cellRect(3, 2), base).left() - rig.cellRect(3, 2).left(), 4);
+    const QFontMetrics metrics(rig.grid()->font());
+    ASSERT_GT(metrics.horizontalAdvance(start), rig.cellRect(3, 2).width());
+
+    const auto tooltip = [&](int column, int row) {
+        QToolTip::hideText();
+        const QPoint at = rig.cellRect(column, row).center();
+        QHelpEvent help(QEvent::ToolTip, at, rig.grid()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(rig.grid()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString rule = QString::fromStdString(smsCellRuleText(SmsCell::Text));
+    EXPECT_EQ(tooltip(3, 2), start + " by the guard\n" + rule);
+    rig.setText(3, 5, "Gate");
+    EXPECT_EQ(tooltip(3, 5), rule);
+    QToolTip::hideText();
 }
 
 TEST(SmsPageDrawing, HeadingsCentredAndNotClipped)
@@ -599,9 +645,7 @@ TEST(SmsPageCells, ClearDisplayKeepsHeadingsAndEntryNumbers)
     EXPECT_EQ(rig.page.cell(8, 14), "63");
     EXPECT_EQ(rig.page.cell(8, 15), "");
 
-    rig.goTo(4, 3);
-    rig.type("zz");
-    rig.press(Qt::Key_Return);
+    rig.setText(4, 3, "zz");
     for (int row = 1; row < kGridRows; ++row) {
         for (int column = 0; column < kGridColumns; ++column) {
             if (column % 4 != 0)
@@ -695,6 +739,314 @@ TEST(SmsPageInput, HeadingsAndCellsSayTheirColumnsRule)
         for (int row : {1, 25})
             EXPECT_EQ(rig.grid()->item(row - 1, column)->toolTip().toStdString(), rule) << row;
     }
+}
+
+// ----- the keyboard on the grid ----------------------------------------------------------------
+
+void selectBlock(Rig &rig, int left, int top, int right, int bottom)
+{
+    rig.goTo(left, top);
+    rig.grid()->clearSelection();
+    rig.grid()->setRangeSelected(QTableWidgetSelectionRange(top - 1, left, bottom - 1, right),
+                                 true);
+}
+
+// A partition full at two characters and a zone at three move on by themselves; the Tab the
+// user presses next out of habit is that move, not one more. Only the very next Tab, never
+// Shift+Tab.
+TEST(SmsPageKeys, TabAfterTheRuleMovedOnSkipsNoCell)
+{
+    struct Case {
+        const char *what;
+        QString partitionBefore;
+        QString keys;  // "\t" is Tab
+        bool shiftTabAfter;
+        QStringList cells;  // partition, zone, text afterwards
+        int currentColumn;
+    };
+    const Case cases[] = {
+        {"Tab after each full cell", "", "01\t004\thello", false, {"01", "004", "hello"}, 7},
+        {"no Tab", "", "01004hello", false, {"01", "004", "hello"}, 7},
+        {"cells not full: each Tab moves", "", "1\t4\thi", false, {"1", "4", "hi"}, 7},
+        {"a second Tab moves", "", "01\t\t", false, {"01", "", ""}, 7},
+        {"Shift+Tab is no move taken", "", "01", true, {"01", "", ""}, 5},
+        {"Tab closing an editor the rule moves on from", "12", "", false, {"12", "", ""}, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.setText(5, 4, c.partitionBefore);
+        rig.goTo(5, 4);
+        if (!c.partitionBefore.isEmpty()) {
+            rig.press(Qt::Key_F2);
+            ASSERT_NE(rig.editor(), nullptr);
+            rig.press(Qt::Key_Tab);
+        }
+        rig.type(c.keys);
+        if (c.shiftTabAfter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ((QStringList{rig.text(5, 4), rig.text(6, 4), rig.text(7, 4)}), c.cells);
+        EXPECT_EQ(rig.currentColumn(), c.currentColumn);
+        EXPECT_EQ(rig.currentRow(), 4);
+    }
+}
+
+// Tab and Shift+Tab go row by row and pass over the entry numbers, from the grid and from an
+// open editor alike; the arrow keys still reach them.
+TEST(SmsPageKeys, TabAndShiftTabPassOverEntryNumbers)
+{
+    struct Case {
+        int column, row;
+        bool editing;
+        Qt::Key key;
+        int toColumn, toRow;
+    };
+    const Case cases[] = {
+        {3, 6, false, Qt::Key_Tab, 5, 6},      {3, 6, true, Qt::Key_Tab, 5, 6},
+        {11, 6, false, Qt::Key_Tab, 1, 7},     {11, 6, true, Qt::Key_Tab, 1, 7},
+        {5, 6, false, Qt::Key_Backtab, 3, 6},  {5, 6, true, Qt::Key_Backtab, 3, 6},
+        {1, 6, false, Qt::Key_Backtab, 11, 5}, {11, 25, false, Qt::Key_Tab, 1, 1},
+        {5, 6, false, Qt::Key_Left, 4, 6},     {1, 6, false, Qt::Key_Left, 0, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " row " << c.row << " key "
+                                        << c.key << (c.editing ? " in the editor" : ""));
+        Rig rig;
+        rig.goTo(c.column, c.row);
+        if (c.editing) {
+            rig.press(Qt::Key_F2);
+            ASSERT_NE(rig.editor(), nullptr);
+        }
+        QTest::keyClick(QApplication::focusWidget(), c.key,
+                        c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(rig.currentColumn(), c.toColumn);
+        EXPECT_EQ(rig.currentRow(), c.toRow);
+    }
+}
+
+// The entry numbers are the program's: no typing, double click, F2 or paste edits them, while
+// the engine still writes them.
+TEST(SmsPageKeys, EntryNumbersTakeNoEdit)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    QSignalSpy edited(&rig.page, &SmsPage::edited);
+    const QStringList before = gridOf(rig.page);
+    rig.goTo(4, 3);
+    rig.type("x7q");
+    rig.press(Qt::Key_F2);
+    QTest::mouseDClick(rig.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       rig.cellRect(4, 3).center());
+    EXPECT_EQ(rig.editor(), nullptr);
+    EXPECT_EQ(rig.currentColumn(), 4);
+    EXPECT_EQ(rig.currentRow(), 3);
+    QApplication::clipboard()->setText("99");
+    rig.pressControl(Qt::Key_V);
+    rig.press(Qt::Key_Delete);
+    EXPECT_EQ(gridOf(rig.page), before);
+    EXPECT_EQ(rig.text(4, 3), "27");
+    EXPECT_EQ(edited.count(), 0);
+    rig.page.setCell(4, 3, "x");
+    EXPECT_EQ(rig.text(4, 3), "x");
+}
+
+// Five entries' partition, zone and text pasted as a block from a spreadsheet land in place;
+// one Ctrl+Z takes the whole paste back.
+TEST(SmsPageKeys, PastedBlockLandsAndOneUndoTakesItBack)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    rig.setText(5, 3, "F");
+    rig.setText(7, 7, "old text");
+    rig.page.setDifferenceMark(6, 4, true);
+    const QStringList before = gridOf(rig.page);
+    QSignalSpy edited(&rig.page, &SmsPage::edited);
+    QApplication::clipboard()->setText(
+        "1\t004\tFront door\r\n2\t5\t\"Say \"\"hi\"\"\"\r\n3\t\tWindow\r\nB\t1F\t\r\n"
+        "12\t999\t防区 open\r\n");
+    rig.goTo(5, 3);
+    rig.pressControl(Qt::Key_V);
+    const QStringList expected[] = {
+        {"1", "004", "Front door"}, {"2", "5", "Say \"hi\""}, {"3", "", "Window"}, {"B", "1F", ""},
+        {"12", "999", "防区 open"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((QStringList{rig.text(5, 3 + i), rig.text(6, 3 + i), rig.text(7, 3 + i)}),
+                  expected[i]);
+    }
+    EXPECT_EQ(rig.text(4, 3), "27");
+    EXPECT_EQ(rig.text(8, 3), "52");
+    EXPECT_EQ(rig.text(5, 8), "");
+    EXPECT_FALSE(rig.page.hasDifferenceMark(6, 4));
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_TRUE(rig.box.shown.empty());
+
+    rig.pressControl(Qt::Key_Z);
+    EXPECT_EQ(gridOf(rig.page), before);
+    EXPECT_EQ(edited.count(), 2);
+    rig.pressControl(Qt::Key_Z);  // nothing more to undo
+    EXPECT_EQ(gridOf(rig.page), before);
+    EXPECT_EQ(edited.count(), 2);
+}
+
+// One value with several cells selected fills each the user may edit.
+TEST(SmsPageKeys, OneValueFillsTheSelection)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    selectBlock(rig, 0, 2, 2, 3);
+    QApplication::clipboard()->setText("7\n");
+    rig.pressControl(Qt::Key_V);
+    EXPECT_EQ((QStringList{rig.text(0, 2), rig.text(1, 2), rig.text(2, 2), rig.text(0, 3),
+                           rig.text(1, 3), rig.text(2, 3), rig.text(3, 2)}),
+              (QStringList{"01", "7", "7", "02", "7", "7", ""}));
+}
+
+// A paste that cannot go in whole changes nothing and says the first fault, naming the cell.
+TEST(SmsPageKeys, RefusedPastesChangeNothingAndNameTheCell)
+{
+    const QString tooLong = QStringLiteral("x").repeated(73);
+    struct Case {
+        const char *what;
+        int column, row;
+        QString clipboard;
+        QString message;
+    };
+    const Case cases[] = {
+        {"past the bottom", 9, 24, "1\t2\n1\t2\n1\t2\n",
+         "Nothing was pasted. row 24 (Partition), which holds no SMS entry: the block of 3 x 2 "
+         "cells pasted there runs past the grid's edge"},
+        {"past the right edge", 10, 7, "1\t2\t3\n",
+         "Nothing was pasted. SMS entry 56 (Zone): the block of 1 x 3 cells pasted there runs "
+         "past the grid's edge"},
+        {"onto another entry number", 4, 7, "30\t1\t2\tx\n",
+         "Nothing was pasted. SMS entry 31 (SN): \"30\" would replace the entry number \"31\""},
+        {"a partition with a letter the panel has not", 1, 7, "1x\n",
+         "Nothing was pasted. SMS entry 06 (Partition): \"1x\" holds \"x\", and the cell takes 1 "
+         "or 2 of 0-9, B-F"},
+        {"a partition of three", 1, 7, "123\n",
+         "Nothing was pasted. SMS entry 06 (Partition): \"123\" is longer than the 2 characters "
+         "the unit takes"},
+        {"a zone of five, after a good row", 1, 6, "1\t2\ttext\n1\t12345\n",
+         "Nothing was pasted. SMS entry 06 (Zone): \"12345\" is longer than the 3 characters the "
+         "unit takes"},
+        {"a text of 73 bytes", 3, 7, tooLong,
+         "Nothing was pasted. SMS entry 06 (SMS Text Message(max.59)): \"" + tooLong +
+             "\" breaks the cell's rule: at most 72 bytes (a Chinese character counts 2; 59 "
+             "characters advised), no control characters"},
+        {"a character the code page has not", 11, 7, QStringLiteral("ok \U0001F600"),
+         QStringLiteral("Nothing was pasted. SMS entry 56 (SMS Text Message(max.59)): the "
+                        "character \"\U0001F600\" is not in the code page GBK")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        sheet3plan(rig.page);
+        const QStringList before = gridOf(rig.page);
+        QSignalSpy edited(&rig.page, &SmsPage::edited);
+        QApplication::clipboard()->setText(c.clipboard);
+        rig.goTo(c.column, c.row);
+        rig.pressControl(Qt::Key_V);
+        EXPECT_EQ(gridOf(rig.page), before);
+        EXPECT_EQ(edited.count(), 0);
+        EXPECT_EQ(rig.box.shown, std::vector<std::string>{c.message.toStdString()});
+    }
+}
+
+// Delete empties the selected cells the user may edit, as one step to undo; in an open editor
+// Delete, copy and undo are the editor's own.
+TEST(SmsPageKeys, DeleteEmptiesTheSelectionButNotTheEntryNumbers)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    for (int row : {2, 3}) {
+        rig.setText(1, row, "1");
+        rig.setText(2, row, "2");
+        rig.setText(3, row, "text");
+    }
+    rig.page.setDifferenceMark(3, 3, true);
+    const QStringList before = gridOf(rig.page);
+    QSignalSpy edited(&rig.page, &SmsPage::edited);
+    selectBlock(rig, 0, 2, 3, 3);
+    rig.press(Qt::Key_Delete);
+    EXPECT_EQ((QStringList{rig.text(0, 2), rig.text(1, 2), rig.text(2, 2), rig.text(3, 2),
+                           rig.text(0, 3), rig.text(3, 3), rig.text(1, 4)}),
+              (QStringList{"01", "", "", "", "02", "", ""}));
+    EXPECT_FALSE(rig.page.hasDifferenceMark(3, 3));
+    EXPECT_EQ(edited.count(), 1);
+    rig.pressControl(Qt::Key_Z);
+    EXPECT_EQ(gridOf(rig.page), before);
+
+    rig.goTo(3, 2);
+    rig.press(Qt::Key_F2);
+    ASSERT_NE(rig.editor(), nullptr);
+    QApplication::clipboard()->clear();
+    rig.pressControl(Qt::Key_C);
+    EXPECT_EQ(QApplication::clipboard()->text(), "text");
+    rig.press(Qt::Key_Home);
+    rig.press(Qt::Key_Delete);
+    EXPECT_EQ(rig.text(3, 2), "ext");
+    rig.pressControl(Qt::Key_Z);
+    EXPECT_EQ(rig.editor()->text(), "text");
+    EXPECT_EQ(rig.text(3, 3), "text");
+}
+
+// Copied cells go out as a spreadsheet takes them and come back in as they were: entry numbers
+// and all, onto the same place.
+TEST(SmsPageKeys, CopyThenPasteRoundTrips)
+{
+    Rig rig;
+    sheet3plan(rig.page);
+    rig.setText(1, 2, "1");
+    rig.setText(2, 2, "004");
+    rig.setText(3, 2, "Say \"hi\"");
+    rig.setText(3, 3, "Gate\t");
+    selectBlock(rig, 0, 2, 3, 3);
+    rig.pressControl(Qt::Key_C);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "01\t1\t004\t\"Say \"\"hi\"\"\"\n02\t\t\t\"Gate\t\"\n");
+    const QStringList copied = gridOf(rig.page);
+
+    rig.press(Qt::Key_Delete);
+    ASSERT_EQ(rig.text(3, 2), "");
+    rig.goTo(0, 2);
+    rig.pressControl(Qt::Key_V);
+    EXPECT_EQ(gridOf(rig.page), copied);
+    EXPECT_TRUE(rig.box.shown.empty());
+}
+
+// Each editor session, Delete and paste is one step; Ctrl+Z takes them back newest first. A
+// session that changed nothing is no step, and what the engine writes ends the history.
+TEST(SmsPageKeys, UndoGoesBackStepByStep)
+{
+    Rig rig;
+    rig.setText(3, 2, "a");
+    QSignalSpy edited(&rig.page, &SmsPage::edited);
+    rig.goTo(3, 2);
+    rig.type("bc");
+    rig.press(Qt::Key_Return);  // "bc": typing replaced "a"
+    rig.goTo(3, 2);
+    rig.press(Qt::Key_Delete);  // ""
+    QApplication::clipboard()->setText("pasted");
+    rig.pressControl(Qt::Key_V);  // "pasted"
+    rig.press(Qt::Key_F2);
+    rig.press(Qt::Key_Return);  // no change, no step
+    ASSERT_EQ(rig.text(3, 2), "pasted");
+    const int edits = edited.count();
+
+    const QString back[] = {"", "bc", "a", "a"};
+    for (const QString &text : back) {
+        rig.pressControl(Qt::Key_Z);
+        EXPECT_EQ(rig.text(3, 2), text);
+    }
+    EXPECT_EQ(edited.count(), edits + 3);
+
+    rig.type("x");
+    rig.press(Qt::Key_Return);
+    rig.page.setCell(11, 9, "from the unit");
+    rig.pressControl(Qt::Key_Z);
+    EXPECT_EQ(rig.text(3, 2), "x");
 }
 
 }  // namespace
