@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/translate.h"
@@ -46,6 +48,9 @@ std::vector<Clip> clippedTexts(QWidget *root)
     std::vector<Clip> clipped;
     for (QLabel *l : root->findChildren<QLabel *>()) {
         if (!l->isVisibleTo(root) || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        // The status bar's message panel ends a text too long for it in an ellipsis by design.
+        if (l->objectName() == QLatin1String("stat1_panel0"))
             continue;
         const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000),
                                                          int(l->alignment()), l->text());
@@ -102,13 +107,40 @@ TEST(WindowLayout, NoTextIsClippedOnAnyPageInAnyLanguage)
         MainWindow &w = app.mainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
-        for (int page = 0; page < w.pages()->count(); ++page) {
-            w.pages()->setCurrentIndex(page);
-            QCoreApplication::processEvents();  // the page is laid out and painted on show
-            SCOPED_TRACE(w.pages()->tabText(page).toStdString());
-            reportClipped(&w);
-            EXPECT_TRUE(w.grab().save(folder.filePath(QString("page%1.png").arg(page))));
+        std::printf("[ layout   ] %s at a device pixel ratio of %.1f\n", language.c_str(),
+                    w.devicePixelRatioF());
+        // At its drawn size, then grown: the extra room must clip nothing either.
+        const QSize drawn = w.size();
+        for (const QSize size : {drawn, drawn + QSize(300, 200)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            for (int page = 0; page < w.pages()->count(); ++page) {
+                w.pages()->setCurrentIndex(page);
+                QCoreApplication::processEvents();  // the page is laid out and painted on show
+                SCOPED_TRACE(withoutMnemonic(w.pages()->tabText(page)).toStdString() + " at " +
+                             std::to_string(size.width()) + " x " + std::to_string(size.height()));
+                reportClipped(&w);
+                if (size == drawn) {
+                    EXPECT_TRUE(
+                        w.grab().save(folder.filePath(QString("page%1.png").arg(page))));
+                }
+            }
+            // A status message longer than its panel stays in the panel, whole in its tooltip.
+            const QString whole =
+                QString::fromUtf8(translate("cid::StatusBar",
+                                            "The line is gone: the adapter was unplugged or the "
+                                            "unit lost power. Plug it in and press Open Com."))
+                    .repeated(3);
+            w.setProgressPanel(whole.toStdString());
+            QCoreApplication::processEvents();
+            QLabel *panel = w.progressPanel();
+            EXPECT_EQ(panel->toolTip(), whole);
+            EXPECT_GT(panel->fontMetrics().horizontalAdvance(whole), panel->width());
+            EXPECT_LE(panel->geometry().right(), w.statusBar()->width());
+            w.setProgressPanel("");
         }
+        w.resize(drawn);
+        QCoreApplication::processEvents();
         // The captions the port connection and the monitor put on their buttons later.
         for (const char *caption : {"Close Com", "open com", "Open Com"}) {
             w.setOpenCaption(translate("cid::Link", caption));
@@ -179,6 +211,28 @@ TEST(WindowLayout, ExtraRoomGoesToTheGridTheMemosAndTheStatusBar)
     // The port and open button stay at the right-hand edge.
     const QRect ports = geometryOf("pnl7");
     EXPECT_EQ(ports.right(), w.centralWidget()->width() - 1);
+}
+
+// At one and a half times the scale, as a desktop set to 150 % draws it, the same checks hold:
+// the glyphs' advances round differently there. The scale is the process's, so a child runs them.
+TEST(WindowLayout, NoTextIsClippedAtOneAndAHalfTimesTheScale)
+{
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("1.5"))
+        GTEST_SKIP() << "this is the run at that scale";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "1.5");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WindowLayout.NoTextIsClippedOnAnyPageInAnyLanguage"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("en at a device pixel ratio of 1.5")) << output.toStdString();
+    EXPECT_TRUE(output.contains("zh_CN at a device pixel ratio of 1.5")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
 }
 
 TEST(WindowLayout, TheChineseMessagesHaveAFont)
