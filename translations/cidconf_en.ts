@@ -1144,6 +1144,14 @@
         <source>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</source>
         <translation>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</translation>
     </message>
+    <message>
+        <source>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button&apos;s or menu&apos;s underlined letter press it.</source>
+        <translation>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button's or menu's underlined letter press it.</translation>
+    </message>
+    <message>
+        <source>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</source>
+        <translation>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::MainWindow</name>

@@ -1144,6 +1144,14 @@
         <source>%1 saves both lists to a file; %2 records every byte the window and the unit exchange, for support. The unit&apos;s passwords and PINs are masked in both.</source>
         <translation>%1 把两个列表保存到文件；%2 记录窗口与设备交换的每个字节，供技术支持使用。两者中设备的密码和 PIN 码都以星号遮盖。</translation>
     </message>
+    <message>
+        <source>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button&apos;s or menu&apos;s underlined letter press it.</source>
+        <translation>F5 从设备读取当前页，Ctrl+W 将当前页写入设备；Ctrl+O 载入配置文件，Ctrl+S 保存配置文件；Ctrl+Q 退出。按 Alt 加按钮或菜单上带下划线的字母即可按下它。</translation>
+    </message>
+    <message>
+        <source>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</source>
+        <translation>在表格中，Tab 移到下一格并跳过序号（序号由表格保持）；分区或防区填满后会自动移到下一格。Delete 清空所选的格；Ctrl+C 和 Ctrl+V 以制表符分隔的文本复制和粘贴单元格，因此可以粘贴电子表格中的整块内容，要么全部粘贴，要么一格也不粘贴；Ctrl+Z 撤销最近的编辑。</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::MainWindow</name>

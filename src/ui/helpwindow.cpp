@@ -110,6 +110,15 @@ QString heading(const char *page)
         .arg(QCoreApplication::translate("cid::ui::MainWindow", page));
 }
 
+// The window's keys, the same on both pages that read and write.
+QString keysHelp()
+{
+    return paragraph(HelpWindow::tr(
+        "F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads "
+        "a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button's or menu's underlined "
+        "letter press it."));
+}
+
 QString settingsHelp()
 {
     QString html = heading("Basic Information");
@@ -129,7 +138,7 @@ QString settingsHelp()
     for (SettingsBox box : kShownBoxes)
         rows.push_back({escaped(boxCaptionText(box)), meaning(box).toHtmlEscaped(),
                         escaped(boxRuleText(box))});
-    return html + table(rows);
+    return html + table(rows) + keysHelp();
 }
 
 QString smsHelp()
@@ -159,7 +168,13 @@ QString smsHelp()
         {QCoreApplication::translate("cid::ui::SmsPage", "SMS Text Message(max.59)"),
          HelpWindow::tr("The text the SMS carries."), escaped(smsCellRuleText(SmsCell::Text))},
     };
-    return html + table(rows);
+    html += table(rows);
+    html += paragraph(HelpWindow::tr(
+        "In the grid, Tab goes to the next cell and passes over the entry numbers, which the "
+        "table keeps; a full partition or zone moves on by itself. Delete empties the selected "
+        "cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a "
+        "spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits."));
+    return html + keysHelp();
 }
 
 QString debugHelp()

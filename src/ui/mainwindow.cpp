@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -46,6 +47,8 @@ namespace {
 constexpr int kTopBandHeight = 95;
 constexpr int kPagesHeight = 465;
 constexpr int kStatusHeight = 18;
+// Room in the port list beside an entry's text: the item's padding and a scroll bar.
+constexpr int kPortListMargin = 40;
 
 QFont pixelFont(int px, bool bold = false)
 {
@@ -845,6 +848,12 @@ void MainWindow::showPorts(const std::vector<SerialPort> &ports, int select, boo
                 QStringLiteral("<p style='white-space:pre'>") + tip + QStringLiteral("</p>"),
                 Qt::ToolTipRole);
         }
+        // The box is narrow; its list is as wide as its longest entry, description and all.
+        int widest = 0;
+        for (int i = 0; i < m->ports->count(); ++i)
+            widest = std::max(
+                widest, m->ports->view()->fontMetrics().horizontalAdvance(m->ports->itemText(i)));
+        m->ports->view()->setMinimumWidth(widest + kPortListMargin);
         m->ports->setCurrentIndex(select >= 0 ? select : -1);
         if (select == kTypedText)
             m->ports->setEditText(typed);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +122,10 @@ TEST_F(PortBox, FollowsAdaptersAndKeepsTheUsersChoice)
     EXPECT_GE(shown.count(), 1);
     EXPECT_EQ(box().itemText(0), QString::fromUtf8("ttyUSB0 \u2014 FT232R USB UART (A50285BI)"));
     EXPECT_EQ(box().currentIndex(), 0);
+    // The box is narrower than the entry; its list shows the entry whole.
+    EXPECT_LT(box().width(), box().fontMetrics().horizontalAdvance(box().itemText(0)));
+    EXPECT_GE(box().view()->minimumWidth(),
+              box().view()->fontMetrics().horizontalAdvance(box().itemText(0)));
     EXPECT_EQ(window().portName(), dev("ttyUSB0"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return box().toolTip().contains(QString::fromStdString(byId("ttyUSB0").string())); },
