@@ -964,7 +964,7 @@
     </message>
     <message>
         <source>export complete</source>
-        <translation>export complete</translation>
+        <translation>SMS table exported</translation>
     </message>
     <message>
         <source>%1 was not imported: line %2: %3. The SMS table was left as it was.</source>
@@ -976,7 +976,7 @@
     </message>
     <message>
         <source>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</source>
-        <translation>import complete: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
+        <translation>SMS table imported: &quot;%1&quot; on the SMS page sends the table to the device.</translation>
     </message>
     <message>
         <source>Text (*.txt *.log);;ALL (*)</source>

@@ -52,7 +52,9 @@ int Run::write()
     std::optional<std::string> account;
     if (auto refused = checkWrite(content, account))
         return *refused;
-    return writeChecked(content, [&](const std::string &) { return account; });
+    return writeChecked(content, [&](const std::string &) {
+        return Expected<std::optional<std::string>>(account);
+    });
 }
 
 std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
@@ -86,7 +88,7 @@ std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &a
 
 int Run::writeChecked(
     BytesView content,
-    const std::function<std::optional<std::string>(const std::string &imei)> &accountFor)
+    const std::function<Expected<std::optional<std::string>>(const std::string &imei)> &accountFor)
 {
     const std::string &file = m_options.profileFile;
     if (m_options.parts != Parts::SmsOnly) {
@@ -102,7 +104,12 @@ int Run::writeChecked(
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
-    const std::optional<std::string> account = accountFor(m_report.imei);
+    const Expected<std::optional<std::string>> chosen = accountFor(m_report.imei);
+    if (!chosen) {
+        say(chosen.error().message + "; nothing was written");
+        return kExitRefused;
+    }
+    const std::optional<std::string> &account = *chosen;
     HeadlessForms &forms = s.forms();
     const Limits &limits = m_limits;
     const bool settings = m_options.parts != Parts::SmsOnly;

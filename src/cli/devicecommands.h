@@ -8,14 +8,17 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/expected.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/session.h"
 
 namespace cid::cli {
 
-using AccountFor =
-    std::function<std::optional<std::string>(const std::string &imei, const std::string &port)>;
+// The account number a unit gets by its IMEI and port: a number, nothing to keep its own, or
+// an error saying why the unit is not to be written.
+using AccountFor = std::function<Expected<std::optional<std::string>>(const std::string &imei,
+                                                                      const std::string &port)>;
 
 // Reads and checks the profile FILE and --account; the exit status when refused.
 std::optional<int> checkWriteInputs(Host &host, const Options &options, Bytes &content,

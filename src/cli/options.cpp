@@ -11,7 +11,8 @@ const char kUsage[] =
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
     "              [--verify] [--json]\n"
-    "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV]\n"
+    "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV\n"
+    "              [--keep-unlisted-account]]\n"
     "              [--settings-only | --sms-only] [--verify] [--json]\n"
     "       cidctl [-p PORT] diff FILE [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] show [--show-secrets]\n"
@@ -66,7 +67,11 @@ const char kUsage[] =
     "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
     "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
-    "                       columns account and imei or port; a unit not listed keeps its own\n"
+    "                       columns account and imei or port; a unit not listed is not\n"
+    "                       written (exit 5), and rows that matched no unit are listed\n"
+    "  --keep-unlisted-account\n"
+    "                       --accounts: write a unit the file does not list too, keeping\n"
+    "                       its own account number\n"
     "  --verify             write: read back what was written and compare it with the profile\n"
     "  --show-secrets       show: the passwords and the SIM PINs as they are, not as \"****\"\n"
     "  --json               info, read, write, diff, sms-clear, factory-reset: print one\n"
@@ -116,7 +121,7 @@ struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, fast = false,
          showSecrets = false, trace = false, log = false, accounts = false, force = false,
-         bom = false;
+         bom = false, keepUnlisted = false;
 };
 
 // The rules of a write to several units; empty when there is nothing against them.
@@ -132,6 +137,8 @@ std::string checkSeveralUnits(const Options &o, const Seen &seen)
         return "--accounts is only for 'write'";
     if (seen.accounts && seen.account)
         return "--account and --accounts exclude each other";
+    if (seen.keepUnlisted && !seen.accounts)
+        return "--keep-unlisted-account is only for --accounts";
     if (seen.accounts && o.parts == Parts::SmsOnly)
         return "--accounts needs the settings, which --sms-only leaves out";
     for (std::size_t i = 0; i < o.ports.size(); ++i) {
@@ -334,6 +341,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 o.accounts = *v;
             }
             seen.accounts = true;
+        } else if (arg == "--keep-unlisted-account") {
+            flag(o.keepUnlistedAccount);
+            seen.keepUnlisted = true;
         } else if (arg == "--all-ports") {
             flag(o.allPorts);
         } else if (arg == "--fast") {

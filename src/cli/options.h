@@ -44,6 +44,7 @@ struct Options {
     std::string profileFile;             // write FILE, diff FILE, sms import FILE
     std::optional<std::string> account;  // write --account, checked later (a refused input)
     std::optional<std::string> accounts;  // write --accounts CSV: account numbers per unit
+    bool keepUnlistedAccount = false;     // --keep-unlisted-account: write an unlisted unit too
     Parts parts = Parts::Both;           // read, write, diff
     bool yes = false;                    // factory-reset, sms-clear
     bool bom = false;                    // sms export --bom: a UTF-8 byte order mark first

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -132,6 +134,8 @@ int runParallelWrite(const Options &o, Host &host)
     }
 
     Shared shared;
+    // The rows of --accounts that gave a unit its number, under shared.mutex.
+    std::set<std::string> matchedImeis, matchedPorts;
     for (const std::string &port : ports)
         shared.units.push_back(
             Unit{port, "starting", {}, false, kExitDone, RunReport{}, 0, {}, {}, nullptr});
@@ -164,15 +168,22 @@ int runParallelWrite(const Options &o, Host &host)
             unitHost.onPhase = [&](const std::string &text) {
                 update(i, [&](Unit &u) { u.text = text; });
             };
-            const AccountFor accountFor = [&](const std::string &unitImei,
-                                              const std::string &unitPort) {
+            const AccountFor accountFor =
+                [&](const std::string &unitImei,
+                    const std::string &unitPort) -> Expected<std::optional<std::string>> {
                 if (!o.accounts)
                     return account;
                 std::optional<std::string> found = accounts.accountFor(unitImei, unitPort);
-                if (!found) {
-                    update(i,
-                           [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
+                if (found) {
+                    std::lock_guard lock(shared.mutex);
+                    (accounts.byImei.count(unitImei) ? matchedImeis : matchedPorts)
+                        .insert(accounts.byImei.count(unitImei) ? unitImei : unitPort);
+                    return found;
                 }
+                if (!o.keepUnlistedAccount)
+                    return makeError(ErrorKind::Invalid, "IMEI " + unitImei + " on " + unitPort +
+                                                             " is not in " + *o.accounts);
+                update(i, [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
                 return found;
             };
             written = writeUnit(unitHost, o, port, content, accountFor);
@@ -277,6 +288,26 @@ int runParallelWrite(const Options &o, Host &host)
         const std::string said = u.err + u.out;
         host.err << "cidctl: " << u.port << ": " << resultOf(u) << ":\n"
                  << (host.errIsTerminal ? terminalSafe(said) : said);
+    }
+    // A row that matched no unit is a unit that was not there, or a typo: named by its line.
+    if (o.accounts) {
+        std::map<int, std::string> unmatched;
+        for (const auto &[imei, line] : accounts.imeiLines) {
+            if (!matchedImeis.count(imei))
+                unmatched.emplace(line, "IMEI " + imei);
+        }
+        for (const auto &[port, line] : accounts.portLines) {
+            if (!matchedPorts.count(port))
+                unmatched.emplace(line, "port " + port);
+        }
+        if (!unmatched.empty()) {
+            std::string list;
+            for (const auto &[line, what] : unmatched)
+                list += (list.empty() ? "" : ", ") +
+                        ("line " + std::to_string(line) + " (" + what + ")");
+            say(*o.accounts +
+                ": rows that matched no unit: " + (host.errIsTerminal ? terminalSafe(list) : list));
+        }
     }
     host.err.flush();
     return status;

@@ -70,12 +70,11 @@ public:
 
     // The halves of write: the profile and --account read and checked (the exit status when
     // refused), and the checked profile written to the device. `accountFor` gets the unit's
-    // IMEI once its version is read and gives the account number to set, or nothing to keep
-    // the unit's own.
+    // IMEI once its version is read and gives the account number to set, nothing to keep the
+    // unit's own, or an error whose message says why the unit is refused (nothing is written).
     std::optional<int> checkWrite(Bytes &content, std::optional<std::string> &account);
-    int writeChecked(
-        BytesView content,
-        const std::function<std::optional<std::string>(const std::string &imei)> &accountFor);
+    int writeChecked(BytesView content, const std::function<Expected<std::optional<std::string>>(
+                                            const std::string &imei)> &accountFor);
 
 private:
     // Opens the chosen port (with the window's version read, unless bare) and waits for the

@@ -15,6 +15,31 @@ std::string trimmed(std::string_view text)
     return std::string(csvTrimmed(text));
 }
 
+// Why a listed IMEI cannot be a unit's: a unit reports 15 digits. A spreadsheet that took the
+// column for numbers writes "8.61234E+14", or drops digits; such a row would match no unit.
+std::optional<std::string> imeiProblem(const std::string &imei)
+{
+    const bool digits =
+        std::all_of(imei.begin(), imei.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && imei.size() == 15)
+        return std::nullopt;
+    const bool scientific = imei.find_first_of("eE") != std::string::npos &&
+                            std::all_of(imei.begin(), imei.end(), [](char c) {
+                                return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == 'e' ||
+                                       c == 'E' || c == '+' || c == '-';
+                            });
+    if (scientific) {
+        return "IMEI '" + imei +
+               "' is a number in scientific notation: the spreadsheet lost its digits; format the "
+               "column as text and enter the IMEIs again";
+    }
+    if (digits) {
+        return "IMEI '" + imei + "' has " + std::to_string(imei.size()) +
+               " digits where a unit's has 15: digits are missing or added";
+    }
+    return "IMEI '" + imei + "' is not 15 digits";
+}
+
 }  // namespace
 
 std::optional<std::string> accountText(std::string_view text)
@@ -87,7 +112,8 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
     if (imeiColumn == kNone && portColumn == kNone)
         return refuse(headerLine, "no imei or port column");
 
-    std::map<std::string, int> imeiLines, portLines;  // where each unit was listed
+    std::map<std::string, int> &imeiLines = table.imeiLines;  // where each unit was listed
+    std::map<std::string, int> &portLines = table.portLines;
     const std::size_t columns = record->fields.size();
     for (++record; record != records.end(); ++record) {
         if (isBlank(*record))
@@ -119,6 +145,10 @@ Expected<AccountsTable> readAccountsCsv(std::string_view content)
             return refuse(line, std::string(imei.empty() ? "port " : "IMEI ") + key +
                                     " is listed twice (first on line " +
                                     std::to_string(before->second) + ")");
+        }
+        if (!imei.empty()) {
+            if (auto bad = imeiProblem(imei))
+                return refuse(line, *bad);
         }
         lines.emplace(key, line);
         target.emplace(key, *account);

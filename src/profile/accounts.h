@@ -22,6 +22,9 @@ std::optional<std::string> accountText(std::string_view text);
 struct AccountsTable {
     std::map<std::string, std::string> byImei;
     std::map<std::string, std::string> byPort;
+    // The line of the file each IMEI and port is listed on.
+    std::map<std::string, int> imeiLines;
+    std::map<std::string, int> portLines;
 
     // The account number for the unit with this IMEI on this port; the IMEI wins, as it names
     // the unit itself. Nothing when the file lists neither.
@@ -34,7 +37,8 @@ struct AccountsTable {
 // case), then a row per unit giving its account number and either its IMEI or its port. Blank
 // rows are skipped; a file of more than kMostCsvRows others (profile/smscsv.h) is refused. A
 // row is refused when the account number is not 1 to 4 of 0-9 and B-F, when it gives neither or
-// both of IMEI and port, or when it names a unit listed before. A refusal is a Format error whose
+// both of IMEI and port, when it names a unit listed before, or when its IMEI is not the 15 digits
+// a unit reports (a spreadsheet's "8.61234E+14", or digits lost). A refusal is a Format error whose
 // message (English) starts with "line N: " when a line is at fault.
 Expected<AccountsTable> readAccountsCsv(std::string_view content);
 

@@ -74,6 +74,9 @@ void ttstatusbar::showprogress(const ProgressState &state)
 
 void ttstatusbar::showended()
 {
+    // The reply of a command that has ended is no news: it goes with the command.
+    m_replytext.clear();
+    m_view.setReplyPanel(m_replytext);
     if (m_showsOpenFailure || m_showsLineGone)
         return;
     m_progresstext = m_linetrouble;

@@ -29,7 +29,7 @@ public:
 
     void showprogress(const ProgressState &state);
     // A command ended: panel 0 no longer says what it was doing (what the line's counters
-    // found, a gone line or a failed open stay).
+    // found, a gone line or a failed open stay), and panel 1 lets its last reply go.
     void showended();
     // Panel 0 says the line is gone; it stays until the next refresh (the next command).
     void showlinegone();

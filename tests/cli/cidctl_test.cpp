@@ -1358,9 +1358,37 @@ TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
     const std::string csv =
         writeTemp("accounts.csv", "imei,port,account\r\n" + units[0].imei + ",,1b2c\r\n," +
                                       units[1].sim->port() + ",33\r\n,/dev/elsewhere,44\r\n");
-    const test::Finished run =
-        cidctl({"-p", units[0].sim->port(), "-p", units[1].sim->port(), "-p", units[2].sim->port(),
-                "write", file, "--accounts", csv, "--settings-only", "--verify"});
+    const std::vector<std::string> args = {"-p",
+                                           units[0].sim->port(),
+                                           "-p",
+                                           units[1].sim->port(),
+                                           "-p",
+                                           units[2].sim->port(),
+                                           "write",
+                                           file,
+                                           "--accounts",
+                                           csv,
+                                           "--settings-only",
+                                           "--verify"};
+    // Unlisted, the third is not written; the row for a port no unit was on is named.
+    const test::Finished refused = cidctl(args);
+    EXPECT_EQ(refused.status, kRefused) << refused.out << refused.err;
+    EXPECT_EQ(rowOf(refused.out, units[0].sim->port()).at(2), "done") << refused.out;
+    EXPECT_EQ(rowOf(refused.out, units[1].sim->port()).at(2), "done") << refused.out;
+    EXPECT_EQ(rowOf(refused.out, units[2].sim->port()).at(2), "failed (exit 5)") << refused.out;
+    EXPECT_NE(refused.err.find("IMEI " + units[2].imei + " on " + units[2].sim->port() +
+                               " is not in " + csv + "; nothing was written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("cidctl: " + csv +
+                               ": rows that matched no unit: line 4 (port /dev/elsewhere)\n"),
+              std::string::npos)
+        << refused.err;
+
+    // Kept on purpose: written, its own account number left as it is.
+    std::vector<std::string> keep = args;
+    keep.push_back("--keep-unlisted-account");
+    const test::Finished run = cidctl(keep);
     EXPECT_EQ(run.status, kDone) << run.out << run.err;
     const std::string kept = "account number kept: not in " + csv;
     EXPECT_EQ(rowOf(run.out, units[0].sim->port()).at(2), "done") << run.out;

@@ -128,6 +128,7 @@ TEST(CidctlArguments, AWriteToSeveralUnits)
         std::vector<std::string> ports;
         bool allPorts;
         std::optional<std::string> accounts;
+        bool keepUnlisted = false;
     } cases[] = {
         {{"-p", "/dev/a", "write", "f.xml", "--port", "/dev/b", "-p/dev/c"},
          {"/dev/a", "/dev/b", "/dev/c"},
@@ -142,6 +143,11 @@ TEST(CidctlArguments, AWriteToSeveralUnits)
          {"/dev/a"},
          false,
          "units.csv"},
+        {{"-p", "/dev/a", "write", "f.xml", "--accounts", "units.csv", "--keep-unlisted-account"},
+         {"/dev/a"},
+         false,
+         "units.csv",
+         true},
         {{"-p", "/dev/a", "-p", "/dev/b", "write", "f.xml", "--account", "1B"},
          {"/dev/a", "/dev/b"},
          false,
@@ -156,6 +162,7 @@ TEST(CidctlArguments, AWriteToSeveralUnits)
         EXPECT_EQ(p.options.ports, c.ports);
         EXPECT_EQ(p.options.allPorts, c.allPorts);
         EXPECT_EQ(p.options.accounts, c.accounts);
+        EXPECT_EQ(p.options.keepUnlistedAccount, c.keepUnlisted);
     }
     // One -p elsewhere is as it always was.
     const auto single = parseArguments({"-p", "/dev/a", "info"});
@@ -224,6 +231,8 @@ TEST(CidctlArguments, UsageErrors)
         {{"--all-ports=yes", "write", "f.xml"}, "takes no value"},
         {{"read", "--accounts", "a.csv"}, "--accounts is only for 'write'"},
         {{"write", "f.xml", "--accounts", ""}, "--accounts needs a file name"},
+        {{"write", "f.xml", "--keep-unlisted-account"},
+         "--keep-unlisted-account is only for --accounts"},
         {{"write", "f.xml", "--accounts"}, "--accounts needs a value"},
         {{"write", "f.xml", "--all-ports", "--account", "12", "--accounts", "a.csv"},
          "--account and --accounts exclude each other"},

@@ -63,16 +63,25 @@ TEST(AccountsFile, ABadFileIsRefusedWithTheLineAtFault)
         {"imei,account,imei\n", 1, "column 'imei' appears twice"},
         {"imei,port\n", 1, "no account column"},
         {"\naccount\n", 2, "no imei or port column"},
-        {"imei,account\n861,12\n862,1A\n", 3, "account '1A' refused: an account number is 1 to 4"},
-        {"imei,account\n861,12345\n", 2, "account '12345' refused"},
-        {"imei,account\n861,\n", 2, "account '' refused"},
-        {"imei,port,account\n861,/dev/a,12\n", 2, "both an IMEI and a port"},
+        {"imei,account\n861234567890123,12\n862000000000002,1A\n", 3,
+         "account '1A' refused: an account number is 1 to 4"},
+        {"imei,account\n861234567890123,12345\n", 2, "account '12345' refused"},
+        {"imei,account\n861234567890123,\n", 2, "account '' refused"},
+        {"imei,port,account\n861234567890123,/dev/a,12\n", 2, "both an IMEI and a port"},
         {"imei,port,account\n,,12\n", 2, "neither an IMEI nor a port"},
-        {"imei,account\n861,12\n\n861,13\n", 4, "IMEI 861 is listed twice (first on line 2)"},
+        {"imei,account\n861234567890123,12\n\n861234567890123,13\n", 4,
+         "IMEI 861234567890123 is listed twice (first on line 2)"},
         {"port,account\n/dev/a,12\n/dev/a,13\n", 3, "port /dev/a is listed twice"},
-        {"imei,account\n861,12,9\n", 2, "3 fields where the header has 2"},
-        {"imei,account\n\"861,12\n", 2, ""},  // a quote never closed
-        {"imei,account\n861,12\n\xFF,13\n", 3, "not UTF-8"},
+        {"imei,account\n861234567890123,12,9\n", 2, "3 fields where the header has 2"},
+        {"imei,account\n\"861234567890123,12\n", 2, ""},  // a quote never closed
+        {"imei,account\n861234567890123,12\n\xFF,13\n", 3, "not UTF-8"},
+        // What a spreadsheet makes of an IMEI column it took for numbers.
+        {"imei,account\n861234567890123,12\n8.61234E+14,13\n", 3,
+         "IMEI '8.61234E+14' is a number in scientific notation"},
+        {"imei;account\n8,61234567890123E+14;13\n", 2, "scientific notation"},
+        {"imei,account\n86123456789012,13\n", 2, "has 14 digits where a unit's has 15"},
+        {"imei,account\n8612345678901230,13\n", 2, "has 16 digits"},
+        {"imei,account\n86123456789O123,13\n", 2, "is not 15 digits"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.csv);
@@ -93,9 +102,11 @@ TEST(AccountsFile, ABadFileIsRefusedWithTheLineAtFault)
 TEST(AccountsFile, TheImeiWinsOverThePortAndAnUnlistedUnitGetsNothing)
 {
     const Expected<AccountsTable> t =
-        readAccountsCsv("imei,port,account\n861,,11\n,/dev/a,22\n,/dev/b,33\n");
+        readAccountsCsv("imei,port,account\n861234567890123,,11\n,/dev/a,22\n,/dev/b,33\n");
     ASSERT_TRUE(t.ok()) << t.error().message;
-    EXPECT_EQ(t->accountFor("861", "/dev/a"), "11");
+    EXPECT_EQ(t->accountFor("861234567890123", "/dev/a"), "11");
+    EXPECT_EQ(t->imeiLines.at("861234567890123"), 2);
+    EXPECT_EQ(t->portLines.at("/dev/b"), 4);
     EXPECT_EQ(t->accountFor("999", "/dev/a"), "22");
     EXPECT_EQ(t->accountFor("", "/dev/b"), "33");
     EXPECT_EQ(t->accountFor("999", "/dev/c"), std::nullopt);

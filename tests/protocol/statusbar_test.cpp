@@ -186,7 +186,7 @@ TEST(StatusBar, RetryCountAndTimerStateOfASilentVersionRead)
     std::vector<std::string> progress(6, "Reading Version");
     progress.emplace_back();
     EXPECT_EQ(rig.forms.progressHistory, progress);
-    EXPECT_EQ(rig.forms.replyHistory, std::vector<Bytes>(6, ""));
+    EXPECT_EQ(rig.forms.replyHistory, std::vector<Bytes>(7, ""));
 }
 
 // Entry nn answers with partition 12, zone 345 and the text "entry nn".
@@ -220,8 +220,10 @@ TEST(StatusBar, SmsReadShowsTheStepWithoutLeadingZeros)
         }
     }
     progress.emplace_back();
+    reply.emplace_back();  // the end of the read lets the last reply go
     EXPECT_EQ(rig.forms.progressHistory, progress);
     EXPECT_EQ(rig.forms.replyHistory, reply);
+    EXPECT_EQ(rig.forms.replyPanel, "");
     EXPECT_EQ(rig.forms.progressHistory.at(1),
               "Reading Area    Current Area\xEF\xBC\x9A"
               "1    Missing\xEF\xBC\x9A"
