@@ -80,8 +80,10 @@ int main(int argc, char **argv)
     host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     host.makeSeams = [] { return std::make_unique<QtUnitSeams>(); };
-    if (winsize size{}; host.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+    if (winsize size{}; host.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
         host.errColumns = size.ws_col;
+        host.errRows = size.ws_row;
+    }
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
     const int status = cid::cli::runCidctl(args, host);

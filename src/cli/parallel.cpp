@@ -38,6 +38,7 @@ struct Unit {
     // From here on guarded by Board::mutex.
     std::string text;  // what the unit is doing
     std::string note;  // shown beside it: an account number kept
+    std::string reason;  // why it failed, in a line; empty when it said nothing
     bool finished = false;
     int status = kExitDone;
     RunReport report;  // imei, result, message as --json has them
@@ -53,7 +54,8 @@ struct Shared {
     bool stopping = false;
 };
 
-std::string resultOf(const Unit &unit)
+// `withReason`: a failure says why too, for a table that stands alone (-q prints no messages).
+std::string resultOf(const Unit &unit, bool withReason = false)
 {
     std::string result;
     if (unit.status == kExitDone)
@@ -62,6 +64,8 @@ std::string resultOf(const Unit &unit)
         result = "interrupted (exit " + std::to_string(unit.status) + ")";
     else
         result = "failed (exit " + std::to_string(unit.status) + ")";
+    if (withReason && unit.status != kExitDone && !unit.reason.empty())
+        result += ": " + unit.reason;
     if (!unit.note.empty())
         result += "; " + unit.note;
     return result;
@@ -138,7 +142,7 @@ int runParallelWrite(const Options &o, Host &host)
     std::set<std::string> matchedImeis, matchedPorts;
     for (const std::string &port : ports)
         shared.units.push_back(
-            Unit{port, "starting", {}, false, kExitDone, RunReport{}, 0, {}, {}, nullptr});
+            Unit{port, "starting", {}, {}, false, kExitDone, RunReport{}, 0, {}, {}, nullptr});
     const auto update = [&](std::size_t i, const std::function<void(Unit &)> &change) {
         {
             std::lock_guard lock(shared.mutex);
@@ -201,6 +205,7 @@ int runParallelWrite(const Options &o, Host &host)
             u.seconds = took.count();
             u.out = out.str();
             u.err = err.str();
+            u.reason = written.reason;
             u.text =
                 written.status == kExitDone
                     ? "done"
@@ -209,22 +214,31 @@ int runParallelWrite(const Options &o, Host &host)
         });
     };
 
-    StatusBoard board(host.err, host.errIsTerminal, ports, host.errColumns);
+    StatusBoard board(host.err, host.errIsTerminal, ports, host.errColumns, host.errRows);
     std::vector<std::thread> workers;
     workers.reserve(shared.units.size());
     for (std::size_t i = 0; i < shared.units.size(); ++i)
         workers.emplace_back(work, i);
 
+    // A script gets each unit's report the moment the unit is through, a line each.
+    std::vector<bool> reported(shared.units.size(), false);
     const auto refresh = [&] {
         bool all = true;
+        std::string reports;
         {
             std::lock_guard lock(shared.mutex);
             for (std::size_t i = 0; i < shared.units.size(); ++i) {
                 const Unit &u = shared.units[i];
                 board.set(i, u.note.empty() || u.finished ? u.text : u.text + " (" + u.note + ")");
                 all = all && u.finished;
+                if (o.json && u.finished && !reported[i]) {
+                    reports += reportJson(u.report) + '\n';
+                    reported[i] = true;
+                }
             }
         }
+        if (!reports.empty())
+            host.out << reports << std::flush;
         if (!o.quiet)
             board.draw();
         return all;
@@ -242,19 +256,14 @@ int runParallelWrite(const Options &o, Host &host)
         worker.join();
     refresh();
 
-    // A script gets a report per unit, a line each; a person the table: port, IMEI, result,
-    // time.
-    if (o.json) {
-        for (const Unit &u : shared.units)
-            host.out << reportJson(u.report) << '\n';
-    }
+    // A person gets the table: port, IMEI, result, time.
     // A unit's IMEI is its own text: escaped for a terminal.
     const auto shown = [&](const std::string &text) {
         return host.outIsTerminal ? terminalSafe(text) : text;
     };
     std::vector<std::vector<std::string>> rows = {{"port", "imei", "result", "time (s)"}};
     for (const Unit &u : shared.units) {
-        rows.push_back({u.port, u.report.imei.empty() ? "-" : shown(u.report.imei), resultOf(u),
+        rows.push_back({u.port, u.report.imei.empty() ? "-" : shown(u.report.imei), resultOf(u, o.quiet),
                         seconds(u.seconds)});
     }
     if (o.json)

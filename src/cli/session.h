@@ -66,8 +66,9 @@ struct Host {
     std::ostream &out;
     std::ostream &err;
     bool errIsTerminal = false;
-    // stderr's terminal width in columns; 0 when not known.
+    // stderr's terminal width in columns and height in rows; 0 when not known.
     std::size_t errColumns = 0;
+    std::size_t errRows = 0;
     // stdout is a terminal: texts from the device go there with control characters escaped.
     bool outIsTerminal = false;
     // CIDCTL_PORT, when set and not empty.

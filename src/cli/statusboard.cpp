@@ -7,13 +7,14 @@
 namespace cid::cli {
 
 StatusBoard::StatusBoard(std::ostream &err, bool terminal, std::vector<std::string> ports,
-                         std::size_t columns)
+                         std::size_t columns, std::size_t rows)
     : m_err(err),
       m_terminal(terminal),
       m_ports(std::move(ports)),
       m_texts(m_ports.size()),
       m_drawn(m_ports.size()),
-      m_columns(columns)
+      m_columns(columns),
+      m_rows(rows)
 {
     for (const std::string &port : m_ports)
         m_portWidth = std::max(m_portWidth, port.size());
@@ -43,6 +44,48 @@ std::string_view StatusBoard::phaseOf(std::string_view text)
     return text.substr(0, blank);
 }
 
+std::vector<std::string> StatusBoard::terminalLines() const
+{
+    const auto line = [&](std::size_t i) {
+        std::string padded = m_ports[i];
+        padded.resize(m_portWidth, ' ');
+        return padded + "  " + m_texts[i];
+    };
+    std::vector<std::string> lines;
+    // The cursor needs a row of its own below the lines, or the way back up falls short.
+    if (m_rows == 0 || m_texts.size() < m_rows) {
+        for (std::size_t i = 0; i < m_texts.size(); ++i)
+            lines.push_back(line(i));
+        return lines;
+    }
+    std::size_t done = 0, failed = 0;
+    std::vector<std::size_t> shown;  // failed first, then the ones still running
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        if (m_texts[i] == "done") {
+            ++done;
+        } else if (m_texts[i].starts_with("failed")) {
+            ++failed;
+            shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(failed - 1), i);
+        } else {
+            shown.push_back(i);
+        }
+    }
+    const std::size_t running = m_texts.size() - done - failed;
+    lines.push_back(std::to_string(done) + " done, " + std::to_string(failed) + " failed, " +
+                    std::to_string(running) + " running");
+    // Always as many lines: the same way back up each time, and nothing left of a longer list.
+    const std::size_t room = m_rows >= 3 ? m_rows - 2 : 0;
+    for (std::size_t k = 0; k < shown.size() && k < room; ++k) {
+        if (k + 1 == room && shown.size() > room) {
+            lines.push_back("... and " + std::to_string(shown.size() - k) + " more");
+            break;
+        }
+        lines.push_back(line(shown[k]));
+    }
+    lines.resize(1 + room);
+    return lines;
+}
+
 void StatusBoard::draw()
 {
     const auto line = [&](std::size_t i) {
@@ -63,12 +106,13 @@ void StatusBoard::draw()
     if (m_shown && m_drawn == m_texts)
         return;
     // Back up over the lines drawn before, then each line afresh (the old text cleared).
-    if (m_shown && !m_texts.empty())
-        m_err << "\x1b[" << m_texts.size() << 'A';
+    if (m_shown && m_lines > 0)
+        m_err << "\x1b[" << m_lines << 'A';
+    const std::vector<std::string> lines = terminalLines();
     // A reason may quote the device. A line is cut short of the last column (a character is
     // never split; one takes at least a byte, so bytes never undercount the columns).
-    for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        std::string text = terminalSafe(line(i));
+    for (const std::string &each : lines) {
+        std::string text = terminalSafe(each);
         if (m_columns > 1 && text.size() > m_columns - 1) {
             std::size_t cut = m_columns - 1;
             while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
@@ -79,6 +123,7 @@ void StatusBoard::draw()
     }
     m_err.flush();
     m_drawn = m_texts;
+    m_lines = lines.size();
     m_shown = true;
 }
 

@@ -1325,7 +1325,7 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     for (Unit &u : units)
         EXPECT_EQ(u.sim->stop(), 0);
 
-    // -q keeps the table alone.
+    // -q keeps the table alone, each failure with its reason in its row.
     SimProcess quiet({});
     ASSERT_TRUE(quiet.ok());
     const test::Finished q =
@@ -1334,6 +1334,8 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     EXPECT_EQ(q.err, "");
     EXPECT_EQ(linesOf(q.out).size(), 3u) << q.out;
     EXPECT_EQ(rowOf(q.out, quiet.port()).at(2), "done") << q.out;
+    EXPECT_TRUE(rowOf(q.out, missing).at(2).starts_with("failed (exit 3): ")) << q.out;
+    EXPECT_NE(rowOf(q.out, missing).at(2).find(missing), std::string::npos) << q.out;
     EXPECT_EQ(quiet.stop(), 0);
 }
 

@@ -112,6 +112,40 @@ TEST(StatusLines, ALogGetsALinePerPhaseATerminalTheLinesRedrawnInPlace)
                                   both("done", "failed: no response"));
 }
 
+// Sixteen units on a terminal of six rows: every drawing is the summary and four lines, failed
+// units first, then those still running, the last line saying how many more there are; the way
+// back up is those five lines each time, so nothing scrolls.
+TEST(StatusLines, ATerminalShorterThanTheUnitsShowsTheSummaryAndTheUnitsToWatch)
+{
+    std::vector<std::string> ports;
+    for (int i = 0; i < 16; ++i)
+        ports.push_back("/dev/ttyUSB" + std::to_string(i));
+    std::ostringstream terminal;
+    StatusBoard board(terminal, true, ports, 0, 6);
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        board.set(i, i < 11 ? "done" : "sms write 3/64");
+    board.set(2, "failed: no response");
+    board.set(5, "failed: the port cannot be opened");
+    board.draw();
+    board.set(11, "done");
+    board.draw();
+    const std::string drawn = terminal.str();
+    const auto lines = [](const std::vector<std::string> &texts) {
+        std::string all;
+        for (const std::string &text : texts)
+            all += "\r\x1b[2K" + text + "\n";
+        return all;
+    };
+    EXPECT_EQ(drawn,
+              lines({"9 done, 2 failed, 5 running", "/dev/ttyUSB2   failed: no response",
+                     "/dev/ttyUSB5   failed: the port cannot be opened",
+                     "/dev/ttyUSB11  sms write 3/64", "... and 4 more"}) +
+                  "\x1b[5A" +
+                  lines({"10 done, 2 failed, 4 running", "/dev/ttyUSB2   failed: no response",
+                         "/dev/ttyUSB5   failed: the port cannot be opened",
+                         "/dev/ttyUSB12  sms write 3/64", "... and 3 more"}));
+}
+
 // Whether a line of `text` starts with `port`, then blanks, and holds `what`.
 bool hasLine(const std::string &text, const std::string &port, const std::string &what)
 {
