@@ -223,8 +223,8 @@ std::string traceSuffix(const std::string &port)
     return name.empty() ? "port" : name;
 }
 
-UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
-                    const AccountFor &accountFor)
+UnitWrite runUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+                  const AccountFor &accountFor)
 {
     // Each unit's traffic goes to a trace of its own, FILE.<port>: units written at once would
     // otherwise run into each other's lines. A by-id name stands for itself; any other path is
@@ -232,14 +232,44 @@ UnitWrite writeUnit(Host &host, const Options &options, const std::string &port,
     Options unitOptions = options;
     if (options.trace)
         unitOptions.trace = *options.trace + "." + traceSuffix(port);
+    // -o names the folder of a read's profiles, which the run names itself.
+    if (options.command == Command::Read)
+        unitOptions.output.reset();
     const Codec codec(options.codepage);
     Run run(host, unitOptions, codec);
     run.setPort(port);
-    run.setCommandLine({"write", options.profileFile, "(one of several units)"});
     UnitWrite done;
-    done.status = run.finish(run.writeChecked(
-        content, [&](const std::string &unitImei) { return accountFor(unitImei, port); }));
-    done.report = run.report("write", done.status);
+    std::string_view command;
+    switch (options.command) {
+        case Command::Info:
+            command = "info";
+            run.setCommandLine({"info", "(one of several units)"});
+            done.status = run.finish(run.info());
+            break;
+        case Command::Read:
+            command = "read";
+            run.setCommandLine({"read", "(one of several units)"});
+            run.setOutputFolder(options.output.value_or("."));
+            done.status = run.finish(run.read());
+            break;
+        case Command::Diff:
+            command = "diff";
+            run.setCommandLine({"diff", options.profileFile, "(one of several units)"});
+            done.status = run.finish(run.diff());
+            break;
+        case Command::SmsImport:
+            command = "sms import";
+            run.setCommandLine({"sms", "import", options.profileFile, "(one of several units)"});
+            done.status = run.finish(run.smsImport());
+            break;
+        default:
+            command = "write";
+            run.setCommandLine({"write", options.profileFile, "(one of several units)"});
+            done.status = run.finish(run.writeChecked(
+                content, [&](const std::string &unitImei) { return accountFor(unitImei, port); }));
+            break;
+    }
+    done.report = run.report(command, done.status);
     done.reason = run.reason();
     return done;
 }

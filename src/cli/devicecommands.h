@@ -31,12 +31,13 @@ struct UnitWrite {
     std::string reason;  // why it failed, in a line; empty when it said nothing
 };
 
-// Writes the checked profile to the unit on `port`.
 // The end of a unit's own trace name, FILE.<this>: the by-id name of a port under
 // /dev/serial/by-id, else the whole path with '_' for '/' ("dev_pts_2").
 std::string traceSuffix(const std::string &port);
 
-UnitWrite writeUnit(Host &host, const Options &options, const std::string &port, BytesView content,
-                    const AccountFor &accountFor);
+// Runs the command of `options` on the unit on `port` as a run on it alone would: a write of the
+// checked profile `content`, info, read (to IMEI.xml in the -o folder), diff or sms import.
+UnitWrite runUnit(Host &host, const Options &options, const std::string &port, BytesView content,
+                  const AccountFor &accountFor);
 
 }  // namespace cid::cli

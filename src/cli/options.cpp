@@ -14,6 +14,8 @@ const char kUsage[] =
     "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV\n"
     "              [--keep-unlisted-account]]\n"
     "              [--settings-only | --sms-only] [--verify] [--json]\n"
+    "       cidctl (-p PORT -p PORT... | --all-ports) (info | read [-o FOLDER] | diff FILE |\n"
+    "              sms import FILE) [--json]\n"
     "       cidctl [-p PORT] diff FILE [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] show [--show-secrets]\n"
     "       cidctl [-p PORT] sms-clear --yes [--json]\n"
@@ -58,11 +60,14 @@ const char kUsage[] =
     "options:\n"
     "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed):\n"
     "                       a path, or a bare name under /dev (ttyUSB0) when no file in the\n"
-    "                       current folder has that name; write takes it more than once\n"
-    "  --all-ports          write: every USB and ACM adapter listed, and the $CIDCONF_PORTS\n"
-    "                       ports, not the built-in UARTs\n"
+    "                       current folder has that name; write, info, read, diff and sms\n"
+    "                       import take it more than once, and run on every unit at once\n"
+    "  --all-ports          write, info, read, diff, sms import: every USB and ACM adapter\n"
+    "                       listed, and the $CIDCONF_PORTS ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
-    "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
+    "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all);\n"
+    "                       read on several units: the folder that gets each unit's profile\n"
+    "                       as IMEI.xml (default: the current folder)\n"
     "  --settings-only      read/write/diff: only the settings page\n"
     "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
@@ -103,7 +108,7 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
     "5 profile, CSV file or input refused, 6 the device differs from the profile (diff,\n"
-    "write --verify); a write to several units: 0 when every unit is done, else the status\n"
+    "write --verify); a run on several units: 0 when every unit is done, else the status\n"
     "of the first unit that failed, in the order of the ports\n";
 
 namespace {
@@ -124,13 +129,20 @@ struct Seen {
          bom = false, keepUnlisted = false;
 };
 
-// The rules of a write to several units; empty when there is nothing against them.
+// The commands that run on several units at once.
+bool forSeveralUnits(Command command)
+{
+    return command == Command::Write || command == Command::Info || command == Command::Read ||
+           command == Command::Diff || command == Command::SmsImport;
+}
+
+// The rules of a run on several units; empty when there is nothing against them.
 std::string checkSeveralUnits(const Options &o, const Seen &seen)
 {
-    if (o.ports.size() > 1 && o.command != Command::Write)
-        return "several -p are only for 'write'";
-    if (o.allPorts && o.command != Command::Write)
-        return "--all-ports is only for 'write'";
+    if (o.ports.size() > 1 && !forSeveralUnits(o.command))
+        return "several -p are only for 'write', 'info', 'read', 'diff' and 'sms import'";
+    if (o.allPorts && !forSeveralUnits(o.command))
+        return "--all-ports is only for 'write', 'info', 'read', 'diff' and 'sms import'";
     if (o.allPorts && o.port)
         return "--all-ports and -p exclude each other";
     if (seen.accounts && o.command != Command::Write)
@@ -163,7 +175,7 @@ std::string checkCombination(const Options &o, const Seen &seen,
         o.command != Command::SmsClear && o.command != Command::FactoryReset)
         return "--json is only for 'info', 'read', 'write', 'diff', 'sms-clear' and "
                "'factory-reset'";
-    if (seen.json && o.command == Command::Read && !o.output)
+    if (seen.json && o.command == Command::Read && !o.output && o.ports.size() < 2 && !o.allPorts)
         return "read --json needs -o FILE: stdout carries the report";
     if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
         return std::string("--retries is not used by '") +

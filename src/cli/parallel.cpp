@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -26,8 +27,18 @@ namespace cid::cli {
 
 bool isParallelWrite(const Options &options)
 {
-    return options.command == Command::Write &&
-           (options.ports.size() > 1 || options.allPorts || options.accounts);
+    const bool several = options.ports.size() > 1 || options.allPorts;
+    switch (options.command) {
+        case Command::Write:
+            return several || options.accounts;
+        case Command::Info:
+        case Command::Read:
+        case Command::Diff:
+        case Command::SmsImport:
+            return several;
+        default:
+            return false;
+    }
 }
 
 namespace {
@@ -60,6 +71,8 @@ std::string resultOf(const Unit &unit, bool withReason = false)
     std::string result;
     if (unit.status == kExitDone)
         result = "done";
+    else if (unit.status == kExitDifferent)
+        result = "differs (exit " + std::to_string(unit.status) + ")";
     else if (unit.report.result == "interrupted")
         result = "interrupted (exit " + std::to_string(unit.status) + ")";
     else
@@ -89,8 +102,18 @@ int runParallelWrite(const Options &o, Host &host)
     // Everything that can be refused is, before a single port is opened.
     Bytes content;
     std::optional<std::string> account;
-    if (auto refused = checkWriteInputs(host, o, content, account))
-        return *refused;
+    if (o.command == Command::Write) {
+        if (auto refused = checkWriteInputs(host, o, content, account))
+            return *refused;
+    }
+    if (o.command == Command::Read) {
+        std::error_code error;
+        const std::string folder = o.output.value_or(".");
+        if (!std::filesystem::is_directory(folder, error)) {
+            say("-o " + folder + ": a read of several units needs a folder for their profiles");
+            return kExitUsage;
+        }
+    }
     profile::AccountsTable accounts;
     if (o.accounts) {
         const Expected<Bytes> csv = profile::readProfileFile(*o.accounts);
@@ -190,7 +213,7 @@ int runParallelWrite(const Options &o, Host &host)
                 update(i, [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
                 return found;
             };
-            written = writeUnit(unitHost, o, port, content, accountFor);
+            written = runUnit(unitHost, o, port, content, accountFor);
         }
         {
             std::lock_guard lock(shared.mutex);
@@ -207,8 +230,9 @@ int runParallelWrite(const Options &o, Host &host)
             u.err = err.str();
             u.reason = written.reason;
             u.text =
-                written.status == kExitDone
-                    ? "done"
+                written.status == kExitDone ? "done"
+                : written.status == kExitDifferent
+                    ? "differs"
                     : "failed: " + (written.reason.empty() ? std::string("see its messages below")
                                                            : written.reason);
         });
@@ -256,6 +280,15 @@ int runParallelWrite(const Options &o, Host &host)
         worker.join();
     refresh();
 
+    // What info and diff say of each unit is their point: each unit's, headed by its port.
+    if (!o.json && (o.command == Command::Info || o.command == Command::Diff)) {
+        for (const Unit &u : shared.units) {
+            if (u.out.empty())
+                continue;
+            host.out << "== " << u.port << " ==\n"
+                     << (host.outIsTerminal ? terminalSafe(u.out) : u.out);
+        }
+    }
     // A person gets the table: port, IMEI, result, time.
     // A unit's IMEI is its own text: escaped for a terminal.
     const auto shown = [&](const std::string &text) {
@@ -294,7 +327,9 @@ int runParallelWrite(const Options &o, Host &host)
         if (o.quiet)
             continue;
         // What the unit said quotes the device: escaped for a terminal, as a single run does.
-        const std::string said = u.err + u.out;
+        // info's and diff's own output stood above the table already.
+        const bool printed = !o.json && (o.command == Command::Info || o.command == Command::Diff);
+        const std::string said = u.err + (printed ? std::string() : u.out);
         host.err << "cidctl: " << u.port << ": " << resultOf(u) << ":\n"
                  << (host.errIsTerminal ? terminalSafe(said) : said);
     }

@@ -49,6 +49,8 @@ std::string reportJson(const RunReport &r)
         }
         json += "]";
     }
+    if (!r.output.empty())
+        json += ", \"output\": " + jsonQuoted(r.output);
     return json + "}";
 }
 

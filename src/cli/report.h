@@ -38,13 +38,16 @@ struct RunReport {
     std::string message;
     // For a comparison: the fields that differ (empty when none); unset when nothing was compared.
     std::optional<std::vector<FieldDifference>> differences;
+    // A read of one of several units: the file its profile went to; empty otherwise.
+    std::string output;
 };
 
 // The engine's result as the report names it.
 std::string_view resultName(Result result);
 
 // The report as one JSON object, without a line end. Keys: command, port, model, version, imei,
-// result, exit, duration_ms, message, and differences ([{field, unit, profile}]) when compared.
+// result, exit, duration_ms, message, differences ([{field, unit, profile}]) when compared, and
+// output when the report names a file the run wrote.
 std::string reportJson(const RunReport &report);
 
 }  // namespace cid::cli

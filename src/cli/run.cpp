@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/unitlimits.h"
+#include "cli/devicecommands.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
 #include "link/openfailure.h"
@@ -262,9 +263,19 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 
 int Run::output(BytesView content)
 {
-    if (m_options.output) {
-        const Status written =
-            profile::writeFileAtomically(*m_options.output, content, outputOptions());
+    std::optional<std::string> file = m_options.output;
+    if (m_outputFolder) {
+        // The IMEI is the unit's own text: it names the file only when it is the digits an IMEI
+        // is, so that no unit can choose a path; otherwise the port does.
+        const std::string &imei = m_report.imei;
+        const bool digits =
+            !imei.empty() && imei.size() <= 20 &&
+            std::all_of(imei.begin(), imei.end(), [](char c) { return c >= '0' && c <= '9'; });
+        file = *m_outputFolder + "/" + (digits ? imei : "port-" + traceSuffix(m_port)) + ".xml";
+        m_report.output = *file;
+    }
+    if (file) {
+        const Status written = profile::writeFileAtomically(*file, content, outputOptions());
         if (!written) {
             // The message names the file and what failed ("cannot create a temporary file
             // beside X: ..."): said once, with nothing put in front of it.

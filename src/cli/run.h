@@ -49,6 +49,8 @@ public:
     const std::vector<Difference> &differences() const { return m_differences; }
 
     void setPort(std::string port) { m_port = std::move(port); }
+    // A read's profile goes to FOLDER/IMEI.xml (one of several units), not to -o or stdout.
+    void setOutputFolder(std::string folder) { m_outputFolder = std::move(folder); }
     // A line on stderr, "cidctl: text"; the report's message collects them.
     void say(std::string_view text);
     // A line on stderr as say() writes it, for what the run found out on the way; neither the
@@ -127,6 +129,7 @@ private:
 
     Host &m_host;
     const Options &m_options;
+    std::optional<std::string> m_outputFolder;
     const Codec &m_codec;
     const Limits m_limits;
     // Tells the host what the run is doing now, when it asks.

@@ -61,7 +61,7 @@ std::vector<std::string> StatusBoard::terminalLines() const
     std::size_t done = 0, failed = 0;
     std::vector<std::size_t> shown;  // failed first, then the ones still running
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        if (m_texts[i] == "done") {
+        if (m_texts[i] == "done" || m_texts[i] == "differs") {
             ++done;
         } else if (m_texts[i].starts_with("failed")) {
             ++failed;

@@ -46,7 +46,8 @@ using namespace std::chrono_literals;
 using Env = std::map<std::string, std::optional<std::string>>;
 
 // The exit statuses cidctl promises.
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kNotOpened = 3, kNoResponse = 4, kRefused = 5;
+constexpr int kDone = 0, kFailed = 1, kUsage = 2, kNotOpened = 3, kNoResponse = 4, kRefused = 5,
+              kDifferent = 6;
 
 std::string tempPath(const std::string &name)
 {
@@ -1337,6 +1338,70 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
     EXPECT_TRUE(rowOf(q.out, missing).at(2).starts_with("failed (exit 3): ")) << q.out;
     EXPECT_NE(rowOf(q.out, missing).at(2).find(missing), std::string::npos) << q.out;
     EXPECT_EQ(quiet.stop(), 0);
+}
+
+// info, read, diff and sms import run on several units at once as write does: each unit as if
+// alone, a table at the end, each unit's report as it is through.
+TEST(CidctlProgram, InfoReadDiffAndSmsImportRunOnSeveralUnitsAtOnce)
+{
+    std::vector<std::unique_ptr<SimProcess>> units;
+    std::vector<std::string> imeis, args;
+    for (int i = 0; i < 3; ++i) {
+        imeis.push_back("86400000000000" + std::to_string(i));
+        units.push_back(
+            std::make_unique<SimProcess>(std::vector<std::string>{"--imei", imeis.back()}));
+        ASSERT_TRUE(units.back()->ok());
+        args.insert(args.end(), {"-p", units.back()->port()});
+    }
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+
+    // info: each unit's own lines under its port, then the table.
+    const test::Finished info = cidctl(with({"info"}));
+    ASSERT_EQ(info.status, kDone) << info.out << info.err;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::size_t head = info.out.find("== " + units[i]->port() + " ==\n");
+        ASSERT_NE(head, std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("imei: " + imeis[i], head), std::string::npos) << info.out;
+        EXPECT_EQ(rowOf(info.out, units[i]->port()).at(1), imeis[i]) << info.out;
+        EXPECT_EQ(rowOf(info.out, units[i]->port()).at(2), "done") << info.out;
+    }
+
+    // read: a profile per unit, named by its IMEI, in the -o folder; --json says which.
+    const std::string folder = tempPath("several-reads");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const test::Finished read = cidctl(with({"read", "-o", folder, "--json"}));
+    ASSERT_EQ(read.status, kDone) << read.out << read.err;
+    EXPECT_EQ(linesOf(read.out).size(), units.size()) << read.out;
+    for (const std::string &imei : imeis) {
+        const std::string file = folder + "/" + imei + ".xml";
+        EXPECT_TRUE(readAll(file).starts_with("<?xml")) << file;
+        EXPECT_NE(read.out.find("\"output\": \"" + file + "\""), std::string::npos) << read.out;
+    }
+    const test::Finished noFolder = cidctl(with({"read", "-o", folder + "/" + imeis[0] + ".xml"}));
+    EXPECT_EQ(noFolder.status, kUsage) << noFolder.err;
+
+    // sms import to the second unit alone, then diff all three with the first one's profile:
+    // the second differs, and the run's status is its.
+    const std::string csv =
+        writeTemp("several.csv", "entry,partition,zone,text\r\n07,1,2,Back door\r\n");
+    const test::Finished imported =
+        cidctl({"-p", units[1]->port(), "-p", units[2]->port(), "sms", "import", csv});
+    ASSERT_EQ(imported.status, kDone) << imported.out << imported.err;
+    EXPECT_EQ(rowOf(imported.out, units[2]->port()).at(2), "done") << imported.out;
+    const test::Finished diff = cidctl(with({"diff", folder + "/" + imeis[0] + ".xml"}));
+    EXPECT_EQ(diff.status, kDifferent) << diff.out << diff.err;
+    EXPECT_EQ(rowOf(diff.out, units[0]->port()).at(2), "done") << diff.out;
+    EXPECT_EQ(rowOf(diff.out, units[1]->port()).at(2), "differs (exit 6)") << diff.out;
+    const std::size_t second = diff.out.find("== " + units[1]->port() + " ==\n");
+    ASSERT_NE(second, std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("Back door", second), std::string::npos) << diff.out;
+    for (auto &unit : units)
+        EXPECT_EQ(unit->stop(), 0);
 }
 
 TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
