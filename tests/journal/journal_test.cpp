@@ -75,6 +75,14 @@ std::string sqlOn(const std::string &path, const std::string &sql)
     return value;
 }
 
+// A journal at `path` with one row, closed again.
+bool addOneRow(const std::string &path)
+{
+    Expected<Journal> j = Journal::open(path);
+    EXPECT_TRUE(j) << j.error().message;
+    return j && j->add(rowOf("A", "2026-12-14T10:00:00.000Z"));
+}
+
 TEST(Journal, ANewJournalIsItsOwnersAloneAndInWalMode)
 {
     test::ScratchFolder scratch;
@@ -320,11 +328,7 @@ TEST(Journal, AReadOnlyFileIsAClearErrorToWriteAndCanStillBeRead)
 {
     test::ScratchFolder scratch;
     const std::string path = scratch.pathOf("ro.sqlite3");
-    {
-        Expected<Journal> j = Journal::open(path);
-        ASSERT_TRUE(j) << j.error().message;
-        ASSERT_TRUE(j->add(rowOf("A", "2026-12-14T10:00:00.000Z")));
-    }
+    ASSERT_TRUE(addOneRow(path));
     // Let go of the -wal and -shm files, as after every writer has ended.
     sqlOn(path, "PRAGMA wal_checkpoint(TRUNCATE)");
     constexpr uid_t kNobody = 65534;
@@ -364,11 +368,7 @@ TEST(Journal, AFullDiskIsAClearErrorAndTheRowsBeforeStay)
 {
     test::ScratchFolder scratch;
     const std::string path = scratch.pathOf("full.sqlite3");
-    {
-        Expected<Journal> j = Journal::open(path);
-        ASSERT_TRUE(j) << j.error().message;
-        ASSERT_TRUE(j->add(rowOf("A", "2026-12-14T10:00:00.000Z")));
-    }
+    ASSERT_TRUE(addOneRow(path));
     const test::ChildReport report = test::runInChild([&]() -> std::vector<std::string> {
         Expected<Journal> j = Journal::open(path);
         if (!j)
