@@ -31,6 +31,10 @@ constexpr const char *kVersion1 =
     "CREATE INDEX runs_imei ON runs (imei, time_utc);"
     "CREATE INDEX runs_time ON runs (time_utc);";
 
+// A new version adds its step below and sets user_version in open() (a PRAGMA takes no bound
+// value).
+static_assert(kSchemaVersion == 2, "the migrations end at version 2");
+
 // From version 1 to 2: the port's by-id name and the run's duration.
 constexpr const char *kTo2 =
     "ALTER TABLE runs ADD COLUMN port_by_id TEXT NOT NULL DEFAULT '';"
