@@ -15,6 +15,7 @@
 
 #include "base/stopawareoutput.h"
 #include "cli/cidctl.h"
+#include "journal/journal.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
@@ -86,6 +87,11 @@ int main(int argc, char **argv)
     }
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
+    if (const char *journal = std::getenv("CIDCONF_JOURNAL"); journal && *journal)
+        host.journalPath = journal;
+    else
+        host.journalPath =
+            cid::journal::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     const int status = cid::cli::runCidctl(args, host);
     out.flush();
     return status;

@@ -13,8 +13,9 @@ function(cid_add_test name)
     endif()
     # The programs speak the locale's language or the one saved in their settings: the tests
     # see the source texts, whatever the machine's locale and settings are.
+    # The same for the journal cidctl keeps: the build's own, not the user's.
     set(environment "LC_ALL=C.UTF-8" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
-                    ${ARG_ENVIRONMENT})
+                    "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data" ${ARG_ENVIRONMENT})
     # The discovered cases get their environment and labels from a script of our own, read by
     # CTest after the discovered lists: a list-valued property (several variables, several
     # labels) does not survive the trip through the discovery script, which splits it into

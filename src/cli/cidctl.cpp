@@ -1,6 +1,7 @@
 #include "cli/cidctl.h"
 
 #include "cli/format.h"
+#include "cli/journalcommand.h"
 #include "cli/parallel.h"
 #include "cli/ports.h"
 #include "cli/run.h"
@@ -35,6 +36,8 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         host.out.flush();
         return kExitDone;
     }
+    if (o.command == Command::Journal)
+        return listJournal(o, host);
 
     const Codec codec(o.codepage);
     Run run(host, o, codec);
@@ -84,6 +87,7 @@ int runCommand(const std::vector<std::string> &args, Host &host)
         case Command::Show:
             return run.finish(run.show());
         case Command::Ports:
+        case Command::Journal:
         case Command::None:
             break;
     }

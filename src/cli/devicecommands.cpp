@@ -91,6 +91,7 @@ int Run::writeChecked(
     const std::function<Expected<std::optional<std::string>>(const std::string &imei)> &accountFor)
 {
     const std::string &file = m_options.profileFile;
+    journalFile(file, content);
     if (m_options.parts != Parts::SmsOnly) {
         HeadlessForms ahead;
         if (profile::loadProfile(content, ahead, ahead, false)) {
@@ -145,6 +146,7 @@ int Run::writeChecked(
         return kExitRefused;
     }
     if (settings) {
+        m_accountWritten = utf8(trimTrailingBlanks(forms.text(box::AccountNumber)));
         phase("writing settings");
         if (auto failed =
                 perform([&] { s.actions().writeSettings(); }, "settings write", limits.commandMs)) {

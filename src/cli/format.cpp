@@ -2,6 +2,7 @@
 
 #include "base/unitlimits.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cid::cli {
@@ -121,6 +122,27 @@ std::string terminalSafe(std::string_view utf8)
         }
     }
     return out;
+}
+
+std::string alignedTable(const std::vector<std::vector<std::string>> &rows)
+{
+    std::vector<std::size_t> widths;
+    for (const auto &row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string table;
+    for (const auto &row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            std::string cell = row[c];
+            if (c + 1 < row.size())
+                cell.resize(widths[c] + 2, ' ');
+            table += cell;
+        }
+        table += '\n';
+    }
+    return table;
 }
 
 }  // namespace cid::cli

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 
@@ -26,5 +27,9 @@ Bytes trimTrailingBlanks(BytesView text);
 // unless a line feed follows, DEL, and C1 in UTF-8) as \xNN, so a device text cannot move the
 // cursor, clear the screen or change the terminal's settings. Everything else as it is.
 std::string terminalSafe(std::string_view utf8);
+
+// Rows as a table for people: each column as wide as its widest cell and two blanks after it
+// (none after the last), a line per row.
+std::string alignedTable(const std::vector<std::vector<std::string>> &rows);
 
 }  // namespace cid::cli

@@ -23,6 +23,7 @@ const char kUsage[] =
     "       cidctl [-p PORT] sms import FILE\n"
     "       cidctl [-p PORT] factory-reset --yes [--json]\n"
     "       cidctl [-p PORT] monitor [--seconds N] [--log FILE]\n"
+    "       cidctl journal [--imei IMEI] [--since DATE] [--failed] [--csv | --json]\n"
     "\n"
     "Talks to a GSM/GPRS Contact-ID converter on a serial port.\n"
     "\n"
@@ -56,6 +57,10 @@ const char kUsage[] =
     "                   each after its local time (ISO 8601, milliseconds, UTC offset) and\n"
     "                   'sent' or 'recv'; control bytes show as \\r \\n \\t \\xNN, a backslash\n"
     "                   as \\\\, so each line is one line\n"
+    "  journal          list the journal, newest first: a row per command that reached a unit\n"
+    "                   (time in UTC, station, user, port, IMEI, model, version, command,\n"
+    "                   file and its SHA-256, account written, result, exit status, the\n"
+    "                   differences found with secrets as \"****\", duration)\n"
     "\n"
     "options:\n"
     "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed):\n"
@@ -99,6 +104,15 @@ const char kUsage[] =
     "                       FILE, time-stamped, in hex and as text, with the device password,\n"
     "                       the SIM PINs and the GPRS password masked as '*' (created\n"
     "                       readable by you only); for sending to support\n"
+    "  --journal FILE       the journal to add each run's row to and to list (default:\n"
+    "                       $CIDCONF_JOURNAL, else $XDG_DATA_HOME/cidconf/journal.sqlite3,\n"
+    "                       else ~/.local/share/cidconf/journal.sqlite3); a run that cannot\n"
+    "                       add its row fails\n"
+    "  --imei IMEI          journal: only this unit's rows\n"
+    "  --since DATE         journal: only rows from DATE on: YYYY-MM-DD or\n"
+    "                       YYYY-MM-DDTHH:MM[:SS], UTC unless followed by an offset (+01:00)\n"
+    "  --failed             journal: only the runs that did not exit 0\n"
+    "  --csv                journal: CSV with a header row instead of the table\n"
     "  --force              -o, --trace, --log: replace or append to a read-only file\n"
     "                       (links another user put in a shared folder, such as /tmp,\n"
     "                       are never followed)\n"
@@ -118,7 +132,7 @@ const std::map<std::string, Command, std::less<>> kCommands = {
     {"read", Command::Read},          {"write", Command::Write},
     {"sms-clear", Command::SmsClear}, {"factory-reset", Command::FactoryReset},
     {"monitor", Command::Monitor},    {"diff", Command::Diff},
-    {"show", Command::Show},
+    {"show", Command::Show},          {"journal", Command::Journal},
 };
 
 // What each command-specific option was given with, to tell the user which one it belongs to.
@@ -126,7 +140,8 @@ struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, fast = false,
          showSecrets = false, trace = false, log = false, accounts = false, force = false,
-         bom = false, keepUnlisted = false;
+         bom = false, keepUnlisted = false, imei = false, since = false, failed = false,
+         csv = false;
 };
 
 // The commands that run on several units at once.
@@ -172,9 +187,22 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return "no command given";
     if (seen.json && o.command != Command::Info && o.command != Command::Read &&
         o.command != Command::Write && o.command != Command::Diff &&
-        o.command != Command::SmsClear && o.command != Command::FactoryReset)
-        return "--json is only for 'info', 'read', 'write', 'diff', 'sms-clear' and "
-               "'factory-reset'";
+        o.command != Command::SmsClear && o.command != Command::FactoryReset &&
+        o.command != Command::Journal)
+        return "--json is only for 'info', 'read', 'write', 'diff', 'sms-clear', "
+               "'factory-reset' and 'journal'";
+    if (o.command != Command::Journal && (seen.imei || seen.since || seen.failed || seen.csv))
+        return notFor(seen.imei     ? "--imei"
+                      : seen.since  ? "--since"
+                      : seen.failed ? "--failed"
+                                    : "--csv",
+                      "journal");
+    if (seen.csv && seen.json)
+        return "--csv and --json exclude each other";
+    if (o.command == Command::Journal && (o.port || o.allPorts))
+        return "'journal' opens no port; -p and --all-ports are not for it";
+    if (o.command == Command::Journal && (seen.retries || seen.fast || seen.trace))
+        return "'journal' opens no port; --retries, --fast and --trace are not for it";
     if (seen.json && o.command == Command::Read && !o.output && o.ports.size() < 2 && !o.allPorts)
         return "read --json needs -o FILE: stdout carries the report";
     if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
@@ -232,6 +260,19 @@ std::string checkCombination(const Options &o, const Seen &seen,
 }
 
 }  // namespace
+
+std::string commandName(Command command)
+{
+    if (command == Command::SmsExport)
+        return "sms export";
+    if (command == Command::SmsImport)
+        return "sms import";
+    for (const auto &[name, c] : kCommands) {
+        if (c == command)
+            return name;
+    }
+    return {};
+}
 
 ParsedArguments parseArguments(const std::vector<std::string> &args)
 {
@@ -377,6 +418,19 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 (arg == "--trace" ? o.trace : o.log) = *v;
             }
             (arg == "--trace" ? seen.trace : seen.log) = true;
+        } else if (arg == "--journal" || arg == "--imei" || arg == "--since") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a value, not an empty text");
+                (arg == "--journal" ? o.journal : arg == "--imei" ? o.imei : o.since) = *v;
+            }
+            (arg == "--imei" ? seen.imei : seen.since) = arg != "--journal";
+        } else if (arg == "--failed") {
+            flag(o.failedOnly);
+            seen.failed = true;
+        } else if (arg == "--csv") {
+            flag(o.csv);
+            seen.csv = true;
         } else if (arg == "--bom") {
             flag(o.bom);
             seen.bom = true;

@@ -20,7 +20,8 @@ enum class Command {
     FactoryReset,
     Monitor,
     Diff,
-    Show
+    Show,
+    Journal
 };
 
 // Which halves of the configuration a read or write moves.
@@ -55,6 +56,13 @@ struct Options {
     std::optional<std::string> trace;    // --trace: every command that opens a port
     std::optional<std::string> log;      // monitor --log
     bool force = false;                  // --force: -o, --trace, --log replace read-only files
+    // --journal: the journal every command that reaches a unit adds its row to, and the one
+    // `journal` lists; unset: $CIDCONF_JOURNAL, else the default place (Host::journalPath).
+    std::optional<std::string> journal;
+    std::optional<std::string> imei;   // journal --imei
+    std::optional<std::string> since;  // journal --since, as given
+    bool failedOnly = false;           // journal --failed
+    bool csv = false;                  // journal --csv
 };
 
 // The options, or why the command line is a usage error.
@@ -66,6 +74,9 @@ struct ParsedArguments {
 // The arguments without the program name. -h/--help and --version win over every other
 // mistake, as long as the option itself could be recognised.
 ParsedArguments parseArguments(const std::vector<std::string> &args);
+
+// The command as a user types it: "info", "sms import", …; "" for none.
+std::string commandName(Command command);
 
 // The text -h prints.
 extern const char kUsage[];

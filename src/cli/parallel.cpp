@@ -299,23 +299,8 @@ int runParallelWrite(const Options &o, Host &host)
         rows.push_back({u.port, u.report.imei.empty() ? "-" : shown(u.report.imei), resultOf(u, o.quiet),
                         seconds(u.seconds)});
     }
-    if (o.json)
-        rows.clear();
-    std::vector<std::size_t> widths(4, 0);
-    for (const auto &row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    }
-    for (const auto &row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            std::string cell = row[c];
-            if (c + 1 < row.size())
-                cell.resize(widths[c] + 2, ' ');
-            line += cell;
-        }
-        host.out << line << '\n';
-    }
+    if (!o.json)
+        host.out << alignedTable(rows);
     host.out.flush();
 
     int status = kExitDone;

@@ -95,14 +95,20 @@ int Run::finish(int status)
         m_session->close();
         m_session->link().setTap(nullptr);
     }
-    if (!m_trace)
-        return status;
-    m_trace->flush();
-    m_trace->note("end, exit status " + std::to_string(status));
-    if (m_traceFile.error().empty())
-        return status;
-    say(m_traceFile.error());
-    return status == kExitDone ? kExitFailed : status;
+    if (m_trace) {
+        m_trace->flush();
+        m_trace->note("end, exit status " + std::to_string(status));
+        if (!m_traceFile.error().empty()) {
+            say(m_traceFile.error());
+            status = status == kExitDone ? kExitFailed : status;
+        }
+    }
+    // The row carries the status the run ends with, a trace's failure included.
+    if (const Status added = addToJournal(status); !added) {
+        say(added.error().message);
+        status = status == kExitDone ? kExitFailed : status;
+    }
+    return status;
 }
 
 std::optional<int> Run::start(bool bare)
@@ -140,7 +146,10 @@ std::optional<int> Run::start(bool bare)
     }
     std::string why;
     bool opened = false;
-    const auto open = [&] { opened = s.open(m_port, !bare, why); };
+    const auto open = [&] {
+        opened = s.open(m_port, !bare, why);
+        m_reachedUnit = m_reachedUnit || opened;
+    };
     if (bare) {
         open();
     } else {
@@ -282,6 +291,7 @@ int Run::output(BytesView content)
             say(written.error().message);
             return kExitFailed;
         }
+        journalFile(*m_options.output, content);
         return kExitDone;
     }
     // A person reads it: an SMS text may hold a control character.
@@ -299,6 +309,7 @@ std::optional<int> Run::readInputFile(Bytes &content)
     Expected<Bytes> read = profile::readProfileFile(file);
     if (read) {
         content = std::move(*read);
+        journalFile(file, content);
         return std::nullopt;
     }
     if (read.error().kind == ErrorKind::Invalid) {

@@ -29,6 +29,10 @@
 
 namespace cid::cli {
 
+// A field that differs as cidctl prints it: FIELD: unit "..." profile "..." (the values quoted
+// as JSON strings, a secret's masked).
+std::string differenceLine(const Difference &difference);
+
 // What one command line does, from opening the port to the last line of output.
 class Run {
 public:
@@ -66,8 +70,9 @@ public:
         for (const std::string &arg : args)
             m_commandLine += (m_commandLine.empty() ? "" : " ") + arg;
     }
-    // After the command: the port closed, the trace written to its end. A trace that could not
-    // be written fails a run that would have succeeded.
+    // After the command: the port closed, the trace written to its end, and, when the run reached
+    // a unit, its row added to the journal. A trace or a journal that could not be written fails
+    // a run that would have succeeded.
     int finish(int status);
 
     // The halves of write: the profile and --account read and checked (the exit status when
@@ -126,6 +131,11 @@ private:
     // --trace: opened before the port, so a file that cannot be written stops the run before
     // anything is sent. Empty when it worked.
     std::optional<int> openTrace();
+    // The run's row in the journal (journalcommand.cpp), once it has ended with `status`. Done
+    // at once when the run never reached a unit or no journal is kept.
+    Status addToJournal(int status);
+    // The file the command read or wrote, for the journal.
+    void journalFile(const std::string &name, BytesView content);
 
     Host &m_host;
     const Options &m_options;
@@ -154,6 +164,12 @@ private:
     std::vector<Difference> m_differences;
     bool m_compared = false;  // m_differences holds a comparison's result
     std::string m_reason;
+    // For the journal: the port opened (a unit may have answered), the file read or written
+    // and its SHA-256, the account number a write sent.
+    bool m_reachedUnit = false;
+    std::string m_fileName;
+    std::string m_fileSha256;
+    std::string m_accountWritten;
 };
 
 }  // namespace cid::cli

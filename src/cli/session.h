@@ -73,6 +73,9 @@ struct Host {
     bool outIsTerminal = false;
     // CIDCTL_PORT, when set and not empty.
     std::optional<std::string> portFromEnvironment;
+    // The journal each run that reaches a unit adds its row to, unless --journal names another:
+    // $CIDCONF_JOURNAL, else the default place (journal/journal.h). Empty: no journal is kept.
+    std::string journalPath;
     // The machine's serial ports; unset: systemSerialPorts() with CIDCONF_PORTS in front.
     std::function<std::vector<SerialPort>()> listPorts;
     // The ports --all-ports writes to; unset: adapterPorts() with CIDCONF_PORTS in front.

@@ -6,6 +6,11 @@
 
 namespace cid::cli {
 
+std::string differenceLine(const Difference &d)
+{
+    return d.field + ": unit " + jsonQuoted(d.unit) + " profile " + jsonQuoted(d.profile);
+}
+
 // One line per field: its caption, then the two values quoted as JSON strings, so that a blank,
 // a quote or a control character in a text shows.
 int Run::reportDifferences(const HeadlessForms &profile, CompareScope scope)
@@ -16,8 +21,7 @@ int Run::reportDifferences(const HeadlessForms &profile, CompareScope scope)
     // With --json the report lists them.
     if (!m_options.json) {
         for (const Difference &d : m_differences)
-            m_host.out << d.field << ": unit " << jsonQuoted(d.unit) << " profile "
-                       << jsonQuoted(d.profile) << '\n';
+            m_host.out << differenceLine(d) << '\n';
         m_host.out.flush();
     }
     if (m_differences.empty()) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -25,8 +26,10 @@
 #include <set>
 
 #include "devices.h"
+#include "journal/journal.h"
 #include "link/portlist.h"
 #include "profile/profile.h"
+#include "profile/smscsv.h"
 #include "protocol/codecs.h"
 #include "protocol/describe.h"
 #include "protocol/headlessforms.h"
@@ -1612,6 +1615,291 @@ TEST(CidctlProgram, WithJsonAParallelWritePrintsAReportPerUnitALineEachInsteadOf
     EXPECT_NE(traced.find("end, exit status 0"), std::string::npos) << traced;
     EXPECT_EQ(traced.find(missing), std::string::npos) << "the other unit's lines are not here";
     EXPECT_EQ(sim.stop(), 0);
+}
+
+// The journal: a row per run that reached a unit, added at its end.
+
+// A fresh journal's path: nothing of an earlier run of the test is there.
+std::string freshJournal(const std::string &name)
+{
+    const std::string path = tempPath(name);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    return path;
+}
+
+std::vector<journal::Row> journalRows(const std::string &path, const journal::Query &query = {})
+{
+    Expected<journal::Journal> j = journal::Journal::open(path, journal::Access::Read);
+    EXPECT_TRUE(j) << j.error().message;
+    if (!j)
+        return {};
+    Expected<std::vector<journal::Row>> rows = j->rows(query);
+    EXPECT_TRUE(rows) << rows.error().message;
+    return rows ? *rows : std::vector<journal::Row>{};
+}
+
+TEST(CidctlJournal, EachRunThatReachedAUnitAddsItsRowWithItsOutcome)
+{
+    const std::string path = freshJournal("outcomes.sqlite3");
+    const std::string file = secretProfile("journal.xml");
+    SimProcess good({"--imei", "863000000000011"});
+    SimProcess refusing({"--imei", "863000000000012", "--refuse-writes"});
+    SimProcess silent({"--silent"});
+    SimProcess slow({"--imei", "863000000000014", "--latency", "300"});
+    ASSERT_TRUE(good.ok() && refusing.ok() && silent.ok() && slow.ok());
+    const Env env{{"CIDCONF_JOURNAL", path}};
+
+    struct Case {
+        std::vector<std::string> args;
+        const char *command;
+        const char *imei;
+        const char *result;
+    };
+    const std::vector<Case> cases = {
+        {{"-p", good.port(), "info"}, "info", "863000000000011", "completed"},
+        {{"-p", good.port(), "write", file, "--settings-only", "--account", "b12"},
+         "write",
+         "863000000000011",
+         "completed"},
+        {{"-p", refusing.port(), "write", file, "--settings-only"},
+         "write",
+         "863000000000012",
+         "device refused"},
+        {{"-p", silent.port(), "info"}, "info", "", "no response"},
+        // The port never opened: no unit was reached, no row.
+        {{"-p", "/dev/cidctl-no-such-port", "info"}, nullptr, nullptr, nullptr},
+    };
+    std::vector<int> statuses;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const test::Finished run = cidctl(c.args, env);
+        statuses.push_back(run.status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{kDone, kDone, kFailed, kNoResponse, kNotOpened}));
+
+    // Stopped by the user while the unit answers its settings read.
+    test::Process interrupted({CIDCTL_PATH, "-p", slow.port(), "read", "--settings-only"},
+                              Env{{"CIDCONF_JOURNAL", path}, {"CIDCTL_PORT", std::nullopt}});
+    ASSERT_TRUE(interrupted.waitForErr("versioninf receive completes", 30s));
+    interrupted.signal(SIGINT);
+    const test::Finished stopped = interrupted.wait(10s);
+    EXPECT_EQ(stopped.status, kFailed) << stopped.err;
+
+    const std::vector<journal::Row> rows = journalRows(path);
+    ASSERT_EQ(rows.size(), 5u);
+    // Newest first: the interrupted read, then the cases backwards.
+    EXPECT_EQ(rows[0].command, "read");
+    EXPECT_EQ(rows[0].imei, "863000000000014");
+    EXPECT_EQ(rows[0].result, "interrupted");
+    EXPECT_EQ(rows[0].exitCode, kFailed);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Case &c = cases[3 - i];
+        const journal::Row &r = rows[i + 1];
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(r.command, c.command);
+        EXPECT_EQ(r.imei, c.imei);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.exitCode, statuses[3 - i]);
+        EXPECT_EQ(r.port, c.args[1]);
+        EXPECT_FALSE(r.station.empty());
+        EXPECT_FALSE(r.user.empty());
+        EXPECT_TRUE(r.timeUtc.ends_with("Z")) << r.timeUtc;
+        EXPECT_GT(r.durationMs, 0);
+    }
+    // The write names its profile by name and content, and the account number it sent.
+    const journal::Row &written = rows[3];
+    EXPECT_EQ(written.profileFile, file);
+    EXPECT_EQ(written.profileSha256, journal::sha256Hex(readAll(file)));
+    EXPECT_EQ(written.account, "B12");
+    EXPECT_EQ(written.model, "NEXO-CID-200");
+    EXPECT_FALSE(written.firmware.empty());
+    for (SimProcess *sim : {&good, &refusing, &silent, &slow})
+        EXPECT_EQ(sim->stop(), 0);
+}
+
+TEST(CidctlJournal, AParallelWriteAddsARowForEachUnit)
+{
+    const std::string path = freshJournal("parallel.sqlite3");
+    const std::string file = secretProfile("parallel.xml");
+    SimProcess first({"--imei", "863000000000021"});
+    SimProcess second({"--imei", "863000000000022", "--refuse-writes"});
+    ASSERT_TRUE(first.ok() && second.ok());
+    const test::Finished run = cidctl({"-p", first.port(), "-p", second.port(), "write", file,
+                                       "--settings-only", "--journal", path});
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    const std::vector<journal::Row> rows = journalRows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    std::map<std::string, std::pair<std::string, int>> byImei;
+    for (const journal::Row &r : rows) {
+        byImei[r.imei] = {r.port, r.exitCode};
+        EXPECT_EQ(r.command, "write");
+        EXPECT_EQ(r.profileSha256, journal::sha256Hex(readAll(file)));
+    }
+    EXPECT_EQ(byImei["863000000000021"], std::make_pair(first.port(), kDone));
+    EXPECT_EQ(byImei["863000000000022"], std::make_pair(second.port(), kFailed));
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
+// A diff of settings that differ in every secret: the journal says which fields differ, masked,
+// and its files hold no secret of either side in any spelling.
+TEST(CidctlJournal, NoSecretReachesTheJournalsFiles)
+{
+    const std::string path = freshJournal("secrets.sqlite3");
+    const std::string unitProfile = secretProfile("unit-secrets.xml");
+    HeadlessForms other;
+    const std::vector<Bytes> otherSecrets = {"5820", "903177", "Zp4otherGPRSk8"};
+    other.setText(SettingsBox::edt_passcode, otherSecrets[0]);
+    other.setText(SettingsBox::edt_oldpin, otherSecrets[1]);
+    other.setText(SettingsBox::edt_g_pwd, otherSecrets[2]);
+    other.setText(SettingsBox::edt_port1, "7001");
+    other.setText(SettingsBox::edt_port2, "7002");
+    const std::string otherProfile =
+        writeTemp("other-secrets.xml", profile::saveProfile(other, other));
+
+    SimProcess sim({});
+    ASSERT_TRUE(sim.ok());
+    const Env env{{"CIDCONF_JOURNAL", path}};
+    ASSERT_EQ(
+        cidctl({"-p", sim.port(), "write", unitProfile, "--settings-only", "--verify"}, env).status,
+        kDone);
+    const test::Finished diff =
+        cidctl({"-p", sim.port(), "diff", otherProfile, "--settings-only"}, env);
+    EXPECT_EQ(diff.status, 6) << diff.err;
+    EXPECT_EQ(sim.stop(), 0);
+
+    const std::vector<journal::Row> rows = journalRows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].command, "diff");
+    EXPECT_EQ(rows[0].differences, diff.out) << "the lines diff printed";
+    EXPECT_NE(rows[0].differences.find("\"****\""), std::string::npos) << rows[0].differences;
+
+    std::vector<Bytes> secrets = kSecrets;
+    secrets.insert(secrets.end(), otherSecrets.begin(), otherSecrets.end());
+    for (const char *suffix : {"", "-wal"}) {
+        const Bytes bytes = readAll(path + suffix);
+        SCOPED_TRACE(path + suffix);
+        const auto found = test::findSecret(bytes, secrets);
+        EXPECT_FALSE(found) << *found;
+    }
+}
+
+TEST(CidctlJournal, AJournalThatCannotBeWrittenFailsARunThatWouldHaveSucceeded)
+{
+    const std::string plain = writeTemp("not-a-folder", "a file");
+    const std::string path = plain + "/journal.sqlite3";
+    SimProcess good({});
+    SimProcess silent({"--silent"});
+    ASSERT_TRUE(good.ok() && silent.ok());
+    struct Case {
+        std::string port;
+        int status;  // a run that failed anyway keeps its own status
+    };
+    for (const Case &c : {Case{good.port(), kFailed}, Case{silent.port(), kNoResponse}}) {
+        SCOPED_TRACE(c.port);
+        const test::Finished run = cidctl({"-p", c.port, "info", "--json", "--journal", path});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find("cidctl: " + path + ": cannot create the journal: Not a directory"),
+                  std::string::npos)
+            << run.err;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        EXPECT_EQ(report["exit"].toInt(), c.status) << run.out;
+        EXPECT_TRUE(report["message"].toString().contains("cannot create the journal")) << run.out;
+    }
+    EXPECT_EQ(good.stop(), 0);
+    EXPECT_EQ(silent.stop(), 0);
+}
+
+TEST(CidctlJournal, ListsTheRowsAskedForAsATableCsvOrJson)
+{
+    const std::string path = freshJournal("listed.sqlite3");
+    {
+        Expected<journal::Journal> j = journal::Journal::open(path);
+        ASSERT_TRUE(j) << j.error().message;
+        journal::Row r;
+        r.station = "bench-1";
+        r.user = "ann";
+        r.port = "/dev/ttyUSB0";
+        r.model = "GA-09";
+        r.firmware = "V1.2";
+        r.utcOffset = "+01:00";
+        const auto add = [&](const char *time, const char *imei, const char *command, int exit,
+                             std::string file, std::string differences) {
+            r.timeUtc = time;
+            r.imei = imei;
+            r.command = command;
+            r.exitCode = exit;
+            r.result = exit == 0 ? "completed" : exit == 6 ? "different" : "no response";
+            r.profileFile = std::move(file);
+            r.differences = std::move(differences);
+            ASSERT_TRUE(j->add(r));
+        };
+        add("2026-12-01T08:00:00.000Z", "863000000000031", "write", 0, "north, \"A\".xml", "");
+        add("2026-12-02T08:00:00.000Z", "863000000000032", "info", 4, "", "");
+        add("2026-12-03T08:00:00.000Z", "863000000000031", "diff", 6, "b.xml",
+            "APN: unit \"a\" profile \"b\"\nDevice Password: unit \"****\" profile \"****\"\n");
+    }
+
+    // As JSON, a row a line, newest first; the journal from the environment.
+    const test::Finished json =
+        cidctl({"journal", "--imei", "863000000000031", "--json"}, {{"CIDCONF_JOURNAL", path}});
+    ASSERT_EQ(json.status, kDone) << json.err;
+    const std::vector<std::string> lines = linesOf(json.out);
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    const QJsonObject newest =
+        QJsonDocument::fromJson(QByteArray::fromStdString(lines[0])).object();
+    EXPECT_EQ(newest["command"].toString(), "diff");
+    EXPECT_EQ(newest["exit"].toInt(), 6);
+    EXPECT_EQ(newest["differences"].toArray().size(), 2);
+    EXPECT_EQ(newest["differences"].toArray()[1].toString(),
+              "Device Password: unit \"****\" profile \"****\"");
+    const QJsonObject oldest =
+        QJsonDocument::fromJson(QByteArray::fromStdString(lines[1])).object();
+    EXPECT_EQ(oldest["file"].toString(), "north, \"A\".xml");
+    EXPECT_EQ(oldest["utc_offset"].toString(), "+01:00");
+
+    // As CSV, read back by the program's own reader; --journal wins over the environment.
+    const test::Finished csv = cidctl({"--journal", path, "journal", "--csv", "--failed"},
+                                      {{"CIDCONF_JOURNAL", tempPath("elsewhere.sqlite3")}});
+    ASSERT_EQ(csv.status, kDone) << csv.err;
+    const auto records = profile::parseCsv(csv.out);
+    ASSERT_TRUE(records) << csv.out;
+    ASSERT_EQ(records->size(), 3u) << csv.out;
+    const std::vector<std::string> &header = (*records)[0].fields;
+    const auto column = [&](const std::string &name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    ASSERT_LT(column("differences"), header.size());
+    EXPECT_EQ((*records)[1].fields.at(column("differences")),
+              "APN: unit \"a\" profile \"b\"\nDevice Password: unit \"****\" profile \"****\"\n");
+    EXPECT_EQ((*records)[2].fields.at(column("imei")), "863000000000032");
+    EXPECT_EQ((*records)[2].fields.at(column("exit")), "4");
+
+    // As a table for people: a heading, a line per row, the differences under theirs.
+    const test::Finished table =
+        cidctl({"journal", "--journal", path, "--since", "2026-12-02T09:00+01:00"});
+    ASSERT_EQ(table.status, kDone) << table.err;
+    const std::vector<std::string> shown = linesOf(table.out);
+    ASSERT_EQ(shown.size(), 5u) << table.out;
+    EXPECT_TRUE(shown[0].starts_with("time (UTC)")) << table.out;
+    EXPECT_TRUE(shown[1].starts_with("2026-12-03T08:00:00.000Z  863000000000031  diff"))
+        << table.out;
+    EXPECT_EQ(shown[2], "    APN: unit \"a\" profile \"b\"");
+    EXPECT_TRUE(shown[4].starts_with("2026-12-02T08:00:00.000Z  863000000000032  info"))
+        << table.out;
+
+    // A journal nobody has written yet lists nothing, and is not made by listing it.
+    const std::string none = freshJournal("none.sqlite3");
+    const test::Finished empty = cidctl({"journal", "--csv", "--journal", none});
+    EXPECT_EQ(empty.status, kDone) << empty.err;
+    EXPECT_EQ(linesOf(empty.out).size(), 1u) << "the header alone";
+    EXPECT_FALSE(std::filesystem::exists(none));
+    const test::Finished badSince = cidctl({"journal", "--journal", path, "--since", "monday"});
+    EXPECT_EQ(badSince.status, kUsage);
+    EXPECT_NE(badSince.err.find("'monday' is no date"), std::string::npos) << badSince.err;
 }
 
 }  // namespace

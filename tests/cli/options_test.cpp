@@ -99,6 +99,22 @@ TEST(CidctlArguments, GoodCommandLines)
         EXPECT_EQ(p.options.command, Command::Show);
         EXPECT_TRUE(p.options.showSecrets);
     }
+    {
+        const auto p = parseArguments({"--journal", "j.sqlite3", "journal", "--imei=8630",
+                                       "--since", "2026-12-01", "--failed", "--csv"});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.command, Command::Journal);
+        EXPECT_EQ(p.options.journal, "j.sqlite3");
+        EXPECT_EQ(p.options.imei, "8630");
+        EXPECT_EQ(p.options.since, "2026-12-01");
+        EXPECT_TRUE(p.options.failedOnly);
+        EXPECT_TRUE(p.options.csv);
+        // --journal goes with every command, as --codepage does.
+        EXPECT_EQ(
+            parseArguments({"-p", "/dev/x", "write", "f.xml", "--journal", "j"}).options.journal,
+            "j");
+        EXPECT_TRUE(parseArguments({"journal", "--json"}).options.json);
+    }
 }
 
 TEST(CidctlArguments, TraceGoesWithEveryCommandThatOpensAPortAndLogWithMonitor)
@@ -222,6 +238,14 @@ TEST(CidctlArguments, UsageErrors)
         {{"sms", "import", "a.csv", "-o", "b.csv"}, "-o is only for 'read' and 'sms export'"},
         {{"sms", "export", "--sms-only"}, "only for 'read' and 'write'"},
         {{"sms", "import", "a.csv", "--bom"}, "--bom is only for 'sms export'"},
+        {{"info", "--imei", "1"}, "--imei is only for 'journal'"},
+        {{"read", "--failed"}, "--failed is only for 'journal'"},
+        {{"journal", "--csv", "--json"}, "--csv and --json exclude each other"},
+        {{"journal", "-p", "/dev/a"}, "'journal' opens no port"},
+        {{"journal", "--trace", "t.log"}, "'journal' opens no port"},
+        {{"journal", "--since"}, "--since needs a value"},
+        {{"info", "--journal", ""}, "--journal needs a value, not an empty text"},
+        {{"journal", "extra"}, "unexpected argument 'extra'"},
         {{"read", "--bom"}, "--bom is only for 'sms export'"},
         {{"sms", "export", "--bom=yes"}, "takes no value"},
         {{"-p", "/dev/a", "-p", "/dev/b", "show"},

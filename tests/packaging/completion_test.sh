@@ -61,9 +61,9 @@ cases=(
     "$help_options|cidctl -"
     "--seconds --settings-only|cidctl --se"
     "--settings-only|cidctl read --set"
-    "--json|cidctl info --j"
-    "--json|cidctl read --j"
-    "|cidctl monitor --j"
+    "--journal --json|cidctl info --j"
+    "--journal --json|cidctl read --j"
+    "--journal|cidctl monitor --j"
     "--retries|cidctl sms-clear --r"
     "|cidctl monitor --r"
     "|cidctl info --retries "
@@ -86,6 +86,12 @@ cases=(
     "--bom|cidctl sms export --b"
     "|cidctl read --b"
     "$help_commands|cidctl -p /dev/a -p /dev/b "
+    "journal|cidctl jo"
+    "--failed|cidctl journal --f"
+    "--csv|cidctl journal --cs"
+    "|cidctl journal --tr"
+    "|cidctl info --fai"
+    "|cidctl journal --imei "
 )
 for row in "${cases[@]}"; do
     want=${row%%|*}
@@ -126,6 +132,7 @@ expect "$scratch/table.csv" cidctl sms export -o "$scratch/tab"
 touch "$scratch/trace.log"
 expect "$scratch/trace.log" cidctl read --trace "$scratch/tra"
 expect "$scratch/trace.log" cidctl monitor --log "$scratch/tra"
+expect "$scratch/trace.log" cidctl journal --journal "$scratch/tra"
 expect "$scratch/table.csv" cidctl --all-ports write "$scratch/profile.xml" --accounts "$scratch/tab"
 
 if [ "$failures" -ne 0 ]; then
