@@ -106,8 +106,8 @@ const char kUsage[] =
     "  5                    a profile, a CSV file or an input refused, before anything of it\n"
     "                       was written to the device\n"
     "  6                    the device differs from the profile (diff, write --verify)\n"
-    "A write to several units ends with 0 when every unit is done, else with the status of\n"
-    "the first unit that failed, in the order of the ports.\n";
+    "A run on several units ends with 0 when every unit is done, else with the status of the\n"
+    "first unit that failed, in the order of the ports.\n";
 
 namespace {
 
