@@ -120,10 +120,18 @@ const char kUsage[] =
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
     "\n"
-    "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
-    "5 profile, CSV file or input refused, 6 the device differs from the profile (diff,\n"
-    "write --verify); a run on several units: 0 when every unit is done, else the status\n"
-    "of the first unit that failed, in the order of the ports\n";
+    "exit status:\n"
+    "  0                    done\n"
+    "  1                    failed: anything not listed here, such as answers that cannot be\n"
+    "                       told from others or a write that is not confirmed\n"
+    "  2                    usage: a bad command line, or no port to talk to\n"
+    "  3                    the port cannot be opened (the reason is printed)\n"
+    "  4                    no response: the device did not answer, even to the resends\n"
+    "  5                    a profile, a CSV file or an input refused, before anything of it\n"
+    "                       was written to the device\n"
+    "  6                    the device differs from the profile (diff, write --verify)\n"
+    "A run on several units ends with 0 when every unit is done, else with the status of the\n"
+    "first unit that failed, in the order of the ports.\n";
 
 namespace {
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The manual page make-manpage writes from a program's --help: man renders it without a warning,
-# its NAME line is one whatis entry, and every option and command --help lists is on the page.
-#   manpage_test.sh MAKE_MANPAGE PROGRAM...
+# The manual page make-manpage writes from a program's --help and its packaging/NAME.man, as the
+# package's are made: man renders it without a warning, its NAME line is one whatis entry, every
+# option and command --help lists and every term NAME.man adds is on the page, and the page has
+# one EXIT STATUS, ENVIRONMENT, FILES and EXAMPLES section each, in that order after OPTIONS.
+#   manpage_test.sh MAKE_MANPAGE PACKAGING_DIR PROGRAM...
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
 make_manpage=$1
-shift
+packaging=$2
+shift 2
 failures=0
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -19,7 +22,8 @@ fail() {
 for program in "$@"; do
     name=$(basename "$program")
     page="$scratch/$name.1.gz"
-    if ! "$make_manpage" "$program" 9.8.7 "$page" other; then
+    more="$packaging/$name.man"
+    if ! "$make_manpage" --more "$more" "$program" 9.8.7 "$page" other; then
         fail "$name: make-manpage failed"
         continue
     fi
@@ -44,6 +48,19 @@ for program in "$@"; do
     while IFS= read -r line; do
         grep -qF -- "$line" <<<"$text" || fail "$name: synopsis '$line' is not on the page"
     done < <(printf '%s\n' "$help" | sed -n '1s/^usage: *//p; 2,/^[^ ]/s/^ \{5,\}\(.*\)/\1/p')
+
+    # What NAME.man adds: each of its terms (a variable, a file, an exit status, an example's
+    # command line) is on the page, a section --help has too is not made twice, and the
+    # sections stand in man-pages(7)'s order.
+    while IFS= read -r term; do
+        grep -qF -- "$term" <<<"$text" || fail "$name: '$term' from $name.man is not on the page"
+    done < <(sed -n 's/^  \([^ ]\([^ ]\| [^ ]\)*\)  .*/\1/p; s/^  \([^ ].*[^ ]\)$/\1/p' "$more")
+    headings=$(grep -E '^[A-Z][A-Z ]*$' <<<"$text" | tr '\n' ',')
+    [[ $headings == NAME,SYNOPSIS,DESCRIPTION,*OPTIONS,EXIT\ STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE\ ALSO, ]] ||
+        fail "$name: sections out of order or missing: $headings"
+    for heading in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+        [ "$(grep -cx "$heading" <<<"$text")" = 1 ] || fail "$name: not one $heading section"
+    done
 done
 
 # A --help that does not start with a usage line is refused, and leaves no page behind.
