@@ -1030,6 +1030,18 @@
         <source>%1 is no longer there: it was taken off the recent profiles.</source>
         <translation>%1 is no longer there: it was taken off the recent profiles.</translation>
     </message>
+    <message>
+        <source>Journal…</source>
+        <translation>Journal…</translation>
+    </message>
+    <message>
+        <source>The journal could not record this command: %1</source>
+        <translation>The journal could not record this command: %1</translation>
+    </message>
+    <message>
+        <source>Journal exported</source>
+        <translation>Journal exported</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -1146,11 +1158,86 @@
     </message>
     <message>
         <source>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button&apos;s or menu&apos;s underlined letter press it.</source>
-        <translation>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button's or menu's underlined letter press it.</translation>
+        <translation>F5 reads the page in view from the unit and Ctrl+W writes it to the unit; Ctrl+O loads a profile and Ctrl+S saves one; Ctrl+Q quits. Alt and a button&apos;s or menu&apos;s underlined letter press it.</translation>
     </message>
     <message>
         <source>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</source>
         <translation>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::JournalWindow</name>
+    <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>IMEI:</source>
+        <translation>IMEI:</translation>
+    </message>
+    <message>
+        <source>every unit</source>
+        <translation>every unit</translation>
+    </message>
+    <message>
+        <source>Failed only</source>
+        <translation>Failed only</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>IMEI</source>
+        <translation>IMEI</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>User@Station</source>
+        <translation>User@Station</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>%1: no unit recorded yet</source>
+        <translation>%1: no unit recorded yet</translation>
+    </message>
+    <message>
+        <source>%1: runs shown: %2</source>
+        <translation>%1: runs shown: %2</translation>
     </message>
 </context>
 <context>

@@ -1030,6 +1030,18 @@
         <source>%1 is no longer there: it was taken off the recent profiles.</source>
         <translation>%1 已不存在：已将其从最近的配置文件中移除。</translation>
     </message>
+    <message>
+        <source>Journal…</source>
+        <translation>日志…</translation>
+    </message>
+    <message>
+        <source>The journal could not record this command: %1</source>
+        <translation>日志无法记录此命令：%1</translation>
+    </message>
+    <message>
+        <source>Journal exported</source>
+        <translation>日志已导出</translation>
+    </message>
 </context>
 <context>
     <name>cid::ui::DebugPage</name>
@@ -1151,6 +1163,81 @@
     <message>
         <source>In the grid, Tab goes to the next cell and passes over the entry numbers, which the table keeps; a full partition or zone moves on by itself. Delete empties the selected cells; Ctrl+C and Ctrl+V copy and paste cells as tab-separated text, so a block from a spreadsheet pastes, whole or not at all; Ctrl+Z undoes the last edits.</source>
         <translation>在表格中，Tab 移到下一格并跳过序号（序号由表格保持）；分区或防区填满后会自动移到下一格。Delete 清空所选的格；Ctrl+C 和 Ctrl+V 以制表符分隔的文本复制和粘贴单元格，因此可以粘贴电子表格中的整块内容，要么全部粘贴，要么一格也不粘贴；Ctrl+Z 撤销最近的编辑。</translation>
+    </message>
+</context>
+<context>
+    <name>cid::ui::JournalWindow</name>
+    <message>
+        <source>Journal</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <source>IMEI:</source>
+        <translation>IMEI：</translation>
+    </message>
+    <message>
+        <source>every unit</source>
+        <translation>所有设备</translation>
+    </message>
+    <message>
+        <source>Failed only</source>
+        <translation>仅失败</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出 CSV…</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>IMEI</source>
+        <translation>IMEI</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出码</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>User@Station</source>
+        <translation>用户@工作站</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>账号</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>%1: no unit recorded yet</source>
+        <translation>%1：尚未记录任何设备</translation>
+    </message>
+    <message>
+        <source>%1: runs shown: %2</source>
+        <translation>%1：显示的记录：%2</translation>
     </message>
 </context>
 <context>

@@ -115,32 +115,6 @@ std::string rowJson(const journal::Row &r)
     return json + "], \"duration_ms\": " + std::to_string(r.durationMs) + "}";
 }
 
-const std::vector<std::string> kCsvHeader = {
-    "time",    "utc_offset", "station", "user",        "port",       "port_by_id",
-    "imei",    "model",      "version", "command",     "file",       "file_sha256",
-    "account", "result",     "exit",    "differences", "duration_ms"};
-
-std::vector<std::string> csvFields(const journal::Row &r)
-{
-    return {r.timeUtc,
-            r.utcOffset,
-            r.station,
-            r.user,
-            r.port,
-            r.portById,
-            r.imei,
-            r.model,
-            r.firmware,
-            r.command,
-            r.profileFile,
-            r.profileSha256,
-            r.account,
-            r.result,
-            std::to_string(r.exitCode),
-            r.differences,
-            std::to_string(r.durationMs)};
-}
-
 }  // namespace
 
 int listJournal(const Options &o, Host &host)
@@ -191,9 +165,9 @@ int listJournal(const Options &o, Host &host)
         for (const journal::Row &r : rows)
             host.out << shown(rowJson(r)) << '\n';
     } else if (o.csv) {
-        host.out << profile::csvRow(kCsvHeader);
+        host.out << profile::csvRow(journal::listingColumns());
         for (const journal::Row &r : rows)
-            host.out << shown(profile::csvRow(csvFields(r)));
+            host.out << shown(profile::csvRow(journal::listingFields(r)));
     } else if (!rows.empty()) {
         // A row per run, the differences it found under it.
         std::vector<std::vector<std::string>> table = {

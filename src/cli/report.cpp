@@ -4,31 +4,6 @@
 
 namespace cid::cli {
 
-std::string_view resultName(Result result)
-{
-    switch (result) {
-        case Result::Completed:
-            return "completed";
-        case Result::NoResponse:
-            return "no response";
-        case Result::NotOpen:
-            return "not open";
-        case Result::InputRefused:
-            return "input refused";
-        case Result::Replaced:
-            return "replaced";
-        case Result::DeviceRefused:
-            return "device refused";
-        case Result::Stopped:
-            return "stopped";
-        case Result::WrongAnswer:
-            return "wrong answer";
-        case Result::NotStored:
-            return "not stored";
-    }
-    return "failed";
-}
-
 std::string reportJson(const RunReport &r)
 {
     std::string json = "{\"command\": " + jsonQuoted(r.command) + ", \"port\": " +

@@ -42,9 +42,6 @@ struct RunReport {
     std::string output;
 };
 
-// The engine's result as the report names it.
-std::string_view resultName(Result result);
-
 // The report as one JSON object, without a line end. Keys: command, port, model, version, imei,
 // result, exit, duration_ms, message, differences ([{field, unit, profile}]) when compared, and
 // output when the report names a file the run wrote.

@@ -106,4 +106,9 @@ Expected<std::string> sinceTime(std::string_view text);
 // Fills the row's time, UTC offset, station and user from the system, now.
 void stampNow(Row &row);
 
+// The columns of a listing of the journal (cidctl journal --csv, the window's export), and a
+// row's fields in their order.
+const std::vector<std::string> &listingColumns();
+std::vector<std::string> listingFields(const Row &row);
+
 }  // namespace cid::journal

@@ -154,4 +154,34 @@ void stampNow(Row &row)
         row.user = std::to_string(uid);
 }
 
+const std::vector<std::string> &listingColumns()
+{
+    static const std::vector<std::string> columns = {
+        "time",    "utc_offset", "station", "user",        "port",       "port_by_id",
+        "imei",    "model",      "version", "command",     "file",       "file_sha256",
+        "account", "result",     "exit",    "differences", "duration_ms"};
+    return columns;
+}
+
+std::vector<std::string> listingFields(const Row &r)
+{
+    return {r.timeUtc,
+            r.utcOffset,
+            r.station,
+            r.user,
+            r.port,
+            r.portById,
+            r.imei,
+            r.model,
+            r.firmware,
+            r.command,
+            r.profileFile,
+            r.profileSha256,
+            r.account,
+            r.result,
+            std::to_string(r.exitCode),
+            r.differences,
+            std::to_string(r.durationMs)};
+}
+
 }  // namespace cid::journal

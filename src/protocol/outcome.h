@@ -42,6 +42,9 @@ enum class Result {
     NotStored,      // the device confirmed a write, but reading it back shows something else
 };
 
+// The result as a report or the journal names it: "completed", "no response", …
+std::string_view resultName(Result result);
+
 // Which input a refusal is about.
 struct RefusedInput {
     // A settings box whose text cannot be written as it stands (base/unitlimits.h).

@@ -30,6 +30,7 @@
 #include "protocol/traffictrace.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
+#include "journal/journal.h"
 #include "ui/configuratorparts.h"
 #include "ui/debugpage.h"
 #include "ui/mainwindow.h"
@@ -131,6 +132,7 @@ Configurator::Configurator(Options options) : m(std::make_unique<Parts>(std::mov
     w.setLogCommands({[this](bool on) { return setTrace(on); }, [this] { saveDebugLog(); }});
     m->writtenCheck = std::make_unique<WrittenCheck>(m->engine->actions, w.smsPage(), *m->box);
     m->engine->engine.addObserver(m->writtenCheck.get());
+    startJournal();
     w.setTransferOptions({[this](bool on) { m->engine->engine.setFast(on); },
                           [this](bool on) { m->writtenCheck->setEnabled(on); }});
     fitButtonTexts(m->main.get());
@@ -229,6 +231,8 @@ Configurator::~Configurator()
     m->engine->engine.setEndWording({});
     m->main->setTransferOptions({});
     m->engine->engine.removeObserver(m->writtenCheck.get());
+    if (m->journal)
+        m->engine->engine.removeObserver(m->journal.get());
     m->engine->engine.removeObserver(m->comparison.get());
     m->engine->engine.removeObserver(m->main.get());
     m->main->setCommands({});
@@ -284,6 +288,14 @@ void Configurator::wire()
             watch.raise();
             watch.activateWindow();
         });
+    }
+
+    // The journal of every unit, beside the console.
+    if (auto *tools = w.findChild<QMenu *>(QStringLiteral("toolsMenu"))) {
+        QAction *journal = tools->addAction(
+            withMnemonic(QCoreApplication::translate("cid::ui::Configurator", "Journal…"), 'J'));
+        journal->setObjectName(QStringLiteral("journalAction"));
+        QObject::connect(journal, &QAction::triggered, &w, [this] { showJournal(); });
     }
 
     // The watch window's console.
@@ -358,6 +370,60 @@ void keepLargeBuffersReturnable()
     constexpr int kLargeBuffer = 128 * 1024;  // glibc's own starting value, kept fixed
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, kLargeBuffer);
+}
+
+// Where the journal is: as the options say, else as cidctl finds it.
+void Configurator::startJournal()
+{
+    QString path;
+    if (m->options.journalFile) {
+        path = *m->options.journalFile;
+    } else if (const QByteArray named = qgetenv("CIDCONF_JOURNAL"); !named.isEmpty()) {
+        path = QString::fromLocal8Bit(named);
+    } else {
+        path = QString::fromLocal8Bit(
+            journal::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    }
+    MainWindow &w = *m->main;
+    m->journal = std::make_unique<WindowJournal>(
+        path,
+        [&w] {
+            const auto label = [&w](const char *name) {
+                const QLabel *l = w.findChild<QLabel *>(name);
+                return l ? l->text().toStdString() : std::string();
+            };
+            return WindowJournal::Unit{
+                w.portName(), label("lbl_v_3"), label("lbl_v_1"), label("lbl_V_2"),
+                w.settingsPage().box(SettingsBox::Edit1)->text().toStdString()};
+        },
+        [this](const std::string &reason) {
+            m->box->show(
+                QCoreApplication::translate("cid::ui::Configurator",
+                                            "The journal could not record this command: %1")
+                    .arg(utf8(reason))
+                    .toStdString());
+        });
+    m->engine->engine.addObserver(m->journal.get());
+}
+
+void Configurator::showJournal()
+{
+    if (!m->journalWindow) {
+        m->journalWindow = std::make_unique<JournalWindow>(
+            m->journal ? m->journal->path() : QString(),
+            [this](const std::string &csv) {
+                saveChosenFile(m->main->csvByteOrderMarkAction()->isChecked()
+                                   ? std::string(profile::kUtf8ByteOrderMark) + csv
+                                   : csv,
+                               Folder::Csv, QStringLiteral("journal.csv"), csvFilter(),
+                               QT_TRANSLATE_NOOP("cid::ui::Configurator", "Journal exported"));
+            },
+            m->main.get());
+    }
+    m->journalWindow->refresh();
+    m->journalWindow->show();
+    m->journalWindow->raise();
+    m->journalWindow->activateWindow();
 }
 
 void Configurator::showHelp()

@@ -59,6 +59,9 @@ public:
         // The settings file the window remembers its state in from one run to the next (the
         // program's cidconf.conf); empty: nothing is remembered, read or written.
         QString settingsFile;
+        // The journal of every unit; unset: $CIDCONF_JOURNAL, else the default place
+        // (~/.local/share/cidconf/journal.sqlite3); empty: no journal is kept.
+        std::optional<QString> journalFile;
     };
 
     explicit Configurator(Options options);
@@ -138,6 +141,9 @@ private:
     // What the window remembers: put back at start, and written when it changes.
     void restoreState();
     void rememberProfile(const QString &path);
+    // Tools > Journal…
+    void showJournal();
+    void startJournal();
     void forgetProfile(const QString &path);
     // Writes the remembered state when it changed since it was last written; a problem with the
     // settings file is said in the status bar, once.

@@ -19,11 +19,13 @@
 #include "qtbridge/qtreplytimer.h"
 #include "ui/configurator.h"
 #include "ui/helpwindow.h"
+#include "ui/journalwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/portwatch.h"
 #include "ui/profilecomparison.h"
 #include "ui/qtmessagebox.h"
 #include "ui/watchwindow.h"
+#include "ui/windowjournal.h"
 #include "ui/writtencheck.h"
 
 namespace cid::ui {
@@ -43,6 +45,8 @@ struct Configurator::Parts {
     std::unique_ptr<EngineAssembly> engine;
     std::unique_ptr<ProfileComparison> comparison;
     std::unique_ptr<WrittenCheck> writtenCheck;
+    std::unique_ptr<WindowJournal> journal;        // a row per command that reached a unit
+    std::unique_ptr<JournalWindow> journalWindow;  // made when first asked for
     // The trace, while one runs; its file stays open until it stops.
     AppendFile traceFile;
     std::unique_ptr<TrafficTrace> trace;
