@@ -1,7 +1,8 @@
-// `cidctl write` to many units at once against one unit alone: the same profile (settings and a
-// full SMS table) written by the cidctl program to 1 and to N cidsim units at line rate, each
-// time measured from the program's start to its end. The units spend nearly all the time
-// waiting for the line, so N of them should take hardly longer than one.
+// `cidctl write --verify` to many units at once against one unit alone: the same profile
+// (settings and a full SMS table) written and read back by the cidctl program to 1 and to N
+// cidsim units at line rate, each adding its row to the journal, each time measured from the
+// program's start to its end. The units spend nearly all the time waiting for the line, so N of
+// them should take hardly longer than one.
 //
 // usage: bench_parallel [--units N] [--rounds N]   (default 16 units, 3 rounds; medians)
 
@@ -92,6 +93,9 @@ int main(int argc, char **argv)
         for (int n = 0; n < 64; ++n)
             table << n << ",01,0" << 10 + n << ",Zone " << n << " alarm front door\r\n";
     }
+    // Every run from here on keeps its rows in a journal of the bench's own.
+    const std::string journal = folder + "/journal.sqlite3";
+    ::setenv("CIDCONF_JOURNAL", journal.c_str(), 1);
     const std::string profile = folder + "/profile.xml";
     if (cidctl({"-q", "-p", sims[0].port, "sms", "import", csv}).first != 0 ||
         cidctl({"-q", "-p", sims[0].port, "read", "-o", profile}).first != 0) {
@@ -102,11 +106,11 @@ int main(int argc, char **argv)
     std::vector<std::string> all;
     for (const Sim &sim : sims)
         all.insert(all.end(), {"-p", sim.port});
-    all.insert(all.end(), {"-q", "write", profile});
+    all.insert(all.end(), {"-q", "write", profile, "--verify"});
 
     std::vector<double> alone, together;
     for (int round = 0; round < rounds; ++round) {
-        const auto [singleStatus, single] = cidctl({"-q", "-p", sims[0].port, "write", profile});
+        const auto [singleStatus, single] = cidctl({"-q", "-p", sims[0].port, "write", profile, "--verify"});
         const auto [allStatus, many] = cidctl(all);
         if (singleStatus != 0 || allStatus != 0) {
             std::fprintf(stderr, "a write failed: exit %d alone, %d together\n", singleStatus,
@@ -123,8 +127,22 @@ int main(int argc, char **argv)
     const double ratio = many / one;
     std::printf("median   one unit %.2f s  %d units %.2f s  ratio %.3f\n", one, units, many, ratio);
     cid::bench::row(
-        cid::bench::format("write to %d units at once vs one alone (median of %d)", units, rounds),
+        cid::bench::format("write --verify to %d units at once, journal on, vs one alone (median "
+                           "of %d)",
+                           units, rounds),
         cid::bench::format("%.1f s vs %.1f s = %.2f", many, one, ratio), "<= 1.25", ratio <= 1.25);
+
+    // Every run's row made it: the import, the read, and a write per unit and round.
+    int rows = -1;  // the CSV's header is no row
+    if (FILE *listing = ::popen((std::string(CIDCTL_PATH) + " journal --csv").c_str(), "r")) {
+        for (int c; (c = std::fgetc(listing)) != EOF;)
+            rows += c == '\n';
+        ::pclose(listing);
+    }
+    const int expected = 2 + rounds * (1 + units);
+    std::printf("journal: %d rows, %d expected\n", rows, expected);
+    cid::bench::row("journal rows of those runs", cid::bench::format("%d", rows),
+                    cid::bench::format("%d", expected), rows == expected);
 
     for (const Sim &sim : sims) {
         kill(sim.pid, SIGTERM);
