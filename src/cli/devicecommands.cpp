@@ -1,5 +1,7 @@
 #include "cli/devicecommands.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 
 #include "base/boxnames.h"
@@ -105,6 +107,18 @@ int Run::writeChecked(
     if (auto failed = start())
         return *failed;
     Session &s = *m_session;
+    // A unit of another model or firmware than the bench expects is not touched.
+    if (m_options.expectModel && m_report.model != *m_options.expectModel) {
+        say("the unit is a \"" + m_report.model + "\", not the expected \"" +
+            *m_options.expectModel + "\"; nothing was written");
+        return kExitRefused;
+    }
+    if (m_options.expectVersion &&
+        ::fnmatch(m_options.expectVersion->c_str(), m_report.version.c_str(), 0) != 0) {
+        say("the unit's firmware \"" + m_report.version + "\" does not match the expected \"" +
+            *m_options.expectVersion + "\"; nothing was written");
+        return kExitRefused;
+    }
     const Expected<std::optional<std::string>> chosen = accountFor(m_report.imei);
     if (!chosen) {
         say(chosen.error().message + "; nothing was written");

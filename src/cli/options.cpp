@@ -10,9 +10,9 @@ const char kUsage[] =
     "       cidctl [-p PORT] info [--json]\n"
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
-    "              [--verify] [--json]\n"
+    "              [--verify] [--json] [--expect-model TEXT] [--expect-version PATTERN]\n"
     "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV\n"
-    "              [--keep-unlisted-account]]\n"
+    "              [--keep-unlisted-account]] [--expect-model TEXT] [--expect-version PATTERN]\n"
     "              [--settings-only | --sms-only] [--verify] [--json]\n"
     "       cidctl (-p PORT -p PORT... | --all-ports) (info | read [-o FOLDER] | diff FILE |\n"
     "              sms import FILE) [--json]\n"
@@ -79,6 +79,10 @@ const char kUsage[] =
     "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
     "                       columns account and imei or port; a unit not listed is not\n"
     "                       written (exit 5), and rows that matched no unit are listed\n"
+    "  --expect-model TEXT  write: refuse a unit whose model is not TEXT (as info shows it)\n"
+    "  --expect-version PATTERN\n"
+    "                       write: refuse a unit whose firmware version does not match the\n"
+    "                       shell pattern (V1.2-*); a refused unit gets exit 5, nothing written\n"
     "  --keep-unlisted-account\n"
     "                       --accounts: write a unit the file does not list too, keeping\n"
     "                       its own account number\n"
@@ -148,8 +152,8 @@ struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, fast = false,
          showSecrets = false, trace = false, log = false, accounts = false, force = false,
-         bom = false, keepUnlisted = false, imei = false, since = false, failed = false,
-         csv = false;
+         bom = false, keepUnlisted = false, expect = false, imei = false, since = false,
+         failed = false, csv = false;
 };
 
 // The commands that run on several units at once.
@@ -172,6 +176,8 @@ std::string checkSeveralUnits(const Options &o, const Seen &seen)
         return "--accounts is only for 'write'";
     if (seen.accounts && seen.account)
         return "--account and --accounts exclude each other";
+    if (seen.expect && o.command != Command::Write)
+        return "--expect-model and --expect-version are only for 'write'";
     if (seen.keepUnlisted && !seen.accounts)
         return "--keep-unlisted-account is only for --accounts";
     if (seen.accounts && o.parts == Parts::SmsOnly)
@@ -402,6 +408,13 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
                 o.accounts = *v;
             }
             seen.accounts = true;
+        } else if (arg == "--expect-model" || arg == "--expect-version") {
+            if (auto v = value()) {
+                if (v->empty())
+                    fail(arg + " needs a value");
+                (arg == "--expect-model" ? o.expectModel : o.expectVersion) = *v;
+            }
+            seen.expect = true;
         } else if (arg == "--keep-unlisted-account") {
             flag(o.keepUnlistedAccount);
             seen.keepUnlisted = true;

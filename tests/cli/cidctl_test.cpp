@@ -1477,6 +1477,49 @@ TEST(CidctlProgram, AnAccountsFileGivesEachUnitItsAccountNumberByImeiOrByPort)
     }
 }
 
+// A bench names the model and firmware it provisions: any other unit is refused before its
+// settings are read, and left as it was.
+TEST(CidctlProgram, AUnitOfAnotherModelOrFirmwareIsRefusedAndLeftAsItWas)
+{
+    const std::string file = writeTemp("expect.xml", deviceShapedProfile());
+    const std::string state = stateWithAccount("expect", "\x34\x12");
+    const Bytes before = readAll(state);
+    const struct {
+        std::vector<std::string> guards;
+        const char *says;
+    } refused[] = {
+        {{"--expect-model", "NEXO-CID-300"},
+         "the unit is a \"NEXO-CID-200\", not the expected \"NEXO-CID-300\"; nothing was "
+         "written"},
+        {{"--expect-version", "V2.*"},
+         "the unit's firmware \"V1.2-20190315\" does not match the expected \"V2.*\"; nothing "
+         "was written"},
+    };
+    {
+        SimProcess sim({"--state", state});
+        ASSERT_TRUE(sim.ok());
+        for (const auto &c : refused) {
+            SCOPED_TRACE(c.says);
+            std::vector<std::string> args = {"-p", sim.port(), "write", file, "--settings-only"};
+            args.insert(args.end(), c.guards.begin(), c.guards.end());
+            const test::Finished run = cidctl(args);
+            EXPECT_EQ(run.status, kRefused) << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+        ASSERT_EQ(sim.stop(), 0);
+    }
+    EXPECT_EQ(readAll(state), before) << "nothing reached the unit";
+
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.ok());
+    const test::Finished matching =
+        cidctl({"-p", sim.port(), "write", file, "--settings-only", "--expect-model",
+                "NEXO-CID-200", "--expect-version", "V1.?-2019*"});
+    EXPECT_EQ(matching.status, kDone) << matching.err;
+    ASSERT_EQ(sim.stop(), 0);
+    EXPECT_NE(readAll(state), before) << "the matching unit was written";
+}
+
 TEST(CidctlProgram, ARefusedAccountsFileGivesFiveWithItsLineAndOpensNothing)
 {
     const std::string file = writeTemp("refused-accounts.xml", deviceShapedProfile());
