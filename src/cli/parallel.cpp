@@ -191,6 +191,7 @@ int runParallelWrite(const Options &o, Host &host)
         {
             Host unitHost(seams->pump(), seams->post(), seams->timer(), out, err);
             unitHost.limits = host.limits;
+            unitHost.journalPath = host.journalPath;
             unitHost.showProgress = false;
             unitHost.onPhase = [&](const std::string &text) {
                 update(i, [&](Unit &u) { u.text = text; });

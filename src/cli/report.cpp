@@ -12,7 +12,10 @@ std::string reportJson(const RunReport &r)
                        ", \"imei\": " + jsonQuoted(r.imei) + ", \"result\": " +
                        jsonQuoted(r.result) + ", \"exit\": " + std::to_string(r.exitCode) +
                        ", \"duration_ms\": " + std::to_string(r.durationMs) +
-                       ", \"message\": " + jsonQuoted(r.message);
+                       ", \"message\": " + jsonQuoted(r.message) +
+                       ", \"time\": " + jsonQuoted(r.time) + ", \"account\": " +
+                       jsonQuoted(r.account) + ", \"file\": " + jsonQuoted(r.file) +
+                       ", \"file_sha256\": " + jsonQuoted(r.fileSha256);
     if (r.differences) {
         json += ", \"differences\": [";
         bool first = true;

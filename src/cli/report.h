@@ -40,11 +40,18 @@ struct RunReport {
     std::optional<std::vector<FieldDifference>> differences;
     // A read of one of several units: the file its profile went to; empty otherwise.
     std::string output;
+    // When the run started (UTC, ISO 8601); the account number a write sent (empty when none);
+    // the file the run read or wrote and the SHA-256 of its content (empty when none).
+    std::string time;
+    std::string account;
+    std::string file;
+    std::string fileSha256;
 };
 
 // The report as one JSON object, without a line end. Keys: command, port, model, version, imei,
-// result, exit, duration_ms, message, differences ([{field, unit, profile}]) when compared, and
-// output when the report names a file the run wrote.
+// result, exit, duration_ms, message, time, account, file, file_sha256, differences
+// ([{field, unit, profile}]) when compared, and output when the report names a file the run
+// wrote.
 std::string reportJson(const RunReport &report);
 
 }  // namespace cid::cli

@@ -5,6 +5,7 @@
 #include "base/unitlimits.h"
 #include "cli/devicecommands.h"
 #include "cli/exitstatus.h"
+#include "journal/journal.h"
 #include "cli/format.h"
 #include "link/openfailure.h"
 #include "protocol/codecs.h"
@@ -39,6 +40,9 @@ Run::Run(Host &host, const Options &options, const Codec &codec)
       m_limits(scaledLimits(host.limits, options.retries)),
       m_startedMs(MonotonicClock::steady().nowMs())
 {
+    journal::Row now;
+    journal::stampNow(now);
+    m_startedUtc = now.timeUtc;
 }
 
 void Run::say(std::string_view text)
@@ -61,6 +65,10 @@ RunReport Run::report(std::string_view command, int status)
 {
     RunReport r = m_report;
     r.command = command;
+    r.time = m_startedUtc;
+    r.account = m_accountWritten;
+    r.file = m_fileName;
+    r.fileSha256 = m_fileSha256;
     r.port = m_port;
     r.exitCode = status;
     r.durationMs = MonotonicClock::steady().nowMs() - m_startedMs;

@@ -160,6 +160,7 @@ private:
     AppendFile m_logFile;
     std::optional<Session> m_session;
     const std::int64_t m_startedMs;
+    std::string m_startedUtc;  // the same moment as the reports and the journal give it
     RunReport m_report;
     std::vector<Difference> m_differences;
     bool m_compared = false;  // m_differences holds a comparison's result

@@ -1763,24 +1763,35 @@ TEST(CidctlJournal, EachRunThatReachedAUnitAddsItsRowWithItsOutcome)
 
 TEST(CidctlJournal, AParallelWriteAddsARowForEachUnit)
 {
-    const std::string path = freshJournal("parallel.sqlite3");
     const std::string file = secretProfile("parallel.xml");
     SimProcess first({"--imei", "863000000000021"});
     SimProcess second({"--imei", "863000000000022", "--refuse-writes"});
     ASSERT_TRUE(first.ok() && second.ok());
-    const test::Finished run = cidctl({"-p", first.port(), "-p", second.port(), "write", file,
-                                       "--settings-only", "--journal", path});
-    EXPECT_EQ(run.status, kFailed) << run.err;
-    const std::vector<journal::Row> rows = journalRows(path);
-    ASSERT_EQ(rows.size(), 2u);
-    std::map<std::string, std::pair<std::string, int>> byImei;
-    for (const journal::Row &r : rows) {
-        byImei[r.imei] = {r.port, r.exitCode};
-        EXPECT_EQ(r.command, "write");
-        EXPECT_EQ(r.profileSha256, journal::sha256Hex(readAll(file)));
+    // Named on the command line, or by the environment as a bench's service would.
+    for (const bool byEnvironment : {false, true}) {
+        SCOPED_TRACE(byEnvironment ? "CIDCONF_JOURNAL" : "--journal");
+        const std::string path =
+            freshJournal(byEnvironment ? "parallel-env.sqlite3" : "parallel.sqlite3");
+        std::vector<std::string> args = {"-p", first.port(),     "-p", second.port(), "write",
+                                         file, "--settings-only"};
+        Env env;
+        if (byEnvironment)
+            env["CIDCONF_JOURNAL"] = path;
+        else
+            args.insert(args.end(), {"--journal", path});
+        const test::Finished run = cidctl(args, env);
+        EXPECT_EQ(run.status, kFailed) << run.err;
+        const std::vector<journal::Row> rows = journalRows(path);
+        ASSERT_EQ(rows.size(), 2u);
+        std::map<std::string, std::pair<std::string, int>> byImei;
+        for (const journal::Row &r : rows) {
+            byImei[r.imei] = {r.port, r.exitCode};
+            EXPECT_EQ(r.command, "write");
+            EXPECT_EQ(r.profileSha256, journal::sha256Hex(readAll(file)));
+        }
+        EXPECT_EQ(byImei["863000000000021"], std::make_pair(first.port(), kDone));
+        EXPECT_EQ(byImei["863000000000022"], std::make_pair(second.port(), kFailed));
     }
-    EXPECT_EQ(byImei["863000000000021"], std::make_pair(first.port(), kDone));
-    EXPECT_EQ(byImei["863000000000022"], std::make_pair(second.port(), kFailed));
     EXPECT_EQ(first.stop(), 0);
     EXPECT_EQ(second.stop(), 0);
 }

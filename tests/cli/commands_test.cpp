@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QDateTime>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -209,6 +210,13 @@ TEST_F(Commands, JsonReportsSayHowEachCommandEnded)
         EXPECT_EQ(json["message"].toString().isEmpty(), c.status == kExitDone)
             << json["message"].toString().toStdString();
         EXPECT_FALSE(json.contains("differences")) << "nothing was compared";
+        // When, and from which file: a script can tell runs and profiles apart.
+        EXPECT_TRUE(QDateTime::fromString(json["time"].toString(), Qt::ISODateWithMs).isValid())
+            << json["time"].toString().toStdString();
+        if (c.args[2] == "write" && c.status == kExitDone) {
+            EXPECT_EQ(json["file"].toString().toStdString(), c.args[3]);
+            EXPECT_EQ(json["file_sha256"].toString().size(), 64);
+        }
     }
 }
 
