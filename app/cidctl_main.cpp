@@ -15,6 +15,7 @@
 
 #include "base/stopawareoutput.h"
 #include "cli/cidctl.h"
+#include "cli/configfile.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
@@ -50,16 +51,11 @@ int main(int argc, char **argv)
     ::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
-    // The engine's messages come in the user's language, as in the window; cidctl's own stay
-    // English.
+    // The engine's messages come in Chinese for a Chinese locale, else in English; cidctl's
+    // own are English. The window's language setting is the window's.
     std::string error;
     cid::Translations translations;
-    std::string settingsProblem;
-    const auto language = cid::chooseLanguage(std::nullopt, cid::savedLanguage(&settingsProblem),
-                                              cid::languageOfEnvironment(), error);
-    if (!settingsProblem.empty())
-        std::cerr << "cidctl: " << settingsProblem << '\n';
-    if (language && !translations.install(*language, error))
+    if (!translations.install(cid::cli::engineLanguage(cid::languageOfEnvironment()), error))
         std::cerr << "cidctl: " << error << '\n';
     cid::QtPost post;
     cid::QtReplyTimer timer;
@@ -84,6 +80,10 @@ int main(int argc, char **argv)
         host.errColumns = size.ws_col;
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
+    host.in = &std::cin;
+    host.outReaderLeft = [&outBuffer] { return outBuffer.readerLeft(); };
+    host.stopSignal = cid::stopSignalNumber;
+    host.configFile = cid::cli::configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     const int status = cid::cli::runCidctl(args, host);
     out.flush();
     return status;

@@ -55,13 +55,15 @@ const char kUsage[] =
     "                   as \\\\, so each line is one line\n"
     "\n"
     "options:\n"
-    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed):\n"
-    "                       a path, or a bare name under /dev (ttyUSB0) when no file in the\n"
-    "                       current folder has that name; write takes it more than once\n"
+    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else port= in the config\n"
+    "                       file, else the only USB or ACM adapter; a built-in UART only when\n"
+    "                       named): a path, or a bare name under /dev (ttyUSB0) when no file\n"
+    "                       in the current folder has that name; write takes it more than once\n"
     "  --all-ports          write: every USB and ACM adapter listed, and the $CIDCONF_PORTS\n"
     "                       ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
-    "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all)\n"
+    "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all);\n"
+    "                       - is stdout\n"
     "  --settings-only      read/write/diff: only the settings page\n"
     "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
@@ -96,10 +98,17 @@ const char kUsage[] =
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
     "\n"
+    "A FILE read (write, diff, sms import, --accounts) may be -: stdin.\n"
+    "\n"
+    "config file: $XDG_CONFIG_HOME/cidconf/cidctl.conf (~/.config/cidconf/cidctl.conf), lines\n"
+    "key=value with the keys port, codepage, retries, journal and expect-model; # begins a\n"
+    "comment line. The command line and CIDCTL_PORT win over it.\n"
+    "\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 port cannot be opened, 4 no response,\n"
     "5 profile, CSV file or input refused, 6 the device differs from the profile (diff,\n"
     "write --verify); a write to several units: 0 when every unit is done, else the status\n"
-    "of the first unit that failed, in the order of the ports\n";
+    "of the first unit that failed, in the order of the ports; 128 + the signal when a signal\n"
+    "stopped the run: 130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP\n";
 
 namespace {
 
@@ -156,7 +165,7 @@ std::string checkCombination(const Options &o, const Seen &seen,
         o.command != Command::SmsClear && o.command != Command::FactoryReset)
         return "--json is only for 'info', 'read', 'write', 'diff', 'sms-clear' and "
                "'factory-reset'";
-    if (seen.json && o.command == Command::Read && !o.output)
+    if (seen.json && o.command == Command::Read && (!o.output || *o.output == kStdio))
         return "read --json needs -o FILE: stdout carries the report";
     if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
         return std::string("--retries is not used by '") +
@@ -207,6 +216,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
     } else if (!operands.empty()) {
         return "unexpected argument '" + operands[0] + "'";
     }
+    if (!operands.empty() && operands.front() == kStdio && o.accounts == kStdio)
+        return "the profile and --accounts cannot both come from stdin ('-')";
     if (o.command == Command::Ports && o.port)
         return "-p is not used by 'ports'";
     return checkSeveralUnits(o, seen);
@@ -214,10 +225,15 @@ std::string checkCombination(const Options &o, const Seen &seen,
 
 }  // namespace
 
-ParsedArguments parseArguments(const std::vector<std::string> &args)
+ParsedArguments parseArguments(const std::vector<std::string> &args, const FileDefaults &defaults)
 {
     ParsedArguments result;
     Options &o = result.options;
+    o.portFromFile = defaults.port;
+    o.codepage = defaults.codepage.value_or(o.codepage);
+    o.retries = defaults.retries;
+    o.journal = defaults.journal;
+    o.expectModel = defaults.expectModel;
     Seen seen;
     std::vector<std::string> operands;
     std::string firstError;

@@ -13,6 +13,7 @@
 #include "cli/devicecommands.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
+#include "cli/inputs.h"
 #include "cli/ports.h"
 #include "cli/report.h"
 #include "cli/statusboard.h"
@@ -87,7 +88,7 @@ int runParallelWrite(const Options &o, Host &host)
         return *refused;
     profile::AccountsTable accounts;
     if (o.accounts) {
-        const Expected<Bytes> csv = profile::readProfileFile(*o.accounts);
+        const Expected<Bytes> csv = readInput(host, *o.accounts);
         if (!csv) {
             // The message names the file and what failed.
             say(csv.error().message);
@@ -95,7 +96,8 @@ int runParallelWrite(const Options &o, Host &host)
         }
         Expected<profile::AccountsTable> read = profile::readAccountsCsv(*csv);
         if (!read) {
-            say(*o.accounts + " refused: " + read.error().message + "; nothing was sent");
+            say(inputName(*o.accounts) + " refused: " + read.error().message +
+                "; nothing was sent");
             return kExitRefused;
         }
         accounts = std::move(*read);
@@ -105,13 +107,15 @@ int runParallelWrite(const Options &o, Host &host)
     for (const std::string &named : o.ports)
         ports.push_back(portArgument(named));
     if (o.allPorts) {
-        const std::vector<SerialPort> listed = host.listAdapters
-                                                   ? host.listAdapters()
-                                                   : adapterPorts({}, std::getenv("CIDCONF_PORTS"));
+        // A port handed in under another name of a listed adapter is written once.
+        std::vector<std::string> devices;
         ports.clear();
-        for (const SerialPort &port : listed) {
-            if (std::find(ports.begin(), ports.end(), port.path) == ports.end())
+        for (const SerialPort &port : adapterPortsOf(host)) {
+            const std::string device = deviceOf(port.path);
+            if (std::find(devices.begin(), devices.end(), device) == devices.end()) {
+                devices.push_back(device);
                 ports.push_back(port.path);
+            }
         }
     } else if (ports.empty()) {
         std::string error;
@@ -124,6 +128,11 @@ int runParallelWrite(const Options &o, Host &host)
     }
     if (ports.empty()) {
         say("--all-ports found no USB or ACM adapter (CIDCONF_PORTS adds ports to the list)");
+        return kExitUsage;
+    }
+    // Before opening: the second open of one device would find it held by ourselves.
+    if (const std::string twice = samePortNamedTwice(ports); !twice.empty()) {
+        say(twice);
         return kExitUsage;
     }
     if (!host.makeSeams) {
@@ -170,8 +179,9 @@ int runParallelWrite(const Options &o, Host &host)
                     return account;
                 std::optional<std::string> found = accounts.accountFor(unitImei, unitPort);
                 if (!found) {
-                    update(i,
-                           [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
+                    update(i, [&](Unit &u) {
+                        u.note = "account number kept: not in " + inputName(*o.accounts);
+                    });
                 }
                 return found;
             };

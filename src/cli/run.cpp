@@ -5,6 +5,7 @@
 #include "base/unitlimits.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
+#include "cli/inputs.h"
 #include "link/openfailure.h"
 #include "protocol/codecs.h"
 #include "protocol/constants.h"
@@ -107,7 +108,7 @@ int Run::finish(int status)
 std::optional<int> Run::start(bool bare)
 {
     // An output that cannot be written is said before anything goes to the unit.
-    if (m_options.output) {
+    if (outputFile()) {
         if (const auto can = checkOutput(*m_options.output, outputOptions()); !can) {
             say(can.error().message);
             return kExitFailed;
@@ -262,7 +263,7 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 
 int Run::output(BytesView content)
 {
-    if (m_options.output) {
+    if (outputFile()) {
         const Status written =
             profile::writeFileAtomically(*m_options.output, content, outputOptions());
         if (!written) {
@@ -284,8 +285,7 @@ int Run::output(BytesView content)
 
 std::optional<int> Run::readInputFile(Bytes &content)
 {
-    const std::string &file = m_options.profileFile;
-    Expected<Bytes> read = profile::readProfileFile(file);
+    Expected<Bytes> read = readInput(m_host, m_options.profileFile);
     if (read) {
         content = std::move(*read);
         return std::nullopt;
@@ -318,7 +318,7 @@ void Run::sayRefused(const std::string &file, const std::vector<std::string> &re
 bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::ProfileLoad &loaded,
                             CompareScope scope)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     std::vector<std::string> reasons;
     if (scope.settings) {
         for (const std::string &element : loaded.missing)
@@ -344,13 +344,13 @@ bool Run::refusedBoxes(const SettingsForm &forms)
     std::vector<std::string> reasons;
     for (const InputProblem &p : checkSettingsBoxes(forms, &m_session->engine().returnedValues()))
         reasons.push_back(p.message());
-    sayRefused(m_options.profileFile, reasons, "nothing was written");
+    sayRefused(inputName(m_options.profileFile), reasons, "nothing was written");
     return !reasons.empty();
 }
 
 std::optional<int> Run::loadProfileFile(HeadlessForms &forms, CompareScope scope)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     Bytes content;
     if (auto failed = readInputFile(content))
         return failed;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -87,6 +88,15 @@ struct Host {
     bool showProgress = true;
     // The serial component's system calls; unset: the real ones.
     const SysApi *sys = nullptr;
+
+    // stdin, for a FILE given as "-"; unset: there is none to read.
+    std::istream *in = nullptr;
+    // The signal that asked the run to stop, 0 while none came; unset: none ever comes.
+    std::function<int()> stopSignal;
+    // Whether `out` failed because its reader left (EPIPE); unset: never.
+    std::function<bool()> outReaderLeft;
+    // cidctl.conf (configfile.h); empty: no config file is read.
+    std::string configFile;
 };
 
 // How a wait for the engine ended: the engine's own outcome, or no outcome because the wait
