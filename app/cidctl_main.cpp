@@ -16,6 +16,7 @@
 #include "base/stopawareoutput.h"
 #include "cli/cidctl.h"
 #include "journal/journal.h"
+#include "cli/configfile.h"
 #include "qtbridge/qteventpump.h"
 #include "qtbridge/qtpost.h"
 #include "qtbridge/qtreplytimer.h"
@@ -51,16 +52,11 @@ int main(int argc, char **argv)
     ::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
-    // The engine's messages come in the user's language, as in the window; cidctl's own stay
-    // English.
+    // The engine's messages come in Chinese for a Chinese locale, else in English; cidctl's
+    // own are English. The window's language setting is the window's.
     std::string error;
     cid::Translations translations;
-    std::string settingsProblem;
-    const auto language = cid::chooseLanguage(std::nullopt, cid::savedLanguage(&settingsProblem),
-                                              cid::languageOfEnvironment(), error);
-    if (!settingsProblem.empty())
-        std::cerr << "cidctl: " << settingsProblem << '\n';
-    if (language && !translations.install(*language, error))
+    if (!translations.install(cid::cli::engineLanguage(cid::languageOfEnvironment()), error))
         std::cerr << "cidctl: " << error << '\n';
     cid::QtPost post;
     cid::QtReplyTimer timer;
@@ -87,11 +83,17 @@ int main(int argc, char **argv)
     }
     if (const char *port = std::getenv("CIDCTL_PORT"); port && *port)
         host.portFromEnvironment = port;
-    if (const char *journal = std::getenv("CIDCONF_JOURNAL"); journal && *journal)
+    if (const char *journal = std::getenv("CIDCONF_JOURNAL"); journal && *journal) {
         host.journalPath = journal;
-    else
+        host.journalFromEnvironment = true;
+    } else {
         host.journalPath =
             cid::journal::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    }
+    host.in = &std::cin;
+    host.outReaderLeft = [&outBuffer] { return outBuffer.readerLeft(); };
+    host.stopSignal = cid::stopSignalNumber;
+    host.configFile = cid::cli::configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     const int status = cid::cli::runCidctl(args, host);
     out.flush();
     return status;

@@ -113,6 +113,8 @@ bool StopAwareOutput::writeOnce(const char *&data, std::size_t &size)
         size -= static_cast<std::size_t>(n);
         return true;
     }
+    if (n < 0 && err == EPIPE)
+        m_readerLeft = true;
     // Interrupted: the next step asks whether a stop was meant.
     return n < 0 && err == EINTR;
 }

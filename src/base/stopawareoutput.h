@@ -23,6 +23,10 @@ public:
     StopAwareOutput(const StopAwareOutput &) = delete;
     StopAwareOutput &operator=(const StopAwareOutput &) = delete;
 
+    // The output failed because nobody reads it any more (EPIPE): the reader left, as head
+    // does once it has its lines, rather than the output going wrong.
+    bool readerLeft() const { return m_readerLeft; }
+
     // How long a reader may take nothing once a stop was asked for.
     static constexpr int kGraceMs = 1000;
 
@@ -40,6 +44,7 @@ private:
     std::function<bool()> m_stopping;
     bool m_lineBuffered;
     bool m_broken = false;
+    bool m_readerLeft = false;
     std::vector<char> m_buffer;
 };
 

@@ -1,5 +1,6 @@
 #include "cli/cidctl.h"
 
+#include "cli/configfile.h"
 #include "cli/format.h"
 #include "cli/journalcommand.h"
 #include "cli/parallel.h"
@@ -14,10 +15,23 @@ namespace cid::cli {
 
 namespace {
 
-int runCommand(const std::vector<std::string> &args, Host &host)
+// A run a stop signal ended exits as a shell reports a program the signal killed, 128 + the
+// signal, whatever the command found: the messages have said what the unit holds.
+int signalled(const Host &host, int status)
 {
-    const ParsedArguments parsed = parseArguments(args);
+    const int signal = host.stopSignal ? host.stopSignal() : 0;
+    return signal > 0 ? 128 + signal : status;
+}
+
+// `onlyHelp`: what went to stdout was the help or the version, which a reader may leave
+// before its end.
+int runCommand(const std::vector<std::string> &args, Host &host, bool &onlyHelp)
+{
+    std::string configNote;
+    const Expected<FileDefaults> defaults = readConfigFile(host.configFile, configNote);
+    const ParsedArguments parsed = parseArguments(args, defaults ? *defaults : FileDefaults{});
     const Options &o = parsed.options;
+    onlyHelp = o.help || o.version;
     if (o.help) {
         host.out << kUsage << std::flush;
         return kExitDone;
@@ -25,6 +39,12 @@ int runCommand(const std::vector<std::string> &args, Host &host)
     if (o.version) {
         host.out << "cidctl " << CIDCONF_VERSION << '\n' << std::flush;
         return kExitDone;
+    }
+    if (!configNote.empty())
+        host.err << "cidctl: " << configNote << '\n' << std::flush;
+    if (!defaults) {
+        host.err << "cidctl: " << defaults.error().message << '\n' << std::flush;
+        return kExitUsage;
     }
     if (!parsed.error.empty()) {
         host.err << "cidctl: " << parsed.error << "\nTry 'cidctl --help'.\n" << std::flush;
@@ -59,6 +79,7 @@ int runCommand(const std::vector<std::string> &args, Host &host)
     // The commands that can report as JSON print their report once they are done, whatever the
     // outcome: a script reads one object either way.
     const auto reported = [&](std::string_view command, int status) {
+        status = signalled(host, status);
         if (o.json) {
             host.out << reportJson(run.report(command, status)) << '\n';
             host.out.flush();
@@ -96,13 +117,20 @@ int runCommand(const std::vector<std::string> &args, Host &host)
 
 }  // namespace
 
+std::string engineLanguage(const std::string &localeLanguage)
+{
+    return localeLanguage == "zh_CN" ? "zh_CN" : "en";
+}
+
 int runCidctl(const std::vector<std::string> &args, Host &host)
 {
-    const int status = runCommand(args, host);
+    bool onlyHelp = false;
+    const int status = signalled(host, runCommand(args, host, onlyHelp));
     // What was printed must have arrived: a reader that went away or a full disk is a failure,
-    // whatever the device did.
+    // whatever the device did. The help is the exception: a reader may stop after what it
+    // wanted (cidctl --help | head).
     host.out.flush();
-    if (!host.out.fail())
+    if (!host.out.fail() || (onlyHelp && host.outReaderLeft && host.outReaderLeft()))
         return status;
     host.err << "cidctl: cannot write the output: the reader went away or the disk is full\n"
              << std::flush;

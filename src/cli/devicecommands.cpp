@@ -7,6 +7,7 @@
 #include "base/boxnames.h"
 #include "cli/run.h"
 #include "cli/exitstatus.h"
+#include "cli/inputs.h"
 #include "cli/format.h"
 #include "profile/accounts.h"
 #include "protocol/constants.h"
@@ -61,7 +62,7 @@ int Run::write()
 
 std::optional<int> Run::checkWrite(Bytes &content, std::optional<std::string> &account)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     if (auto failed = readInputFile(content))
         return failed;
     // Refuse a bad profile before the device is touched at all.
@@ -92,7 +93,7 @@ int Run::writeChecked(
     BytesView content,
     const std::function<Expected<std::optional<std::string>>(const std::string &imei)> &accountFor)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     journalFile(file, content);
     if (m_options.parts != Parts::SmsOnly) {
         HeadlessForms ahead;

@@ -15,7 +15,11 @@ namespace cid::cli {
 
 std::string journalPathOf(const Options &options, const Host &host)
 {
-    return options.journal ? *options.journal : host.journalPath;
+    if (options.journal)
+        return *options.journal;
+    if (options.journalFromFile && !host.journalFromEnvironment)
+        return *options.journalFromFile;
+    return host.journalPath;
 }
 
 std::string byIdName(const std::string &port, const std::string &byIdFolder)

@@ -63,16 +63,17 @@ const char kUsage[] =
     "                   differences found with secrets as \"****\", duration)\n"
     "\n"
     "options:\n"
-    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else the only port listed):\n"
-    "                       a path, or a bare name under /dev (ttyUSB0) when no file in the\n"
-    "                       current folder has that name; write, info, read, diff and sms\n"
-    "                       import take it more than once, and run on every unit at once\n"
+    "  -p, --port PORT      the serial port (default: $CIDCTL_PORT, else port= in the config\n"
+    "                       file, else the only USB or ACM adapter; a built-in UART only when\n"
+    "                       named): a path, or a bare name under /dev (ttyUSB0) when no file\n"
+    "                       in the current folder has that name; write, info, read, diff and\n"
+    "                       sms import take it more than once, and run on every unit at once\n"
     "  --all-ports          write, info, read, diff, sms import: every USB and ACM adapter\n"
     "                       listed, and the $CIDCONF_PORTS ports, not the built-in UARTs\n"
     "  --codepage NAME      the device's code page for texts (default GBK)\n"
     "  -o, --output FILE    read, sms export: write to FILE (replaced whole, or not at all);\n"
-    "                       read on several units: the folder that gets each unit's profile\n"
-    "                       as IMEI.xml (default: the current folder)\n"
+    "                       - is stdout; read on several units: the folder that gets each\n"
+    "                       unit's profile as IMEI.xml (default: the current folder)\n"
     "  --settings-only      read/write/diff: only the settings page\n"
     "  --sms-only           read/write/diff: only the SMS table\n"
     "  --account HEX        write: also set the account number (1 to 4 of 0-9, B-F)\n"
@@ -124,6 +125,12 @@ const char kUsage[] =
     "  -h, --help           show this text\n"
     "  --version            show the program version\n"
     "\n"
+    "A FILE read (write, diff, sms import, --accounts) may be -: stdin.\n"
+    "\n"
+    "The config file $XDG_CONFIG_HOME/cidconf/cidctl.conf (~/.config/cidconf/cidctl.conf) holds\n"
+    "lines key=value with the keys port, codepage, retries, journal and expect-model; # begins\n"
+    "a comment line. The command line and the environment win over it.\n"
+    "\n"
     "exit status:\n"
     "  0                    done\n"
     "  1                    failed: anything not listed here, such as answers that cannot be\n"
@@ -135,7 +142,8 @@ const char kUsage[] =
     "                       was written to the device\n"
     "  6                    the device differs from the profile (diff, write --verify)\n"
     "A run on several units ends with 0 when every unit is done, else with the status of the\n"
-    "first unit that failed, in the order of the ports.\n";
+    "first unit that failed, in the order of the ports. A run that a signal stopped ends with\n"
+    "128 + the signal (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).\n";
 
 namespace {
 
@@ -217,7 +225,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
         return "'journal' opens no port; -p and --all-ports are not for it";
     if (o.command == Command::Journal && (seen.retries || seen.fast || seen.trace))
         return "'journal' opens no port; --retries, --fast and --trace are not for it";
-    if (seen.json && o.command == Command::Read && !o.output && o.ports.size() < 2 && !o.allPorts)
+    if (seen.json && o.command == Command::Read && (!o.output || *o.output == kStdio) &&
+        o.ports.size() < 2 && !o.allPorts)
         return "read --json needs -o FILE: stdout carries the report";
     if (seen.retries && (o.command == Command::Ports || o.command == Command::Monitor))
         return std::string("--retries is not used by '") +
@@ -268,6 +277,8 @@ std::string checkCombination(const Options &o, const Seen &seen,
     } else if (!operands.empty()) {
         return "unexpected argument '" + operands[0] + "'";
     }
+    if (!operands.empty() && operands.front() == kStdio && o.accounts == kStdio)
+        return "the profile and --accounts cannot both come from stdin ('-')";
     if (o.command == Command::Ports && o.port)
         return "-p is not used by 'ports'";
     return checkSeveralUnits(o, seen);
@@ -288,10 +299,15 @@ std::string commandName(Command command)
     return {};
 }
 
-ParsedArguments parseArguments(const std::vector<std::string> &args)
+ParsedArguments parseArguments(const std::vector<std::string> &args, const FileDefaults &defaults)
 {
     ParsedArguments result;
     Options &o = result.options;
+    o.portFromFile = defaults.port;
+    o.codepage = defaults.codepage.value_or(o.codepage);
+    o.retries = defaults.retries;
+    o.journalFromFile = defaults.journal;
+    o.expectModel = defaults.expectModel;
     Seen seen;
     std::vector<std::string> operands;
     std::string firstError;

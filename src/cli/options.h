@@ -30,7 +30,8 @@ enum class Parts { Both, SettingsOnly, SmsOnly };
 // One command line, as the commands need it.
 struct Options {
     Command command = Command::None;
-    std::optional<std::string> port;  // -p; unset: CIDCTL_PORT, else the only port listed
+    std::optional<std::string> port;  // -p; unset: CIDCTL_PORT, the file's port, else the only
+                                      // USB or ACM adapter (choosePort)
     std::vector<std::string> ports;   // every -p in order (write: several units at once)
     bool allPorts = false;            // write --all-ports: every USB and ACM adapter
     std::string codepage = "GBK";
@@ -65,6 +66,25 @@ struct Options {
     std::optional<std::string> since;  // journal --since, as given
     bool failedOnly = false;           // journal --failed
     bool csv = false;                  // journal --csv
+
+    // From cidctl.conf (configfile.h), below the command line and the environment. The port
+    // is only taken when neither -p nor CIDCTL_PORT names one.
+    std::optional<std::string> portFromFile;
+    // journal=: the journal when neither --journal nor CIDCONF_JOURNAL names one. The file's
+    // expect-model= goes into expectModel, below --expect-model.
+    std::optional<std::string> journalFromFile;
+};
+
+// "-" as a FILE: stdin for an input, stdout for -o.
+inline constexpr char kStdio[] = "-";
+
+// What cidctl.conf holds: each setting it names, else nothing.
+struct FileDefaults {
+    std::optional<std::string> port;
+    std::optional<std::string> codepage;
+    std::optional<int> retries;
+    std::optional<std::string> journal;
+    std::optional<std::string> expectModel;
 };
 
 // The options, or why the command line is a usage error.
@@ -75,7 +95,9 @@ struct ParsedArguments {
 
 // The arguments without the program name. -h/--help and --version win over every other
 // mistake, as long as the option itself could be recognised.
-ParsedArguments parseArguments(const std::vector<std::string> &args);
+// The settings of cidctl.conf hold where the command line does not name its own.
+ParsedArguments parseArguments(const std::vector<std::string> &args,
+                               const FileDefaults &defaults = {});
 
 // The command as a user types it: "info", "sms import", …; "" for none.
 std::string commandName(Command command);

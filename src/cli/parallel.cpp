@@ -16,6 +16,7 @@
 #include "cli/devicecommands.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
+#include "cli/inputs.h"
 #include "cli/ports.h"
 #include "cli/report.h"
 #include "cli/statusboard.h"
@@ -116,7 +117,7 @@ int runParallelWrite(const Options &o, Host &host)
     }
     profile::AccountsTable accounts;
     if (o.accounts) {
-        const Expected<Bytes> csv = profile::readProfileFile(*o.accounts);
+        const Expected<Bytes> csv = readInput(host, *o.accounts);
         if (!csv) {
             // The message names the file and what failed.
             say(csv.error().message);
@@ -124,7 +125,8 @@ int runParallelWrite(const Options &o, Host &host)
         }
         Expected<profile::AccountsTable> read = profile::readAccountsCsv(*csv);
         if (!read) {
-            say(*o.accounts + " refused: " + read.error().message + "; nothing was sent");
+            say(inputName(*o.accounts) + " refused: " + read.error().message +
+                "; nothing was sent");
             return kExitRefused;
         }
         accounts = std::move(*read);
@@ -134,13 +136,15 @@ int runParallelWrite(const Options &o, Host &host)
     for (const std::string &named : o.ports)
         ports.push_back(portArgument(named));
     if (o.allPorts) {
-        const std::vector<SerialPort> listed = host.listAdapters
-                                                   ? host.listAdapters()
-                                                   : adapterPorts({}, std::getenv("CIDCONF_PORTS"));
+        // A port handed in under another name of a listed adapter is written once.
+        std::vector<std::string> devices;
         ports.clear();
-        for (const SerialPort &port : listed) {
-            if (std::find(ports.begin(), ports.end(), port.path) == ports.end())
+        for (const SerialPort &port : adapterPortsOf(host)) {
+            const std::string device = deviceOf(port.path);
+            if (std::find(devices.begin(), devices.end(), device) == devices.end()) {
+                devices.push_back(device);
                 ports.push_back(port.path);
+            }
         }
     } else if (ports.empty()) {
         std::string error;
@@ -153,6 +157,11 @@ int runParallelWrite(const Options &o, Host &host)
     }
     if (ports.empty()) {
         say("--all-ports found no USB or ACM adapter (CIDCONF_PORTS adds ports to the list)");
+        return kExitUsage;
+    }
+    // Before opening: the second open of one device would find it held by ourselves.
+    if (const std::string twice = samePortNamedTwice(ports); !twice.empty()) {
+        say(twice);
         return kExitUsage;
     }
     if (!host.makeSeams) {
@@ -192,6 +201,7 @@ int runParallelWrite(const Options &o, Host &host)
             Host unitHost(seams->pump(), seams->post(), seams->timer(), out, err);
             unitHost.limits = host.limits;
             unitHost.journalPath = host.journalPath;
+            unitHost.journalFromEnvironment = host.journalFromEnvironment;
             unitHost.showProgress = false;
             unitHost.onPhase = [&](const std::string &text) {
                 update(i, [&](Unit &u) { u.text = text; });
@@ -210,8 +220,10 @@ int runParallelWrite(const Options &o, Host &host)
                 }
                 if (!o.keepUnlistedAccount)
                     return makeError(ErrorKind::Invalid, "IMEI " + unitImei + " on " + unitPort +
-                                                             " is not in " + *o.accounts);
-                update(i, [&](Unit &u) { u.note = "account number kept: not in " + *o.accounts; });
+                                                             " is not in " + inputName(*o.accounts));
+                update(i, [&](Unit &u) {
+                    u.note = "account number kept: not in " + inputName(*o.accounts);
+                });
                 return found;
             };
             written = runUnit(unitHost, o, port, content, accountFor);
@@ -335,7 +347,7 @@ int runParallelWrite(const Options &o, Host &host)
             for (const auto &[line, what] : unmatched)
                 list += (list.empty() ? "" : ", ") +
                         ("line " + std::to_string(line) + " (" + what + ")");
-            say(*o.accounts +
+            say(inputName(*o.accounts) +
                 ": rows that matched no unit: " + (host.errIsTerminal ? terminalSafe(list) : list));
         }
     }

@@ -7,6 +7,7 @@
 #include "cli/exitstatus.h"
 #include "journal/journal.h"
 #include "cli/format.h"
+#include "cli/inputs.h"
 #include "link/openfailure.h"
 #include "protocol/codecs.h"
 #include "protocol/constants.h"
@@ -99,6 +100,9 @@ std::optional<int> Run::openTrace()
 
 int Run::finish(int status)
 {
+    // A run a stop signal ended exits 128 + the signal: its trace and its journal row say so.
+    if (const int signal = m_host.stopSignal ? m_host.stopSignal() : 0; signal > 0)
+        status = 128 + signal;
     if (m_session) {
         m_session->close();
         m_session->link().setTap(nullptr);
@@ -122,7 +126,7 @@ int Run::finish(int status)
 std::optional<int> Run::start(bool bare)
 {
     // An output that cannot be written is said before anything goes to the unit.
-    if (m_options.output) {
+    if (outputFile()) {
         if (const auto can = checkOutput(*m_options.output, outputOptions()); !can) {
             say(can.error().message);
             return kExitFailed;
@@ -280,7 +284,7 @@ std::optional<int> Run::perform(const std::function<void()> &click, std::string_
 
 int Run::output(BytesView content)
 {
-    std::optional<std::string> file = m_options.output;
+    std::optional<std::string> file = outputFile() ? m_options.output : std::nullopt;
     if (m_outputFolder) {
         // The IMEI is the unit's own text: it names the file only when it is the digits an IMEI
         // is, so that no unit can choose a path; otherwise the port does.
@@ -299,7 +303,7 @@ int Run::output(BytesView content)
             say(written.error().message);
             return kExitFailed;
         }
-        journalFile(*m_options.output, content);
+        journalFile(*file, content);
         return kExitDone;
     }
     // A person reads it: an SMS text may hold a control character.
@@ -313,11 +317,10 @@ int Run::output(BytesView content)
 
 std::optional<int> Run::readInputFile(Bytes &content)
 {
-    const std::string &file = m_options.profileFile;
-    Expected<Bytes> read = profile::readProfileFile(file);
+    Expected<Bytes> read = readInput(m_host, m_options.profileFile);
     if (read) {
         content = std::move(*read);
-        journalFile(file, content);
+        journalFile(inputName(m_options.profileFile), content);
         return std::nullopt;
     }
     if (read.error().kind == ErrorKind::Invalid) {
@@ -348,7 +351,7 @@ void Run::sayRefused(const std::string &file, const std::vector<std::string> &re
 bool Run::refusedBeforeOpen(const HeadlessForms &forms, const profile::ProfileLoad &loaded,
                             CompareScope scope)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     std::vector<std::string> reasons;
     if (scope.settings) {
         for (const std::string &element : loaded.missing)
@@ -374,13 +377,13 @@ bool Run::refusedBoxes(const SettingsForm &forms)
     std::vector<std::string> reasons;
     for (const InputProblem &p : checkSettingsBoxes(forms, &m_session->engine().returnedValues()))
         reasons.push_back(p.message());
-    sayRefused(m_options.profileFile, reasons, "nothing was written");
+    sayRefused(inputName(m_options.profileFile), reasons, "nothing was written");
     return !reasons.empty();
 }
 
 std::optional<int> Run::loadProfileFile(HeadlessForms &forms, CompareScope scope)
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     Bytes content;
     if (auto failed = readInputFile(content))
         return failed;

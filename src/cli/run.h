@@ -126,6 +126,8 @@ private:
     // different.
     int reportDifferences(const HeadlessForms &profile, CompareScope scope);
 
+    // -o names a file: not "-", which is stdout.
+    bool outputFile() const { return m_options.output && *m_options.output != kStdio; }
     // How -o, --trace and --log treat what stands at their names (base/files.h).
     OutputOptions outputOptions() const { return {.force = m_options.force}; }
     // --trace: opened before the port, so a file that cannot be written stops the run before

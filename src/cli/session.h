@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -76,6 +77,8 @@ struct Host {
     // The journal each run that reaches a unit adds its row to, unless --journal names another:
     // $CIDCONF_JOURNAL, else the default place (journal/journal.h). Empty: no journal is kept.
     std::string journalPath;
+    // Whether journalPath is CIDCONF_JOURNAL's, which wins over the config file's journal=.
+    bool journalFromEnvironment = false;
     // The machine's serial ports; unset: systemSerialPorts() with CIDCONF_PORTS in front.
     std::function<std::vector<SerialPort>()> listPorts;
     // The ports --all-ports writes to; unset: adapterPorts() with CIDCONF_PORTS in front.
@@ -91,6 +94,15 @@ struct Host {
     bool showProgress = true;
     // The serial component's system calls; unset: the real ones.
     const SysApi *sys = nullptr;
+
+    // stdin, for a FILE given as "-"; unset: there is none to read.
+    std::istream *in = nullptr;
+    // The signal that asked the run to stop, 0 while none came; unset: none ever comes.
+    std::function<int()> stopSignal;
+    // Whether `out` failed because its reader left (EPIPE); unset: never.
+    std::function<bool()> outReaderLeft;
+    // cidctl.conf (configfile.h); empty: no config file is read.
+    std::string configFile;
 };
 
 // How a wait for the engine ended: the engine's own outcome, or no outcome because the wait

@@ -1,5 +1,6 @@
 #include "cli/run.h"
 #include "cli/exitstatus.h"
+#include "cli/inputs.h"
 #include "profile/smscsv.h"
 #include "protocol/grid.h"
 #include "base/unitlimits.h"
@@ -36,7 +37,7 @@ int Run::smsExport()
 // The whole file is checked before the port is opened: a refused line sends nothing at all.
 int Run::smsImport()
 {
-    const std::string &file = m_options.profileFile;
+    const std::string file = inputName(m_options.profileFile);
     Bytes content;
     if (auto failed = readInputFile(content))
         return *failed;

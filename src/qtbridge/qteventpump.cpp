@@ -23,9 +23,11 @@ volatile sig_atomic_t g_signalWriteFd = -1;
 int g_signalReadFd = -1;
 volatile sig_atomic_t g_stopSignalled = 0;
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
-    g_stopSignalled = 1;
+    // The first signal is the one the program ends by.
+    if (g_stopSignalled == 0)
+        g_stopSignalled = signal;
     const int savedErrno = errno;
     const int fd = g_signalWriteFd;
     if (fd >= 0) {
@@ -40,6 +42,11 @@ extern "C" void onStopSignal(int)
 bool stopSignalled()
 {
     return g_stopSignalled != 0;
+}
+
+int stopSignalNumber()
+{
+    return g_stopSignalled;
 }
 
 QtEventPump::QtEventPump()

@@ -29,6 +29,8 @@ namespace cid {
 // True once a signal some pump watches (stopOnSignals) has come, in this process. Stays true.
 // Safe to ask anywhere, also while the signal is still on its way to the loop.
 bool stopSignalled();
+// Which signal that was (the first, when several came); 0 while none came.
+int stopSignalNumber();
 
 // The EventPump seam on Qt's event loop.
 class QtEventPump : public EventPump {

@@ -74,6 +74,8 @@ test::Finished cidctl(std::vector<std::string> args, Env env = {},
     args.insert(args.begin(), CIDCTL_PATH);
     env.try_emplace("CIDCTL_PORT", std::nullopt);
     env.try_emplace("CIDCONF_PORTS", std::nullopt);
+    // Nor does anything else: the user's own cidctl.conf stays out of it.
+    env.try_emplace("XDG_CONFIG_HOME", tempPath("no-config"));
     test::Process process(std::move(args), env);
     return process.wait(timeout);
 }
@@ -110,7 +112,7 @@ TEST(CidctlProgram, InfoShowsTheDevicesIdentityAsTextAndJson)
     const test::Finished text = cidctl({"-p", sim.port(), "info"});
     EXPECT_EQ(text.status, kDone) << text.err;
     EXPECT_EQ(text.out, "model: NEXO-TEST\nversion: V1.2-20190315\nimei: 123456789012345\n");
-    EXPECT_EQ(text.err, "versioninf receive completes\n");
+    EXPECT_EQ(text.err, "Version read\n");
 
     // The port may also come from the environment.
     const test::Finished json = cidctl({"info", "--json"}, {{"CIDCTL_PORT", sim.port()}});
@@ -132,15 +134,15 @@ TEST(CidctlProgram, TheEnginesMessagesComeInTheLocalesLanguageAndItsOwnInEnglish
     ASSERT_TRUE(sim.ok());
     struct Case {
         const char *locale;
-        const char *settingLanguage;  // in the settings file; nullptr: none
+        const char *settingLanguage;  // in the window's settings file; nullptr: none
         const char *versionRead;
     };
+    // Never the source texts, some of which are Chinese; the window's setting is the window's.
     const std::vector<Case> cases = {
-        {"C.UTF-8", nullptr, "versioninf receive completes"},
-        {"zh_CN.UTF-8", nullptr, "读取版本信息完成"},
-        {"en_US.UTF-8", nullptr, "Version read"},
-        {"de_DE.UTF-8", nullptr, "Version read"},
-        {"en_US.UTF-8", "zh_CN", "读取版本信息完成"},  // the setting wins over the locale
+        {"C.UTF-8", nullptr, "Version read"},     {"C", nullptr, "Version read"},
+        {"POSIX", nullptr, "Version read"},       {"zh_CN.UTF-8", nullptr, "读取版本信息完成"},
+        {"en_US.UTF-8", nullptr, "Version read"}, {"de_DE.UTF-8", nullptr, "Version read"},
+        {"en_US.UTF-8", "zh_CN", "Version read"}, {"C.UTF-8", "C", "Version read"},
     };
     const test::ScratchFolder config;
     ASSERT_TRUE(config.ok());
@@ -228,7 +230,7 @@ TEST(CidctlProgram, AProfileWrittenAndReadBackIsTheSameToTheByte)
     ASSERT_EQ(written.status, kDone) << written.err;
     const auto said = linesOf(written.err);
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), "areainf write receive completes");
+    EXPECT_EQ(said.back(), "SMS table written");
     EXPECT_NE(written.err.find("sms write 64/64\n"), std::string::npos);
 
     const test::Finished read = cidctl({"-q", "-p", sim.port(), "read"});
@@ -508,7 +510,7 @@ TEST(CidctlProgram, SmsClearEmptiesTheDevicesTable)
     EXPECT_EQ(cleared.status, kDone) << cleared.err;
     const auto said = linesOf(cleared.err);
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), "areainf write receive completes");
+    EXPECT_EQ(said.back(), "SMS table written");
     EXPECT_NE(cleared.err.find("sms clear 64/64\n"), std::string::npos);
 
     ASSERT_EQ(sim.stop(), 0);
@@ -579,7 +581,7 @@ TEST(CidctlProgram, AnSmsTableExportedAsCsvAndImportedIntoAnotherUnitIsTheSame)
     const auto said = linesOf(imported.err);
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front(), "cidctl: " + csv + " read as UTF-8, comma-separated");
-    EXPECT_EQ(said.back(), "areainf write receive completes");
+    EXPECT_EQ(said.back(), "SMS table written");
     ASSERT_EQ(to.stop(), 0);
 
     const sim::DeviceModel want = stateOf(source);
@@ -641,7 +643,7 @@ TEST(CidctlProgram, ARefusedCsvLineGivesFiveAndSendsNothing)
         const test::Finished run = cidctl({"-p", sim.port(), "sms", "import", c.file});
         EXPECT_EQ(run.status, kRefused) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("areainf"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("SMS table written"), std::string::npos) << run.err;
     }
     ASSERT_EQ(sim.stop(), 0);
     EXPECT_EQ(readAll(state), before) << "the unit was left as it was";
@@ -705,7 +707,7 @@ TEST(CidctlProgram, FactoryResetRestoresTheFactorySettings)
 
     const test::Finished reset = cidctl({"-p", sim.port(), "factory-reset", "--yes"});
     EXPECT_EQ(reset.status, kDone) << reset.err;
-    EXPECT_EQ(reset.err, "versioninf receive completes\n恢復出廠設置成功\n");
+    EXPECT_EQ(reset.err, "Version read\nFactory defaults restored\n");
 
     ASSERT_EQ(sim.stop(), 0);
     const sim::DeviceModel model = stateOf(state);
@@ -720,7 +722,7 @@ TEST(CidctlProgram, ASilentSimulatorGivesNoResponseWithinTwoSeconds)
     const test::Finished info = cidctl({"-p", sim.port(), "info"}, {}, 30s);
     EXPECT_EQ(info.status, kNoResponse) << info.err;
     EXPECT_EQ(info.out, "");
-    EXPECT_EQ(linesOf(info.err).front(), "No Response");
+    EXPECT_EQ(linesOf(info.err).front(), "No response");
     // Three sends at 0, 500 and 1000 ms; the answer is given up at 1500 ms.
     EXPECT_GE(info.elapsed, 1450ms);
     EXPECT_LT(info.elapsed, 2000ms);
@@ -774,7 +776,7 @@ TEST(CidctlProgram, AHangUpDuringATransferEndsTheRunInsteadOfHangingIt)
     ASSERT_NE(read.status, -1) << "cidctl did not end";
     EXPECT_EQ(read.status, kNoResponse) << read.err;
     EXPECT_NE(read.err.find("cidctl: the line hung up"), std::string::npos) << read.err;
-    EXPECT_NE(read.err.find("No Response"), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find("No response"), std::string::npos) << read.err;
     EXPECT_EQ(read.out, "") << "no half profile";
 }
 
@@ -877,7 +879,7 @@ TEST(CidctlProgram, MonitorPrintsDebugLinesUntilASignalStopsIt)
         EXPECT_TRUE(first.starts_with("recv :") || first.starts_with("sent :")) << first;
         monitor.signal(stopSignal);
         const test::Finished ended = monitor.wait(10s);
-        EXPECT_EQ(ended.status, kDone) << ended.err;
+        EXPECT_EQ(ended.status, 128 + stopSignal) << ended.err;
         EXPECT_EQ(ended.err, "");
         for (const std::string &line : linesOf(ended.out)) {
             const std::string shown = afterStamp(line);
@@ -899,12 +901,37 @@ TEST(CidctlProgram, ASignalEndsARunWhoseOutputNobodyReads)
         ASSERT_TRUE(monitor.blockOut(60s));
         monitor.signal(stopSignal);
         const test::Finished ended = monitor.wait(10s);
-        EXPECT_EQ(ended.status, kFailed) << ended.err;
+        EXPECT_EQ(ended.status, 128 + stopSignal) << ended.err;
         EXPECT_NE(ended.err.find("cidctl: cannot write the output"), std::string::npos)
             << ended.err;
         EXPECT_EQ(cidctl({"-q", "-p", sim.port(), "info"}).status, kDone) << "the port was let go";
     }
     EXPECT_EQ(sim.stop(), 0);
+}
+
+// Ctrl-C and SIGTERM end a run as a shell expects of a program they stopped, 128 + the signal,
+// once it has said what the unit holds; the report says so too.
+TEST(CidctlProgram, ASignalEndsAWriteWith128PlusTheSignalAfterSayingWhatTheUnitHolds)
+{
+    const std::string file = writeTemp("stopped.xml", deviceShapedProfile());
+    for (int stopSignal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stopSignal);
+        SimProcess sim({"--latency", "200"});
+        ASSERT_TRUE(sim.ok());
+        test::Process run({CIDCTL_PATH, "-p", sim.port(), "write", file, "--sms-only", "--json"},
+                          Env{{"CIDCTL_PORT", std::nullopt}, {"CIDCONF_PORTS", std::nullopt}});
+        ASSERT_TRUE(run.waitForErr("sms write 2/64", 30s));
+        run.signal(stopSignal);
+        const test::Finished ended = run.wait(10s);
+        EXPECT_EQ(ended.status, 128 + stopSignal) << ended.err;
+        EXPECT_NE(ended.err.find("cidctl: interrupted\n"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find("cidctl: the unit now holds: "), std::string::npos) << ended.err;
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(ended.out)).object();
+        EXPECT_EQ(report["result"].toString(), "interrupted") << ended.out;
+        EXPECT_EQ(report["exit"].toInt(), 128 + stopSignal) << ended.out;
+        EXPECT_EQ(sim.stop(), 0);
+    }
 }
 
 TEST(CidctlProgram, MonitorLinesCarryTheLocalTimeAndShowControlBytesEscaped)
@@ -1163,16 +1190,33 @@ TEST(CidctlProgram, VersionAndPortList)
     const test::Finished ports = cidctl({"ports"}, {{"CIDCONF_PORTS", "/dev/cid-a:/dev/cid-b"}});
     EXPECT_EQ(ports.status, kDone);
     EXPECT_EQ(ports.out.rfind("/dev/cid-a\n/dev/cid-b\n", 0), 0u) << ports.out;
+
+    // The help to a reader that has left (cidctl --help | head -1, once head has its line) is
+    // no failure; a command's output is, as is the help to a full disk. Here the reader has
+    // left before cidctl starts: a pipe (a FIFO) whose only reader is closed.
+    const std::string fifo = tempPath("gone.fifo");
+    for (const auto &[command, status] :
+         std::vector<std::pair<std::string, int>>{{"--help", kDone}, {"ports", kFailed}}) {
+        std::remove(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        test::Process gone({"/bin/sh", "-c", "exec 4<>\"$2\" 5>\"$2\" 4<&-; exec \"$0\" \"$1\" >&5",
+                            CIDCTL_PATH, command, fifo},
+                           {{"CIDCONF_PORTS", "/dev/cid-a"}});
+        const test::Finished ended = gone.wait(20s);
+        EXPECT_EQ(ended.status, status) << command;
+        EXPECT_EQ(ended.err.empty(), status == kDone) << ended.err;
+    }
+    std::remove(fifo.c_str());
 }
 
-// A settings file that is a named pipe held every command up for ever: it is not read, said
-// once, and the command goes on with the defaults.
-TEST(CidctlProgram, ASettingsFileThatIsNoRegularFileHoldsNothingUp)
+// A config file that is a named pipe would hold every command up for ever: it is not read, said
+// once, and the command goes on without it.
+TEST(CidctlProgram, AConfigFileThatIsNoRegularFileHoldsNothingUp)
 {
     const std::string config = tempPath("config");
     std::filesystem::remove_all(config);
     std::filesystem::create_directories(config + "/cidconf");
-    const std::string settings = config + "/cidconf/cidconf.conf";
+    const std::string settings = config + "/cidconf/cidctl.conf";
     ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
     const test::Finished ports =
         cidctl({"ports"}, {{"CIDCONF_PORTS", "/dev/cid-a"}, {"XDG_CONFIG_HOME", config}}, 20s);
@@ -1180,8 +1224,52 @@ TEST(CidctlProgram, ASettingsFileThatIsNoRegularFileHoldsNothingUp)
     EXPECT_EQ(ports.out.rfind("/dev/cid-a\n", 0), 0u) << ports.out;
     EXPECT_EQ(ports.err, "cidctl: " + settings +
                              " is a named pipe (FIFO), not a regular file; nothing was read; the "
-                             "settings are left at their defaults\n");
+                             "config file is passed over\n");
     std::filesystem::remove_all(config);
+}
+
+// cidctl.conf names the bench's port and code page once; CIDCTL_PORT and the command line win,
+// and a bad line stops every command but the help.
+TEST(CidctlProgram, TheConfigFileNamesThePortUnlessTheEnvironmentOrCommandLineDoes)
+{
+    SimProcess sim({"--model", "NEXO-CONF"});
+    ASSERT_TRUE(sim.ok());
+    const test::ScratchFolder config;
+    ASSERT_TRUE(config.ok());
+    std::filesystem::create_directories(config.path() / "cidconf");
+    const std::string file = config.pathOf("cidconf/cidctl.conf");
+    test::writeTempFile(file, "# bench 2\nport=" + sim.port() + "\nretries=1\njournal=j.jsonl\n");
+    const std::string missing = "/dev/cidctl-no-such-port";
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> environment;
+        int status;
+        const char *says;  // in stderr
+    } cases[] = {
+        {{"info"}, std::nullopt, kDone, ""},
+        {{"info"}, missing, kNotOpened, "cannot open /dev/cidctl-no-such-port"},
+        {{"-p", missing, "info"}, std::nullopt, kNotOpened, "cannot open /dev/cidctl-no-such-port"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const test::Finished run = cidctl(
+            c.args, {{"XDG_CONFIG_HOME", config.path().string()}, {"CIDCTL_PORT", c.environment}},
+            30s);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.status == kDone) {
+            EXPECT_NE(run.out.find("model: NEXO-CONF"), std::string::npos) << run.out;
+        }
+    }
+
+    test::writeTempFile(file, "port=" + sim.port() + "\nspeed=9600\n");
+    const Env env = {{"XDG_CONFIG_HOME", config.path().string()}};
+    const test::Finished refused = cidctl({"info"}, env, 30s);
+    EXPECT_EQ(refused.status, kUsage);
+    EXPECT_EQ(refused.err.rfind("cidctl: " + file + ":2: unknown key 'speed'", 0), 0u)
+        << refused.err;
+    EXPECT_EQ(cidctl({"--help"}, env, 30s).status, kDone);
+    EXPECT_EQ(sim.stop(), 0);
 }
 
 // ---- a write to several units at once
@@ -1312,7 +1400,7 @@ TEST(CidctlProgram, SeveralUnitsAreWrittenAtOnceAndTheFailedOnesReportedBesideTh
         << run.err;
     EXPECT_NE(run.err.find("no response from the device on " + units[2].port), std::string::npos)
         << run.err;
-    EXPECT_EQ(run.err.find("areainf write receive completes"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("SMS table written"), std::string::npos) << run.err;
 
     // Each sound unit holds the profile, as a single write leaves it.
     std::vector<std::unique_ptr<test::Process>> reads;
@@ -1597,7 +1685,7 @@ TEST(CidctlProgram, ASignalStopsEveryUnitOfAParallelWriteAndEachIsReportedInterr
         }
         run.signal(stopSignal);
         const test::Finished ended = run.wait(10s);
-        EXPECT_EQ(ended.status, kFailed) << ended.err;
+        EXPECT_EQ(ended.status, 128 + stopSignal) << ended.err;
         for (const std::string &port : {first.port(), second.port()}) {
             const std::vector<std::string> row = rowOf(ended.out, port);
             ASSERT_EQ(row.size(), 4u) << ended.out;
@@ -1724,10 +1812,10 @@ TEST(CidctlJournal, EachRunThatReachedAUnitAddsItsRowWithItsOutcome)
     // Stopped by the user while the unit answers its settings read.
     test::Process interrupted({CIDCTL_PATH, "-p", slow.port(), "read", "--settings-only"},
                               Env{{"CIDCONF_JOURNAL", path}, {"CIDCTL_PORT", std::nullopt}});
-    ASSERT_TRUE(interrupted.waitForErr("versioninf receive completes", 30s));
+    ASSERT_TRUE(interrupted.waitForErr("Version read", 30s));
     interrupted.signal(SIGINT);
     const test::Finished stopped = interrupted.wait(10s);
-    EXPECT_EQ(stopped.status, kFailed) << stopped.err;
+    EXPECT_EQ(stopped.status, 128 + SIGINT) << stopped.err;
 
     const std::vector<journal::Row> rows = journalRows(path);
     ASSERT_EQ(rows.size(), 5u);
@@ -1735,7 +1823,7 @@ TEST(CidctlJournal, EachRunThatReachedAUnitAddsItsRowWithItsOutcome)
     EXPECT_EQ(rows[0].command, "read");
     EXPECT_EQ(rows[0].imei, "863000000000014");
     EXPECT_EQ(rows[0].result, "interrupted");
-    EXPECT_EQ(rows[0].exitCode, kFailed);
+    EXPECT_EQ(rows[0].exitCode, 128 + SIGINT) << "the status the run ended with";
     for (std::size_t i = 0; i < 4; ++i) {
         const Case &c = cases[3 - i];
         const journal::Row &r = rows[i + 1];

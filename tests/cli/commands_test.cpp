@@ -669,6 +669,56 @@ TEST_F(Commands, ReadToAFileWritesWhatStdoutWouldShow)
                              ": No such file or directory\n");
 }
 
+// "-" is stdin for a FILE read and stdout for -o: never a file of that name.
+TEST_F(Commands, ADashReadsStdinAndWritesStdout)
+{
+    const test::ScratchFolder here;
+    ASSERT_TRUE(here.ok());
+    const test::CurrentFolder inside(here.path());
+    sim::HostOptions options;
+    options.stateFile = presetState({{3, "12", "345", "Back door"}});
+    test::SimThread device(options);
+    ASSERT_TRUE(device.ok());
+
+    const struct {
+        std::vector<std::string> args;
+        const char *starts;  // what stdout starts with
+    } outputs[] = {
+        {{"read", "--settings-only", "-o", "-"}, "<?xml"},
+        {{"sms", "export", "-o", "-"}, "entry,partition,zone,text\r\n"},
+    };
+    for (const auto &c : outputs) {
+        std::vector<std::string> args = {"-q", "-p", device.port()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), kExitDone) << err.str();
+        EXPECT_TRUE(out.str().starts_with(c.starts)) << out.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_FALSE(std::filesystem::exists("-"));
+    }
+    EXPECT_NE(out.str().find("03,12,345,Back door\r\n"), std::string::npos) << out.str();
+
+    std::istringstream profile(
+        profileWith([](HeadlessForms &f) { f.setText(SettingsBox::edt_g_apn, "cmnet"); }));
+    host.in = &profile;
+    ASSERT_EQ(run({"-q", "-p", device.port(), "write", "-", "--settings-only"}), kExitDone)
+        << err.str();
+    std::istringstream csv("entry,partition,zone,text\n05,07,012,Gate\n");
+    host.in = &csv;
+    ASSERT_EQ(run({"-q", "-p", device.port(), "sms", "import", "-"}), kExitDone) << err.str();
+    // A refusal names stdin, and nothing is sent.
+    std::istringstream bad("entry,partition,zone,text\n05,7777,012,Gate\n");
+    host.in = &bad;
+    EXPECT_EQ(run({"-p", device.port(), "sms", "import", "-"}), kExitRefused);
+    EXPECT_NE(err.str().find("cidctl: stdin refused: line 2: "), std::string::npos) << err.str();
+    host.in = nullptr;
+
+    const sim::DeviceModel &model = device.stop();
+    EXPECT_EQ(model.record().substr(84, 6), "cmnet\xFF");
+    EXPECT_EQ(model.entry(5).message, "Gate");
+    EXPECT_EQ(model.entry(5).zone, "012");
+    EXPECT_EQ(model.entry(3).message, "") << "an entry the CSV does not list is written empty";
+}
+
 TEST_F(Commands, MonitorPrintsEachDebugLineWithoutAskingTheDeviceAnything)
 {
     // 你好 in GBK, then a line the other way, in one burst, again and again.
@@ -748,6 +798,23 @@ TEST_F(Commands, AStopSignalEndsACommandAndReleasesThePort)
     EXPECT_TRUE(next.holds()) << "the port was closed on the way out";
 }
 
+// Two names of one device (a link and its target, as /dev/serial/by-id has them) are refused
+// before either is opened, instead of the second finding the port held by ourselves.
+TEST_F(Commands, OnePortNamedTwiceUnderTwoNamesIsRefusedBeforeOpening)
+{
+    const test::ScratchFolder here;
+    ASSERT_TRUE(here.ok());
+    test::ScriptedDevice device([](const Bytes &) { return Bytes(); });
+    ASSERT_TRUE(device.ok());
+    const std::string link = here.pathOf("by-id-link");
+    ASSERT_EQ(::symlink(device.port().c_str(), link.c_str()), 0);
+    const std::string file = writeTemp("twice.xml", profileWith([](HeadlessForms &) {}));
+    EXPECT_EQ(run({"-p", device.port(), "-p", link, "write", file}), kExitUsage);
+    EXPECT_EQ(err.str(), "cidctl: " + device.port() + " and " + link +
+                             " are the same port; name each unit's port once\n");
+    EXPECT_TRUE(device.requests().empty());
+}
+
 TEST_F(Commands, APortInUseIsNotOpenedAndTheReasonIsSaid)
 {
     test::SimThread device;
@@ -783,46 +850,76 @@ TEST_F(Commands, FramingErrorsOnTheLineAreSaidOnStderrWithTheLikelyCause)
         << err.str();
 }
 
-TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
+TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheConfigFileThenTheOnlyAdapter)
 {
     const struct {
-        std::optional<std::string> option, environment;
-        std::vector<std::string> listed;
+        std::optional<std::string> option, environment, fromFile;
+        std::vector<std::string> listed;    // every port of the machine
+        std::vector<std::string> adapters;  // its USB and ACM adapters
         std::optional<std::string> chosen;
         const char *says;
     } cases[] = {
-        {"/dev/a", "/dev/b", {"/dev/c"}, "/dev/a", ""},
-        {std::nullopt, "/dev/b", {"/dev/c"}, "/dev/b", ""},
-        {std::nullopt, std::nullopt, {"/dev/c"}, "/dev/c", ""},
-        {std::nullopt, std::nullopt, {}, std::nullopt, "no serial port found"},
+        {"/dev/a", "/dev/b", "/dev/f", {"/dev/c"}, {"/dev/c"}, "/dev/a", ""},
+        {std::nullopt, "/dev/b", "/dev/f", {"/dev/c"}, {"/dev/c"}, "/dev/b", ""},
+        {std::nullopt, std::nullopt, "/dev/f", {"/dev/c"}, {"/dev/c"}, "/dev/f", ""},
+        {std::nullopt, std::nullopt, std::nullopt, {"/dev/c"}, {"/dev/c"}, "/dev/c", ""},
+        // A built-in UART is only used when named, even as the only port there is.
         {std::nullopt,
          std::nullopt,
-         {"/dev/c", "/dev/d"},
          std::nullopt,
-         "several serial ports (/dev/c, /dev/d)"},
+         {"/dev/ttyUSB0", "/dev/ttyS0"},
+         {"/dev/ttyUSB0"},
+         "/dev/ttyUSB0",
+         ""},
+        {std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {"/dev/ttyS0", "/dev/ttyS1"},
+         {},
+         std::nullopt,
+         "no USB or ACM adapter found (built-in ports, used only when named: /dev/ttyS0, "
+         "/dev/ttyS1); name a port with -p PORT or CIDCTL_PORT"},
+        {std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {},
+         {},
+         std::nullopt,
+         "no USB or ACM adapter found; name a port"},
+        {std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"},
+         {"/dev/ttyUSB0", "/dev/ttyACM0"},
+         std::nullopt,
+         "several serial ports (/dev/ttyUSB0, /dev/ttyACM0); choose one"},
         // A relative name is a path, as any file name is; a bare name that names nothing here
         // is the device of that name.
-        {"fifo1", std::nullopt, {}, "./fifo1", ""},
-        {std::nullopt, "fifo1", {}, "./fifo1", ""},
-        {"ttyS9", std::nullopt, {}, "/dev/ttyS9", ""},
-        {std::nullopt, "ttyS9", {}, "/dev/ttyS9", ""},
-        {"lk/2", std::nullopt, {}, "lk/2", ""},
+        {"fifo1", std::nullopt, std::nullopt, {}, {}, "./fifo1", ""},
+        {std::nullopt, "fifo1", std::nullopt, {}, {}, "./fifo1", ""},
+        {std::nullopt, std::nullopt, "fifo1", {}, {}, "./fifo1", ""},
+        {"ttyS9", std::nullopt, std::nullopt, {}, {}, "/dev/ttyS9", ""},
+        {std::nullopt, "ttyS9", std::nullopt, {}, {}, "/dev/ttyS9", ""},
+        {"lk/2", std::nullopt, std::nullopt, {}, {}, "lk/2", ""},
     };
     // The current folder holds a file named fifo1, and nothing named ttyS9.
     const test::ScratchFolder here;
     ASSERT_TRUE(here.ok());
     test::writeTempFile(here.pathOf("fifo1"), "");
     const test::CurrentFolder inside(here.path());
+    const auto listOf = [](const std::vector<std::string> &paths) {
+        std::vector<SerialPort> ports;
+        for (const std::string &path : paths)
+            ports.push_back({path, {}, {}});
+        return ports;
+    };
     for (const auto &c : cases) {
         Options options;
         options.port = c.option;
+        options.portFromFile = c.fromFile;
         host.portFromEnvironment = c.environment;
-        host.listPorts = [&] {
-            std::vector<SerialPort> ports;
-            for (const std::string &path : c.listed)
-                ports.push_back({path, {}, {}});
-            return ports;
-        };
+        host.listPorts = [&] { return listOf(c.listed); };
+        host.listAdapters = [&] { return listOf(c.adapters); };
         std::string error;
         EXPECT_EQ(choosePort(options, host, error), c.chosen);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
@@ -837,10 +934,14 @@ TEST_F(Commands, ChoosesTheNamedPortThenTheEnvironmentThenTheOnlyOneListed)
             {"/dev/ttyACM0", "", "/dev/serial/by-id/usb-1234_5678-if00"},
             {"/dev/ttyUSB1", "USB 1a86:7523", ""}};
     };
+    host.listAdapters = [&] {
+        std::vector<SerialPort> adapters = host.listPorts();
+        adapters.erase(adapters.begin());
+        return adapters;
+    };
     host.portFromEnvironment.reset();
     EXPECT_EQ(run({"info"}), kExitUsage);
-    EXPECT_NE(err.str().find("several serial ports (/dev/c, /dev/ttyUSB0, /dev/ttyACM0, "
-                             "/dev/ttyUSB1)"),
+    EXPECT_NE(err.str().find("several serial ports (/dev/ttyUSB0, /dev/ttyACM0, /dev/ttyUSB1)"),
               std::string::npos)
         << err.str();
     EXPECT_EQ(run({"ports"}), kExitDone);
@@ -863,6 +964,21 @@ TEST_F(Commands, UsageHelpVersionAndCodePage)
 
     EXPECT_EQ(run({"--version"}), kExitDone);
     EXPECT_EQ(out.str(), "cidctl " CIDCONF_VERSION "\n");
+
+    // A reader that leaves after the first line of the help (cidctl --help | head -1) takes
+    // nothing from what the user asked; one that leaves during a command's output does.
+    std::ostream gone(nullptr);
+    Host closedOut{pump, post, timer, gone, err};
+    closedOut.outReaderLeft = [] { return true; };
+    closedOut.listPorts = [] { return std::vector<SerialPort>{{"/dev/c", {}, {}}}; };
+    for (const auto &[args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--help"}, kExitDone}, {{"--version"}, kExitDone}, {{"ports"}, kExitFailed}}) {
+        err.str({});
+        EXPECT_EQ(runCidctl(args, closedOut), status) << args[0];
+        EXPECT_EQ(err.str(), status == kExitDone ? ""
+                                                 : "cidctl: cannot write the output: the reader "
+                                                   "went away or the disk is full\n");
+    }
 
     EXPECT_EQ(run({"-p", "/dev/null", "info", "--codepage", "NO-SUCH-PAGE"}), kExitUsage);
     EXPECT_NE(err.str().find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos);

@@ -228,8 +228,8 @@ TEST(CidctlWriteVerify, ReadsBackWhatWasWrittenAndCatchesAUnitThatKeptNothing)
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, c.out);
         // The read-back comes after the write's own end.
-        EXPECT_NE(run.err.find("areainf write receive completes\n"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("areainf read receive completes\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("SMS table written\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("SMS table read\n"), std::string::npos) << run.err;
     }
     // Only the half written is read back and compared.
     UnitWithProfile ignoring({"--ignore-writes"});
@@ -238,7 +238,8 @@ TEST(CidctlWriteVerify, ReadsBackWhatWasWrittenAndCatchesAUnitThatKeptNothing)
         cidctl({"-p", ignoring.port(), "write", ignoring.file, "--verify", "--settings-only"});
     EXPECT_EQ(settings.status, kDifferent) << settings.err;
     EXPECT_EQ(settings.out.find("SMS"), std::string::npos) << settings.out;
-    EXPECT_EQ(settings.err.find("areainf"), std::string::npos) << settings.err;
+    EXPECT_EQ(settings.err.find("SMS table written"), std::string::npos) << settings.err;
+    EXPECT_EQ(settings.err.find("SMS table read"), std::string::npos) << settings.err;
 
     // The same as a report: the list of fields, parsed back.
     const test::Finished json = cidctl(
@@ -343,7 +344,7 @@ TEST(CidctlWriteChecked, AUnitThatKeepsNothingOrRefusesIsNamed)
         EXPECT_EQ(run.status, c.status) << run.err;
         for (const std::string &line : c.said)
             EXPECT_NE(run.err.find("cidctl: " + line), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("areainf write receive completes"), std::string::npos)
+        EXPECT_EQ(run.err.find("SMS table written"), std::string::npos)
             << "the SMS table is not written after a settings write that failed";
     }
 }

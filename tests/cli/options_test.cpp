@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/configfile.h"
 #include "cli/options.h"
 
 namespace cid::cli {
@@ -186,6 +187,87 @@ TEST(CidctlArguments, AWriteToSeveralUnits)
     EXPECT_EQ(single.options.port, "/dev/a");
 }
 
+// cidctl.conf's settings hold where the command line names nothing; the port only after -p
+// and the environment (choosePort).
+TEST(CidctlArguments, TheConfigFileGivesWhatTheCommandLineLeavesOpen)
+{
+    const FileDefaults file{.port = "/dev/ttyUSB3",
+                            .codepage = "CP1252",
+                            .retries = 4,
+                            .journal = "/var/log/bench.jsonl",
+                            .expectModel = "NEXO"};
+    const auto plain = parseArguments({"info"}, file);
+    ASSERT_EQ(plain.error, "");
+    EXPECT_EQ(plain.options.codepage, "CP1252");
+    EXPECT_EQ(plain.options.retries, 4);
+    EXPECT_EQ(plain.options.portFromFile, "/dev/ttyUSB3");
+    EXPECT_FALSE(plain.options.port);
+    EXPECT_EQ(plain.options.journalFromFile, "/var/log/bench.jsonl");
+    EXPECT_FALSE(plain.options.journal) << "--journal is the command line's own";
+    EXPECT_EQ(plain.options.expectModel, "NEXO");
+
+    const auto named = parseArguments({"info", "--codepage", "GBK", "--retries", "0"}, file);
+    ASSERT_EQ(named.error, "");
+    EXPECT_EQ(named.options.codepage, "GBK");
+    EXPECT_EQ(named.options.retries, 0);
+    // A setting is no option given: monitor takes no --retries, but a file's retries are fine.
+    EXPECT_EQ(parseArguments({"monitor"}, file).error, "");
+}
+
+TEST(CidctlConfigFile, ReadsKeyValueLinesAndRefusesABadOneByFileAndLine)
+{
+    const auto good = parseConfigFile(
+        "# the bench by the window\n"
+        "\n"
+        "port = /dev/serial/by-id/usb-FTDI-if00\r\n"
+        "  codepage=CP1252\n"
+        "retries=3\n"
+        "journal=/tmp/j.jsonl\n"
+        "expect-model=NEXO = 2\n",
+        "c.conf");
+    ASSERT_TRUE(good.ok()) << good.error().message;
+    EXPECT_EQ(good->port, "/dev/serial/by-id/usb-FTDI-if00");
+    EXPECT_EQ(good->codepage, "CP1252");
+    EXPECT_EQ(good->retries, 3);
+    EXPECT_EQ(good->journal, "/tmp/j.jsonl");
+    EXPECT_EQ(good->expectModel, "NEXO = 2");
+    EXPECT_FALSE(parseConfigFile("", "c.conf")->port);
+
+    const struct {
+        const char *text;
+        const char *says;
+    } bad[] = {
+        {"port=/dev/ttyUSB0\nbaud=9600\n", "c.conf:2: unknown key 'baud'; the keys are port"},
+        {"# x\nport /dev/ttyUSB0\n", "c.conf:2: not a key=value line"},
+        {"port=\n", "c.conf:1: port has no value"},
+        {"retries=21\n", "c.conf:1: retries needs a whole number from 0 to 20, not '21'"},
+        {"retries=two\n", "c.conf:1: retries needs a whole number"},
+        {"codepage=NO-SUCH\n", "c.conf:1: unknown code page 'NO-SUCH'"},
+        {"port=/dev/a\n\nport=/dev/b\n", "c.conf:3: port is set twice"},
+    };
+    for (const auto &c : bad) {
+        const auto parsed = parseConfigFile(c.text, "c.conf");
+        ASSERT_FALSE(parsed.ok()) << c.text;
+        EXPECT_TRUE(parsed.error().message.starts_with(c.says)) << parsed.error().message;
+    }
+}
+
+TEST(CidctlConfigFile, LivesUnderXdgConfigHomeElseHome)
+{
+    const struct {
+        const char *xdg, *home;
+        const char *path;
+    } cases[] = {
+        {"/x", "/h", "/x/cidconf/cidctl.conf"},
+        {nullptr, "/h", "/h/.config/cidconf/cidctl.conf"},
+        {"", "/h", "/h/.config/cidconf/cidctl.conf"},
+        {"relative", "/h", "/h/.config/cidconf/cidctl.conf"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(configFilePath(c.xdg, c.home), c.path) << (c.xdg ? c.xdg : "-");
+}
+
 TEST(CidctlArguments, HelpAndVersionWinOverMistakes)
 {
     EXPECT_TRUE(parseArguments({"bogus", "--nope", "-h"}).options.help);
@@ -282,6 +364,9 @@ TEST(CidctlArguments, UsageErrors)
         {{"monitor", "--log="}, "--log needs a file name"},
         {{"read", "--trace="}, "--trace needs a file name"},
         {{"ports", "--trace", "t.log"}, "--trace is not used by 'ports'"},
+        // With -o - stdout carries the profile: no room for the report.
+        {{"read", "--json", "-o", "-"}, "read --json needs -o FILE"},
+        {{"write", "-", "--all-ports", "--accounts", "-"}, "cannot both come from stdin"},
     };
     for (const auto &c : cases) {
         std::string joined;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/translate.h"
+#include "cli/cidctl.h"
 #include "qtapp.h"
 
 namespace cid {
@@ -68,6 +69,19 @@ TEST(Language, TheCommandLineBeatsTheSettingWhichBeatsTheLocale)
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(chooseLanguage("klingon", "zh_CN", "en", error), std::nullopt);
     EXPECT_NE(error.find("klingon"), std::string::npos);
+}
+
+// cidctl never shows the source texts, some of which are Chinese: C and POSIX are what scripts,
+// services and containers run with.
+TEST(Language, CidctlSpeaksChineseToAChineseLocaleAndEnglishToAnyOther)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {nullptr, "en"},       {"C.UTF-8", "en"},        {"POSIX", "en"},    {"de_DE.UTF-8", "en"},
+        {"en_US.UTF-8", "en"}, {"zh_CN.UTF-8", "zh_CN"}, {"zh_TW", "zh_CN"},
+    };
+    for (const auto &[locale, language] : cases)
+        EXPECT_EQ(cli::engineLanguage(languageOfLocale(nullptr, nullptr, locale)), language)
+            << (locale ? locale : "-");
 }
 
 TEST(Translations, EachLanguageLoadsAndTheSourceTextsNeedNone)
