@@ -312,26 +312,24 @@ void MainWindow::buildMenu()
     connect(item(help, "N2", tr("About"), 'A'), &QAction::triggered, this, &MainWindow::showAbout);
 
     // The current page's read and write, from anywhere in the window.
-    QAction *readPage = new QAction(tr("Read This Page"), this);
-    readPage->setObjectName("readPageAction");
-    readPage->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(readPage, &QAction::triggered, this, [this] {
-        if (m->pages->currentWidget() == m->settings)
-            btn1Click();
-        else if (m->pages->currentWidget() == m->sms)
-            btn_area_rClick();
-    });
-    addAction(readPage);
-    QAction *writePage = new QAction(tr("Write This Page"), this);
-    writePage->setObjectName("writePageAction");
-    writePage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(writePage, &QAction::triggered, this, [this] {
-        if (m->pages->currentWidget() == m->settings)
-            btn2Click();
-        else if (m->pages->currentWidget() == m->sms)
-            btn_area_wClick();
-    });
-    addAction(writePage);
+    using Click = void (MainWindow::*)();
+    const auto pageAction = [this](const char *name, const QString &text, const QKeySequence &keys,
+                                   Click onSettings, Click onSms) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [this, onSettings, onSms] {
+            if (m->pages->currentWidget() == m->settings)
+                (this->*onSettings)();
+            else if (m->pages->currentWidget() == m->sms)
+                (this->*onSms)();
+        });
+        addAction(action);
+    };
+    pageAction("readPageAction", tr("Read This Page"), QKeySequence(Qt::Key_F5),
+               &MainWindow::btn1Click, &MainWindow::btn_area_rClick);
+    pageAction("writePageAction", tr("Write This Page"), QKeySequence(Qt::CTRL | Qt::Key_W),
+               &MainWindow::btn2Click, &MainWindow::btn_area_wClick);
 }
 
 void MainWindow::addRecentProfiles(QMenu *file)
