@@ -279,6 +279,11 @@ std::string checkCombination(const Options &o, const Seen &seen,
     }
     if (!operands.empty() && operands.front() == kStdio && o.accounts == kStdio)
         return "the profile and --accounts cannot both come from stdin ('-')";
+    // A write reads its profile once for every unit; diff and sms import read theirs per unit.
+    if (!operands.empty() && operands.front() == kStdio &&
+        (o.command == Command::Diff || o.command == Command::SmsImport) &&
+        (o.ports.size() > 1 || o.allPorts))
+        return "stdin ('-') cannot be read by several units at once; name a file";
     if (o.command == Command::Ports && o.port)
         return "-p is not used by 'ports'";
     return checkSeveralUnits(o, seen);
