@@ -92,7 +92,7 @@ int runCommand(const std::vector<std::string> &args, Host &host, bool &onlyHelp)
         case Command::Read:
             return reported("read", run.finish(run.read()));
         case Command::Write:
-            return reported("write", run.finish(run.write()));
+            return reported("write", run.finish(o.dryRun ? run.dryRun() : run.write()));
         case Command::SmsClear:
             return reported("sms-clear", run.finish(run.smsClear()));
         case Command::SmsExport:

@@ -10,7 +10,8 @@ const char kUsage[] =
     "       cidctl [-p PORT] info [--json]\n"
     "       cidctl [-p PORT] read [-o FILE] [--settings-only | --sms-only] [--json]\n"
     "       cidctl [-p PORT] write FILE [--account HEX] [--settings-only | --sms-only]\n"
-    "              [--verify] [--json] [--expect-model TEXT] [--expect-version PATTERN]\n"
+    "              [--verify | --dry-run] [--json] [--expect-model TEXT]\n"
+    "              [--expect-version PATTERN]\n"
     "       cidctl (-p PORT -p PORT... | --all-ports) write FILE [--account HEX | --accounts CSV\n"
     "              [--keep-unlisted-account]] [--expect-model TEXT] [--expect-version PATTERN]\n"
     "              [--settings-only | --sms-only] [--verify] [--json]\n"
@@ -80,6 +81,8 @@ const char kUsage[] =
     "  --accounts CSV       write: each unit's account number from a CSV file with the\n"
     "                       columns account and imei or port; a unit not listed is not\n"
     "                       written (exit 5), and rows that matched no unit are listed\n"
+    "  --dry-run            write: print what the write would change, as diff does, and\n"
+    "                       send nothing; exit 0 either way (--account is checked, not shown)\n"
     "  --expect-model TEXT  write: refuse a unit whose model is not TEXT (as info shows it)\n"
     "  --expect-version PATTERN\n"
     "                       write: refuse a unit whose firmware version does not match the\n"
@@ -160,8 +163,8 @@ struct Seen {
     bool json = false, output = false, settingsOnly = false, smsOnly = false, account = false,
          yes = false, seconds = false, retries = false, verify = false, fast = false,
          showSecrets = false, trace = false, log = false, accounts = false, force = false,
-         bom = false, keepUnlisted = false, expect = false, imei = false, since = false,
-         failed = false, csv = false;
+         bom = false, keepUnlisted = false, expect = false, dryRun = false, imei = false,
+         since = false, failed = false, csv = false;
 };
 
 // The commands that run on several units at once.
@@ -184,6 +187,12 @@ std::string checkSeveralUnits(const Options &o, const Seen &seen)
         return "--accounts is only for 'write'";
     if (seen.accounts && seen.account)
         return "--account and --accounts exclude each other";
+    if (seen.dryRun && o.command != Command::Write)
+        return "--dry-run is only for 'write'";
+    if (seen.dryRun && o.verify)
+        return "--dry-run and --verify exclude each other: a dry run writes nothing to verify";
+    if (seen.dryRun && (o.ports.size() > 1 || o.allPorts || o.accounts))
+        return "--dry-run is for a write to one unit";
     if (seen.expect && o.command != Command::Write)
         return "--expect-model and --expect-version are only for 'write'";
     if (seen.keepUnlisted && !seen.accounts)
@@ -436,6 +445,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &args, const FileD
                 (arg == "--expect-model" ? o.expectModel : o.expectVersion) = *v;
             }
             seen.expect = true;
+        } else if (arg == "--dry-run") {
+            flag(o.dryRun);
+            seen.dryRun = true;
         } else if (arg == "--keep-unlisted-account") {
             flag(o.keepUnlistedAccount);
             seen.keepUnlisted = true;

@@ -47,6 +47,7 @@ struct Options {
     std::optional<std::string> account;  // write --account, checked later (a refused input)
     std::optional<std::string> accounts;  // write --accounts CSV: account numbers per unit
     bool keepUnlistedAccount = false;     // --keep-unlisted-account: write an unlisted unit too
+    bool dryRun = false;                  // write --dry-run: say what would change, send nothing
     std::optional<std::string> expectModel;    // write --expect-model TEXT: the model, exactly
     std::optional<std::string> expectVersion;  // write --expect-version PATTERN: a shell pattern
     Parts parts = Parts::Both;           // read, write, diff

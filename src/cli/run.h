@@ -80,6 +80,8 @@ public:
     // IMEI once its version is read and gives the account number to set, nothing to keep the
     // unit's own, or an error whose message says why the unit is refused (nothing is written).
     std::optional<int> checkWrite(Bytes &content, std::optional<std::string> &account);
+    // write --dry-run: the differences a write would make, as diff prints them; nothing is sent.
+    int dryRun();
     int writeChecked(BytesView content, const std::function<Expected<std::optional<std::string>>(
                                             const std::string &imei)> &accountFor);
 

@@ -3,6 +3,7 @@
 #include "base/unitlimits.h"
 #include "cli/exitstatus.h"
 #include "cli/format.h"
+#include "profile/accounts.h"
 
 namespace cid::cli {
 
@@ -58,6 +59,19 @@ int Run::diff()
     }
     m_session->close();
     return reportDifferences(profile, scope);
+}
+
+// What a write would change, as diff says it, with nothing sent: done whether or not anything
+// would change.
+int Run::dryRun()
+{
+    if (m_options.account && !cid::profile::accountText(*m_options.account)) {
+        say("--account '" + *m_options.account +
+            "' refused: an account number is 1 to 4 of 0-9 and B-F");
+        return kExitRefused;
+    }
+    const int status = diff();
+    return status == kExitDifferent ? kExitDone : status;
 }
 
 // A line per box in the page's order, the account number after the device password, the ticks

@@ -1608,6 +1608,37 @@ TEST(CidctlProgram, AUnitOfAnotherModelOrFirmwareIsRefusedAndLeftAsItWas)
     EXPECT_NE(readAll(state), before) << "the matching unit was written";
 }
 
+// A dry run says what a write would change, as diff does, with --account's number among it, and
+// leaves the unit exactly as it was.
+TEST(CidctlProgram, AWriteDryRunSaysWhatWouldChangeAndSendsNothing)
+{
+    const std::string state = stateWithAccount("dry-run", "\x34\x12");
+    const Bytes before = readAll(state);
+    const std::string own = tempPath("dry-run-own.xml");
+    const std::string other = writeTemp("dry-run-other.xml", deviceShapedProfile());
+    {
+        SimProcess sim({"--state", state});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_EQ(cidctl({"-q", "-p", sim.port(), "read", "-o", own}).status, kDone);
+        // The unit's own profile: nothing would change.
+        const test::Finished same = cidctl({"-p", sim.port(), "write", own, "--dry-run"});
+        EXPECT_EQ(same.status, kDone) << same.err;
+        EXPECT_EQ(same.out, "") << same.out;
+        // Another profile: the lines diff prints for it, and still exit 0.
+        const test::Finished changes = cidctl({"-p", sim.port(), "write", other, "--dry-run"});
+        EXPECT_EQ(changes.status, kDone) << changes.err;
+        const test::Finished diff = cidctl({"-p", sim.port(), "diff", other});
+        EXPECT_EQ(diff.status, kDifferent) << diff.err;
+        EXPECT_FALSE(changes.out.empty());
+        EXPECT_EQ(changes.out, diff.out);
+        const test::Finished bad =
+            cidctl({"-p", sim.port(), "write", own, "--dry-run", "--account", "12345"});
+        EXPECT_EQ(bad.status, kRefused) << bad.err;
+        ASSERT_EQ(sim.stop(), 0);
+    }
+    EXPECT_EQ(readAll(state), before) << "a dry run sends nothing";
+}
+
 TEST(CidctlProgram, ARefusedAccountsFileGivesFiveWithItsLineAndOpensNothing)
 {
     const std::string file = writeTemp("refused-accounts.xml", deviceShapedProfile());
